@@ -1,0 +1,17 @@
+// The wall clock: local time of day from the real-time clock.
+#include "driver/clock.hpp"
+
+#include <ctime>
+
+Real ClockSeconds() {
+    // 1. Read the real-time clock.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // 2. Break it into local time of day.
+    tm local{};
+    const time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    // 3. Milliseconds from the nanoseconds, truncated.
+    const int millisecond = static_cast<int>(now.tv_nsec / 1000000L);
+    return ClockSecondsOf(local.tm_hour, local.tm_min, local.tm_sec, millisecond);
+}

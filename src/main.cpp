@@ -1,0 +1,10 @@
+// orbclone: set-up, the run, restore.
+#include "driver/console.hpp"
+#include "driver/run_flow.hpp"
+
+int main() {
+    ConsoleOpen();
+    const int status = RunFlow();
+    ConsoleRestore();
+    return status;
+}

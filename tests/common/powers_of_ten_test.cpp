@@ -1,0 +1,78 @@
+// The power-of-ten table: each constant is the Real nearest to the exact
+// power, checked bit for bit against significands worked out by hand
+// from exact integer arithmetic (see the comments).
+#include <cstdint>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "common/powers_of_ten.hpp"
+
+namespace {
+
+struct Bits {
+    std::uint64_t significand;
+    int exponentField;
+    int sign;
+};
+
+Bits BitsOf(Real x) {
+    unsigned char raw[sizeof(Real)] = {};
+    std::memcpy(raw, &x, 10);
+    Bits b{};
+    std::memcpy(&b.significand, raw, 8);
+    const unsigned top = static_cast<unsigned>(raw[8]) | (static_cast<unsigned>(raw[9]) << 8);
+    b.exponentField = static_cast<int>(top & 0x7fffu);
+    b.sign = static_cast<int>(top >> 15);
+    return b;
+}
+
+// floor(log2(10^m)) + 16383 is the exponent field of 10^m.
+struct Case {
+    int index;
+    std::uint64_t significand;
+    int exponentField;
+};
+
+TEST(PowersOfTen, TableConstantsAreNearestToExactPowers) {
+    // Significands: 10^m = s * 2^(e) with s the 64-bit integer nearest
+    // 10^m / 2^(floor(log2 10^m) - 63), computed with exact integers
+    // (Python: round(Fraction(10**m, 2**(b-63))) with b = floor(log2 10^m)).
+    const Case cases[] = {
+        {0, 0xBEBC200000000000ull, 16383 + 26},   // 10^8 exact
+        {1, 0x8E1BC9BF04000000ull, 16383 + 53},   // 10^16 exact
+        {2, 0x9DC5ADA82B70B59Eull, 16383 + 106},  // 10^32
+        {3, 0xC2781F49FFCFA6D5ull, 16383 + 212},  // 10^64
+        {4, 0x93BA47C980E98CE0ull, 16383 + 425},  // 10^128
+        {5, 0xAA7EEBFB9DF9DE8Eull, 16383 + 850},  // 10^256
+        {6, 0xE319A0AEA60E91C7ull, 16383 + 1700}, // 10^512
+        {7, 0xC976758681750C17ull, 16383 + 3401}, // 10^1024
+        {8, 0x9E8B3B5DC53D5DE5ull, 16383 + 6803}, // 10^2048
+        {9, 0xC46052028A20979Bull, 16383 + 13606},// 10^4096
+    };
+    for (const Case& c : cases) {
+        const Bits b = BitsOf(kBinaryPowersOfTen[c.index]);
+        EXPECT_EQ(b.significand, c.significand) << "C" << c.index;
+        EXPECT_EQ(b.exponentField, c.exponentField) << "C" << c.index;
+        EXPECT_EQ(b.sign, 0);
+    }
+}
+
+TEST(PowersOfTen, ExactUpTo27) {
+    // 10^m for m <= 27 fits in 64 significant bits (5^27 < 2^64), so the
+    // product is exact and equals repeated multiplication by ten.
+    Real expected = 1.0L;
+    for (int m = 1; m <= 27; ++m) {
+        expected *= 10.0L;
+        EXPECT_EQ(PowerOfTen(m), expected) << m;
+    }
+}
+
+TEST(PowersOfTen, LargeExponentsSetTheTopConstantAside) {
+    EXPECT_EQ(PowerOfTen(4096), kTenTo4096);
+    EXPECT_EQ(PowerOfTen(4104), kTenTo4096 * 1e8L);
+    EXPECT_EQ(PowerOfTen(4097), kTenTo4096 * 10.0L);
+    EXPECT_EQ(PowerOfTen(4933), kTenTo4096 * (1e5L * 1e64L * 1e256L * 1e512L));
+}
+
+}  // namespace

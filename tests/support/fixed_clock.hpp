@@ -1,0 +1,5 @@
+// A clock stand-in: ClockSeconds returns the reading set here.
+#pragma once
+
+// Sets the reading to hour:minute:second.millisecond of local time.
+void SetFixedClock(int hour, int minute, int second, int millisecond);
