@@ -1,1 +1,153 @@
-// Not yet written.
+// One run: the dialog, the orbit file, the covariance listing and
+// factorization, the clone loop and the closing message.
+#include "driver/run_flow.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "clonefile/clone_file.hpp"
+#include "clonefile/number_formatting.hpp"
+#include "common/real.hpp"
+#include "driver/console.hpp"
+#include "driver/files.hpp"
+#include "elements/equinoctial.hpp"
+#include "orbitfile/number_parsing.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "stats/cholesky.hpp"
+#include "stats/clone_offset.hpp"
+
+namespace {
+
+// The clone file's number in the open-file table.
+constexpr int kCloneFile = 1;
+
+// Asks for the orbit file's name up to three times; true with the name
+// when an existing path was given.
+bool AskOrbitFileName(std::string& name) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ConsoleWrite("Elements and covariances Filename ? ");
+        name = ConsoleReadLine();
+        if (FileExists(name)) {
+            return true;
+        }
+        ConsoleLineEnd();
+        ConsoleWrite("File not found! ");
+        ConsoleLineEnd();
+        ConsoleLineEnd();
+    }
+    return false;
+}
+
+// Lists the covariance on the console, one row per line, then an empty line.
+void ListCovariance(const ParamMatrix& covariance) {
+    for (std::int32_t i = 1; i <= covariance.n; ++i) {
+        for (std::int32_t j = 1; j <= covariance.n; ++j) {
+            ConsoleWrite(MaskFormat(kShortMask, {covariance(i, j)}));
+        }
+        ConsoleLineEnd();
+    }
+    ConsoleLineEnd();
+}
+
+// Writes the epoch line and the records of clones 0 to count into the open
+// clone file.  Returns 0, or the error number of the first failed write;
+// nothing more is written after a failure.
+int WriteClones(const std::string& cloneFileName, std::int32_t count, const NominalOrbit& orbit,
+                const ParamMatrix& factor, const ParamMatrix& normal) {
+    const std::int32_t n = orbit.n;
+    ParamVector z = MakeParamVector(n);
+    ParamVector d = MakeParamVector(n);
+    int error = WriteEpochLine(kCloneFile, orbit.epoch);
+    // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
+    for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
+        // 1. Offsets, squared distance under the normal matrix, distance code.
+        CloneOffset(k, n, factor, z, d);
+        const Real t = QuadraticForm(n, normal, d);
+        std::int32_t code = 0;
+        DistanceCode(n, t, code);
+        // 2. The perturbed elements in Keplerian form.
+        const KeplerianSet elements =
+            EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
+                                   orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
+        // 3. The clone's four lines.
+        error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, elements, code, d);
+    }
+    return error;
+}
+
+// Ends the run with the closing message and the key wait.
+void CloseWithKeyWait() {
+    ConsoleWrite(" Press a key to terminate...");
+    ConsoleWaitKey();
+}
+
+}  // namespace
+
+int RunFlow() {
+    // 1. Angle constants, before anything else.
+    ComputeAngleConstants();
+
+    // 2. Orbit file name: three attempts, then the run ends quietly.
+    std::string orbitFileName;
+    if (!AskOrbitFileName(orbitFileName)) {
+        return 0;
+    }
+
+    // 3. Clone file name: the answer as typed, with ".KRN" appended.
+    ConsoleWrite("Output KRN Filename, without extension ? ");
+    const std::string cloneFileName = ConsoleReadLine() + ".KRN";
+
+    // 4. Clone count.
+    ConsoleWrite("Number of Clones ? ");
+    const std::int32_t count = CountValue(ConsoleReadLine());
+    ConsoleLineEnd();
+
+    // 5. The orbit file; a scratch file that cannot be written or read back
+    //    ends the run with its reason instead of loading zeros.
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::string failure;
+    if (!ReadOrbitFile(orbitFileName, orbit, covariance, normal, failure)) {
+        ConsoleWrite(failure);
+        ConsoleLineEnd();
+        return 1;
+    }
+    ParamMatrix factor = MakeParamMatrix(orbit.n);
+
+    // 6. Covariance listing.
+    ListCovariance(covariance);
+
+    // 7. Factorization; a failure has already shown its own message.
+    std::int32_t errorFlag = 0;
+    CholDec(orbit.n, covariance, factor, errorFlag);
+    if (errorFlag != 0) {
+        ConsoleWrite("Something wrong in the input file! Program terminated.");
+        ConsoleLineEnd();
+        return 0;
+    }
+
+    // 8 to 10. The clone file, written record by record, then closed.
+    int error = OpenForWriting(cloneFileName, kCloneFile);
+    if (error == 0) {
+        error = WriteClones(cloneFileName, count, orbit, factor, normal);
+    }
+    CloseFile(kCloneFile);
+
+    // 11. Closing message.  A file that could not be written completely is
+    //     named with the reason and never reported as written.
+    if (error != 0) {
+        ConsoleWrite("Cannot write " + cloneFileName + ": " + std::strerror(error));
+        ConsoleLineEnd();
+        CloseWithKeyWait();
+        return 1;
+    }
+    ConsoleWrite("File ");
+    ConsoleWrite(StoredName(cloneFileName));
+    ConsoleWrite(" written to ");
+    ConsoleWrite(CurrentDirectory());
+    ConsoleLineEnd();
+    CloseWithKeyWait();
+    return 0;
+}
