@@ -1,0 +1,216 @@
+// The whole program, run as a child process without a terminal: the
+// dialog comes from standard input, console text goes to standard output.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_process.hpp"
+
+namespace {
+
+const std::string kExe = ORBCLONE_EXE;
+const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
+const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+
+// Console text with line ends folded to "\n", whatever the console writes.
+std::string Folded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Splits a file's bytes at CR LF; every line must end with CR LF.
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back("<no line end>" + bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+struct RunTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override { dir = MakeTempDirectory(); }
+    void TearDown() override { RemoveTree(dir); }
+
+    void CopyOrbit(const std::string& name) {
+        const std::string source = kOrbits + "/" + name;
+        if (!std::filesystem::exists(source)) {
+            GTEST_SKIP() << "no orbit files at " << kOrbits;
+        }
+        std::filesystem::copy_file(source, dir + "/" + name);
+    }
+    ProcessResult Run(const std::string& input, const std::string& exe = kExe,
+                      long sizeLimit = -1) {
+        ProcessOptions options;
+        options.directory = dir;
+        options.input = input;
+        options.fileSizeLimit = sizeLimit;
+        ProcessResult result = RunWithoutTerminal(exe, options);
+        result.output = Folded(result.output);
+        return result;
+    }
+    bool Exists(const std::string& name) const {
+        return std::filesystem::exists(dir + "/" + name);
+    }
+};
+
+TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
+    CopyOrbit("433.eq0");
+    if (IsSkipped()) return;
+    const ProcessResult run = Run("433.eq0\nout\n3\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    // The dialog, the echo of lines 7 to 11, six listing rows, the message.
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("Elements and covariances Filename ? "), std::string::npos);
+    EXPECT_NE(out.find("Output KRN Filename, without extension ? "), std::string::npos);
+    EXPECT_NE(out.find("Number of Clones ? "), std::string::npos);
+    EXPECT_NE(out.find(" MJD     53787.596517922 TDT\n MAG  10.853  0.460\n"), std::string::npos);
+    EXPECT_NE(out.find(" LSP   0  0    6\n\n"), std::string::npos);
+    // Entry (1,1) of the covariance, 2.709005982472826E-20, with six digits.
+    EXPECT_NE(out.find(" 2.70901E-20  2.61480E-19  3.52079E-19 -6.18009E-20 -2.29754E-19 -1.71401E-17 \n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("File out.KRN written to " + std::filesystem::canonical(dir).string() + "\n Press a key to terminate..."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("CholDec"), std::string::npos);
+
+    // 1 epoch line and four lines for each of clones 0 to 3.
+    const std::vector<std::string> lines = CrLfLines(ReadFileBytes(dir + "/out.KRN"));
+    ASSERT_EQ(lines.size(), 17u);
+    // Epoch 2400000.5 + 53787.596517922 = 2453788.096517922: fifteen digits,
+    // the sixteenth (2) rounds down.
+    EXPECT_EQ(lines[0], "-2453788.09651792 ");
+    EXPECT_EQ(lines[1], "0  0   10.853 0  out0      009900");
+    EXPECT_EQ(lines[4], "0  0  0  0.111262");
+    for (int k = 1; k <= 3; ++k) {
+        const std::string& designation = lines[static_cast<std::size_t>(1 + 4 * k)];
+        EXPECT_EQ(designation.substr(0, 21), "0  0   10.853 0  out" + std::to_string(k));
+        EXPECT_EQ(designation.size(), 33u);
+        EXPECT_EQ(lines[static_cast<std::size_t>(2 + 4 * k)].size(), 72u);
+        EXPECT_EQ(lines[static_cast<std::size_t>(3 + 4 * k)].size(), 76u);
+        EXPECT_EQ(lines[static_cast<std::size_t>(3 + 4 * k)].substr(72), "0  0");
+    }
+    // The scratch files stay behind.
+    EXPECT_TRUE(Exists("COVAR.DAT"));
+    EXPECT_TRUE(Exists("NORMAL.DAT"));
+}
+
+TEST_F(RunTest, FixedClockGivesTheSameFileTwice) {
+    CopyOrbit("2015RN35.eq0");
+    if (IsSkipped()) return;
+    // Both names share the prefix "run", so the files must be identical.
+    ASSERT_EQ(Run("2015RN35.eq0\nrunA\n50\n", kFixedClockExe).exitStatus, 0);
+    ASSERT_EQ(Run("2015RN35.eq0\nrunB\n50\n", kFixedClockExe).exitStatus, 0);
+    const std::string first = ReadFileBytes(dir + "/runA.KRN");
+    EXPECT_EQ(CrLfLines(first).size(), 1u + 4u * 51u);
+    EXPECT_EQ(first, ReadFileBytes(dir + "/runB.KRN"));
+}
+
+TEST_F(RunTest, NegativeCountWritesTheEpochLineOnly) {
+    CopyOrbit("219071.eq1");
+    if (IsSkipped()) return;
+    const ProcessResult run = Run("219071.eq1\nneg\n-1\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    // Epoch 2400000.5 + 57400 = 2457400.5.
+    EXPECT_EQ(ReadFileBytes(dir + "/neg.KRN"), "-2457400.5 \r\n");
+    EXPECT_NE(run.output.find("File neg.KRN written to "), std::string::npos);
+    EXPECT_NE(run.output.find(" Press a key to terminate..."), std::string::npos);
+}
+
+TEST_F(RunTest, ThreeMissingNamesEndTheRunQuietly) {
+    const ProcessResult run = Run("a\nb\nc\nd\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(Count(run.output, "Elements and covariances Filename ? "), 3u);
+    EXPECT_EQ(Count(run.output, "\nFile not found! \n\n"), 3u);
+    EXPECT_EQ(run.output.find("Output KRN"), std::string::npos);
+    EXPECT_EQ(run.output.find("Press a key"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+TEST_F(RunTest, SecondAttemptFindsTheFile) {
+    CopyOrbit("433.eq0");
+    if (IsSkipped()) return;
+    const ProcessResult run = Run("nothing.eq0\n433.eq0\nok\n0\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(Count(run.output, "File not found! "), 1u);
+    EXPECT_EQ(CrLfLines(ReadFileBytes(dir + "/ok.KRN")).size(), 5u);
+}
+
+TEST_F(RunTest, DirectoryCountsAsExistingAndFailsTheFactorization) {
+    std::filesystem::create_directory(dir + "/sub");
+    const ProcessResult run = Run("sub\nout\n5\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("CholDec Failes!\nSomething wrong in the input file! Program terminated.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Press a key"), std::string::npos);
+    EXPECT_FALSE(Exists("out.KRN"));
+    EXPECT_TRUE(Exists("COVAR.DAT"));
+}
+
+TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
+    CopyOrbit("433.eq0");
+    if (IsSkipped()) return;
+    const ProcessResult run = Run("433.eq0\nnodir/out\n2\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find(std::string("Cannot write nodir/out.KRN: ") + std::strerror(ENOENT)),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("written to"), std::string::npos);
+    EXPECT_NE(run.output.find(" Press a key to terminate..."), std::string::npos);
+}
+
+TEST_F(RunTest, FullDiskMidFileIsReported) {
+    CopyOrbit("433.eq0");
+    if (IsSkipped()) return;
+    // Room for the scratch files and a few records, not for 100 clones.
+    const ProcessResult run = Run("433.eq0\nout\n100\n", kExe, 4000);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find(std::string("Cannot write out.KRN: ") + std::strerror(EFBIG)),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("written to"), std::string::npos);
+}
+
+TEST_F(RunTest, UnwritableScratchFileIsNamed) {
+    CopyOrbit("433.eq0");
+    if (IsSkipped()) return;
+    std::filesystem::create_directory(dir + "/COVAR.DAT");
+    const ProcessResult run = Run("433.eq0\nout\n2\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.output.find("Cannot write COVAR.DAT: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("CholDec"), std::string::npos);
+    EXPECT_EQ(run.output.find("Press a key"), std::string::npos);
+    EXPECT_FALSE(Exists("out.KRN"));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Runs a program as a child process without a controlling terminal, with
+// standard input fed from a text and standard output collected.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitStatus = -1;  // exit status, or -1 when killed by a signal
+    int signal = 0;       // the signal that ended the child, or 0
+    std::string output;   // everything written to standard output
+};
+
+struct ProcessOptions {
+    std::string directory;        // working directory of the child
+    std::string input;            // bytes fed to standard input, then closed
+    long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, or -1 for none
+    int timeoutSeconds = 120;     // the child is killed after this long
+};
+
+// Starts program in a new session (so it has no controlling terminal),
+// feeds options.input, collects standard output and waits for the end.
+ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options);
+
+// A fresh temporary directory, removed by RemoveTree.
+std::string MakeTempDirectory();
+void RemoveTree(const std::string& path);
+
+// Whole-file helpers.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
