@@ -1,0 +1,159 @@
+// Equinoctial to Keplerian conversion and the angle constants.
+
+#include "elements/equinoctial.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The extended value nearest to pi (64-bit significand C90FDAA22168C234C4...
+// rounded up), written independently of any arctangent.
+constexpr Real kPi = 0xc.90fdaa22168c235p-2L;
+
+const Real kNaN = std::numeric_limits<Real>::quiet_NaN();
+
+// Degrees to radians for building test inputs.
+Real Rad(Real degrees) { return degrees * (kPi / 180.0L); }
+
+class Equinoctial : public ::testing::Test {
+protected:
+    void SetUp() override { ComputeAngleConstants(); }
+};
+
+TEST_F(Equinoctial, AngleConstantsAreTheExtendedValues) {
+    EXPECT_EQ(angleConstants.pi, kPi);
+    EXPECT_EQ(angleConstants.halfPi, 0xc.90fdaa22168c235p-3L);
+    // 180 / pi = 57.29577951308232087679815...; one rounded division of
+    // the rounded pi lands within an ulp of it.
+    EXPECT_NEAR(angleConstants.degreesPerRadian, 57.295779513082320876798155L, 1e-17L);
+}
+
+// Exact results: the quarter- and half-turn branches add no rounding.
+TEST_F(Equinoctial, AngleFromRatiosOnTheAxes) {
+    const Real pi = angleConstants.pi;
+    const Real halfPi = angleConstants.halfPi;
+    struct Case {
+        Real s, c, expected;
+    };
+    const Case cases[] = {
+        {0.0L, 1.0L, 0.0L},
+        {0.0L, -1.0L, pi},       // s = 0, c < 0: half a turn
+        {-0.0L, -1.0L, pi},      // -0 counts as zero, not as negative
+        {-1.0L, 0.0L, -halfPi},  // s < 0 on the c axis
+        {1.0L, 0.0L, halfPi},
+        {0.0L, 0.0L, halfPi},    // s = 0 counts as positive
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AngleFromRatios(c.s, c.c), c.expected) << "s=" << c.s << " c=" << c.c;
+    }
+}
+
+TEST_F(Equinoctial, AngleFromRatiosOffTheAxes) {
+    EXPECT_NEAR(AngleFromRatios(1.0L, 1.0L), kPi / 4, 1e-18L);
+    EXPECT_NEAR(AngleFromRatios(1.0L, -1.0L), 3 * kPi / 4, 1e-18L);
+    EXPECT_NEAR(AngleFromRatios(-1.0L, -1.0L), -3 * kPi / 4, 1e-18L);
+    EXPECT_NEAR(AngleFromRatios(-0.5L, 0.8660254037844386468L), -kPi / 6, 1e-18L);
+}
+
+// A NaN s counts as negative; a NaN c counts as zero and as negative.
+TEST_F(Equinoctial, AngleFromRatiosOfNaN) {
+    const Real pi = angleConstants.pi;
+    const Real halfPi = angleConstants.halfPi;
+    const Real both = AngleFromRatios(kNaN, kNaN);
+    EXPECT_EQ(both, -halfPi - pi);
+    EXPECT_NEAR(both, -4.7123889803846898577L, 1e-18L);
+    // 0 / 0 as the conversion forms it.
+    const Real zero = 0.0L;
+    EXPECT_EQ(AngleFromRatios(zero / zero, zero / zero), -halfPi - pi);
+    // A NaN c alone passes both c tests with s's own sign.
+    EXPECT_EQ(AngleFromRatios(1.0L, kNaN), pi + halfPi);
+    EXPECT_EQ(AngleFromRatios(-1.0L, kNaN), -pi - halfPi);
+}
+
+struct ConversionCase {
+    const char* what;
+    Real a, h, k, p, q, lambda;
+    Real e, i, omega, node, M;  // degrees
+};
+
+TEST_F(Equinoctial, ConversionCases) {
+    const Real t5 = std::tan(Rad(5.0L));  // tan(i/2) for i = 10 degrees
+    const ConversionCase cases[] = {
+        {"general set", 2.5L, 0.1L * std::sin(Rad(30.0L)), 0.1L * std::cos(Rad(30.0L)),
+         t5 * std::sin(Rad(80.0L)), t5 * std::cos(Rad(80.0L)), 200.0L,
+         0.1L, 10.0L, 310.0L, 80.0L, 170.0L},
+        {"h = 0, k < 0: varpi = 180", 1.0L, 0.0L, -0.2L, 0.0L, t5, 30.0L,
+         0.2L, 10.0L, 180.0L, 0.0L, 210.0L},
+        {"h < 0, k = 0: varpi = -90", 1.0L, -0.2L, 0.0L, 0.0L, t5, 30.0L,
+         0.2L, 10.0L, 270.0L, 0.0L, 120.0L},
+        {"zero inclination", 1.0L, 0.0L, 0.1L, 0.0L, 0.0L, 30.0L,
+         0.1L, 0.0L, 270.0L, 90.0L, 30.0L},
+        {"zero eccentricity: omega stays negative", 1.0L, 0.0L, 0.0L,
+         t5 * std::sin(Rad(135.0L)), t5 * std::cos(Rad(135.0L)), 30.0L,
+         0.0L, 10.0L, -45.0L, 135.0L, 300.0L},
+        {"both zero, lambda = 30", 1.0L, 0.0L, 0.0L, 0.0L, 0.0L, 30.0L,
+         0.0L, 0.0L, 0.0L, 90.0L, 300.0L},
+        {"both zero, one turn down", 1.0L, 0.0L, 0.0L, 0.0L, 0.0L, 100.0L,
+         0.0L, 0.0L, 0.0L, 90.0L, 10.0L},
+        {"both zero, M stays negative", 1.0L, 0.0L, 0.0L, 0.0L, 0.0L, -800.0L,
+         0.0L, 0.0L, 0.0L, 90.0L, -170.0L},
+        {"omega one turn down: 5pi/2", 1.0L, 0.0L, -0.1L, 0.0L, 0.0L, 30.0L,
+         0.1L, 0.0L, 90.0L, 90.0L, 210.0L},
+        {"lambda = 1000: one turn removed", 1.0L, 0.0L, 0.1L, 0.0L, t5, 1000.0L,
+         0.1L, 10.0L, 0.0L, 0.0L, 640.0L},
+        {"lambda = -1000: one turn added", 1.0L, 0.0L, 0.1L, 0.0L, t5, -1000.0L,
+         0.1L, 10.0L, 0.0L, 0.0L, -640.0L},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeplerianSet out = EquinoctialToKeplerian(c.a, c.h, c.k, c.p, c.q, c.lambda);
+        EXPECT_EQ(out.a, c.a);
+        EXPECT_NEAR(out.e, c.e, 1e-18L);
+        EXPECT_NEAR(out.i, c.i, 1e-14L);
+        EXPECT_NEAR(out.omega, c.omega, 1e-14L);
+        EXPECT_NEAR(out.node, c.node, 1e-14L);
+        EXPECT_NEAR(out.M, c.M, 1e-13L);
+    }
+}
+
+// Zero eccentricity and zero inclination: 0/0 ratios give the same angle
+// for the perihelion and the node, so omega is exactly zero; e and i are
+// exactly zero too.
+TEST_F(Equinoctial, ZeroEccentricityAndInclinationExactly) {
+    const KeplerianSet out = EquinoctialToKeplerian(3.0L, 0.0L, 0.0L, 0.0L, 0.0L, 30.0L);
+    EXPECT_EQ(out.e, 0.0L);
+    EXPECT_EQ(out.i, 0.0L);
+    EXPECT_EQ(out.omega, 0.0L);
+    EXPECT_FALSE(std::signbit(out.omega));
+    EXPECT_TRUE(std::isfinite(out.node));
+    EXPECT_TRUE(std::isfinite(out.M));
+}
+
+// The adjustments of omega and M happen in radians with 2pi = pi * 2, before
+// the conversion to degrees; the node's happens in degrees, after it.
+TEST_F(Equinoctial, AdjustmentsInTheirUnits) {
+    const Real pi = angleConstants.pi;
+    const Real halfPi = angleConstants.halfPi;
+    const Real D = angleConstants.degreesPerRadian;
+    // h = 0, k < 0 and p = q = 0: varpi = pi, node = -pi/2 - pi.
+    const KeplerianSet out = EquinoctialToKeplerian(1.0L, 0.0L, -0.1L, 0.0L, 0.0L, 30.0L);
+    const Real varpi = pi;
+    const Real nodeR = -halfPi - pi;
+    const Real omegaR = (varpi - nodeR) - pi * 2;  // 5pi/2, one turn down
+    EXPECT_EQ(out.omega, D * omegaR);
+    EXPECT_EQ(out.node, 360.0L + D * nodeR);
+    const Real MR = pi * 2 + (30.0L / D - varpi);  // negative, one turn up
+    EXPECT_EQ(out.M, D * MR);
+}
+
+// A node a hair below zero moves up by 360 degrees and rounds to 360.
+TEST_F(Equinoctial, NodeJustBelowZeroBecomes360) {
+    const Real nodeR = -1e-20L * (kPi / 180.0L);  // -1e-20 degrees in radians
+    const KeplerianSet out = EquinoctialToKeplerian(1.0L, 0.0L, 0.1L, 0.1L * nodeR, 0.1L, 0.0L);
+    EXPECT_EQ(out.node, 360.0L);
+}
+
+}  // namespace
