@@ -1,1 +1,51 @@
-// Not yet written.
+// Normal deviates by the polar method.
+#include "stats/gaussian_source.hpp"
+
+#include <cmath>
+
+#include "stats/uniform_source.hpp"
+
+GaussianState gaussianState = {};
+
+/*
+ * GaussianSource: a normal deviate with mean 0 and standard deviation scale.
+ *
+ * Given:   scale   the standard deviation; applied when a deviate is returned
+ * Returns: the held spare times scale when one is held (no uniform draw);
+ *          otherwise (v2 * scale) * f of a freshly accepted point, holding
+ *          f * v1 as the new spare.
+ * Notes:
+ *  1. A point (v1, v2) of [-1, 1) x [-1, 1) is drawn from two uniform
+ *     values and rejected while r^2 <= 0 or r^2 >= 1; both tests are made
+ *     on every pass.
+ *  2. f = sqrt((-2 ln r^2) / r^2), formed in that order.
+ *  3. The returned deviate comes from the second uniform draw, the held
+ *     one from the first.
+ */
+Real GaussianSource(Real scale) {
+    GaussianState& st = gaussianState;
+
+    // A held deviate is returned with the scale of this call.
+    if (st.spareHeld) {
+        st.spareHeld = false;
+        return st.spare * scale;
+    }
+
+    // 1. Force the first pass.
+    Real v1 = 0.0L;
+    Real v2 = 0.0L;
+    Real r2 = 0.0L;
+    // 2. Draw points until one lies strictly inside the unit disc, off the centre.
+    while (r2 <= 0.0L || r2 >= 1.0L) {
+        v1 = 2.0L * UniformSource(0) - 1.0L;
+        v2 = 2.0L * UniformSource(0) - 1.0L;
+        r2 = v1 * v1 + v2 * v2;
+    }
+    // 3. The radial factor: -2 ln r^2, then / r^2, then the root.
+    const Real f = std::sqrt((-2.0L * std::log(r2)) / r2);
+    // 4. Hold the deviate of the first draw.
+    st.spare = f * v1;
+    st.spareHeld = true;
+    // 5. Return the deviate of the second draw: v2 * scale, then * f.
+    return (v2 * scale) * f;
+}

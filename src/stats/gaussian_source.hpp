@@ -12,3 +12,12 @@
  *          other held.
  */
 Real GaussianSource(Real scale);
+
+// The process-wide state of GaussianSource: the unscaled deviate held back
+// from the last accepted pair.  Plain data so that tests can reset it.
+struct GaussianState {
+    Real spare;      // deviate formed from the first uniform draw of the pair
+    bool spareHeld;  // true while spare has not been returned
+};
+
+extern GaussianState gaussianState;

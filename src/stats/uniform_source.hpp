@@ -15,3 +15,18 @@
  *          process-wide.
  */
 Real UniformSource(std::int32_t reseed);
+
+// The process-wide state of UniformSource, all zero at process start.
+// Plain data so that tests can reset, preload and inspect it.
+struct UniformState {
+    std::int64_t xPrev;                // older of the two latest terms
+    std::int64_t xCur;                 // newer of the two latest terms
+    std::int32_t xNew;                 // term just computed
+    std::int32_t y;                    // term last returned; picks the next slot
+    std::int32_t seeded;               // 0 until the first seeding, then 1
+    std::int32_t j;                    // slot last used
+    std::int32_t shuffleTable[100];    // ShuffleTable: slots 1 to 97 used
+    std::uint32_t seedState;           // SeedGenerator state s
+};
+
+extern UniformState uniformState;

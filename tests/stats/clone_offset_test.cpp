@@ -1,0 +1,106 @@
+// CloneOffset fed by scripted normal deviates: clone 0 draws nothing, the
+// offsets are L times the deviates, and a spare crosses into the next clone.
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "scripted_uniform.hpp"
+#include "stats/clone_offset.hpp"
+#include "stats/gaussian_source.hpp"
+
+namespace {
+
+ParamMatrix Identity(std::int32_t n) {
+    ParamMatrix m = MakeParamMatrix(n);
+    for (std::int32_t i = 1; i <= n; ++i) m(i, i) = 1.0L;
+    return m;
+}
+
+class CloneOffsetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetScriptedUniform();
+        gaussianState = GaussianState{};
+    }
+    void TearDown() override { EXPECT_EQ(scriptedUniformOverruns, 0); }
+};
+
+TEST_F(CloneOffsetTest, NominalCloneDrawsNothing) {
+    gaussianState = GaussianState{5.0L, true};
+    const ParamMatrix L = Identity(6);
+    ParamVector z = MakeParamVector(6);
+    ParamVector d = MakeParamVector(6);
+    for (std::int32_t i = 1; i <= 6; ++i) {
+        z(i) = 7.0L;
+        d(i) = 9.0L;
+    }
+
+    CloneOffset(0, 6, L, z, d);
+
+    for (std::int32_t i = 1; i <= 6; ++i) {
+        EXPECT_EQ(d(i), 0.0L);
+        EXPECT_EQ(z(i), 7.0L);
+    }
+    EXPECT_EQ(scriptedUniformCalls, 0);
+    EXPECT_TRUE(gaussianState.spareHeld);
+    EXPECT_EQ(gaussianState.spare, 5.0L);
+}
+
+TEST_F(CloneOffsetTest, OffsetsAreTheFactorTimesTheDeviates) {
+    // Three pairs with v1 and v2 both non-zero give six distinct deviates.
+    scriptedUniform = {0.75L, 0.375L, 0.25L, 0.625L, 0.875L, 0.4375L};
+    ParamMatrix L = Identity(6);
+    L(2, 1) = 1.0L;
+    L(6, 3) = -2.0L;
+    ParamVector z = MakeParamVector(6);
+    ParamVector d = MakeParamVector(6);
+
+    CloneOffset(1, 6, L, z, d);
+
+    EXPECT_EQ(scriptedUniformCalls, 6);
+    EXPECT_EQ(d(1), z(1));
+    EXPECT_EQ(d(2), z(1) + z(2));
+    EXPECT_EQ(d(3), z(3));
+    EXPECT_EQ(d(4), z(4));
+    EXPECT_EQ(d(5), z(5));
+    EXPECT_EQ(d(6), z(6) + (-2.0L * z(3)));
+    for (std::int32_t i = 1; i <= 6; ++i) EXPECT_NE(z(i), 0.0L) << i;
+}
+
+TEST_F(CloneOffsetTest, OddCountCarriesTheSpareIntoTheNextClone) {
+    // Seven pairs whose second value is 0.5 (v2 = 0): each returned deviate
+    // is 0 and each held one is f * v1, non-zero with the sign of v1.
+    const Real firsts[7] = {0.75L, 0.625L, 0.875L, 0.25L, 0.375L, 0.125L, 0.8125L};
+    for (const Real u : firsts) {
+        scriptedUniform.push_back(u);
+        scriptedUniform.push_back(0.5L);
+    }
+    const ParamMatrix L = Identity(7);
+    ParamVector z = MakeParamVector(7);
+    ParamVector d = MakeParamVector(7);
+
+    // Clone 1: pairs 1 to 4; the seventh deviate leaves pair 4's spare.
+    CloneOffset(1, 7, L, z, d);
+    EXPECT_EQ(scriptedUniformCalls, 8);
+    const int signs1[8] = {0, 0, +1, 0, +1, 0, +1, 0};
+    for (std::int32_t i = 1; i <= 7; ++i) {
+        EXPECT_EQ(d(i), z(i)) << i;
+        EXPECT_EQ((z(i) > 0) - (z(i) < 0), signs1[i]) << "clone 1, " << i;
+    }
+    ASSERT_TRUE(gaussianState.spareHeld);
+    const Real carried = gaussianState.spare;
+    EXPECT_LT(carried, 0.0L);
+
+    // Clone 2: the carried spare first, then pairs 5 to 7; nothing left over.
+    CloneOffset(2, 7, L, z, d);
+    EXPECT_EQ(scriptedUniformCalls, 14);
+    EXPECT_EQ(z(1), carried);
+    const int signs2[8] = {0, -1, 0, -1, 0, -1, 0, +1};
+    for (std::int32_t i = 1; i <= 7; ++i) {
+        EXPECT_EQ(d(i), z(i)) << i;
+        EXPECT_EQ((z(i) > 0) - (z(i) < 0), signs2[i]) << "clone 2, " << i;
+    }
+    EXPECT_FALSE(gaussianState.spareHeld);
+}
+
+}  // namespace
