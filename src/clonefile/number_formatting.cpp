@@ -1,1 +1,478 @@
-// Not yet written.
+// Number to text.  Every digit that the system writes comes from
+// DecimalDigits, which scales a value by a power of ten in extended
+// precision and rounds it to an 18-digit integer; the general form and the
+// exponent masks then round that digit string each in their own way.
+#include "clonefile/number_formatting.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "clonefile/formatting_tables.hpp"
+#include "common/powers_of_ten.hpp"
+
+static_assert(sizeof(Real) >= 10, "Real must hold the 80-bit encoding");
+
+namespace {
+
+// The four classes of a Real for formatting.
+enum class ValueClass { Zero, Finite, Infinity, NotANumber };
+
+// The 80-bit encoding of a Real, as stored in memory (little-endian):
+// eight bytes of significand, then the sign and exponent word.
+struct RealEncoding {
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = 0;
+};
+
+/*
+ * EncodingOf: the significand and the sign-and-exponent word of x.
+ *
+ * Notes:  only the ten bytes of the encoding are read; the padding that
+ *         follows them in memory is left alone.
+ */
+RealEncoding EncodingOf(Real x) {
+    unsigned char bytes[sizeof(Real)];
+    std::memcpy(bytes, &x, sizeof(Real));
+    RealEncoding enc;
+    std::memcpy(&enc.significand, bytes, sizeof enc.significand);
+    std::memcpy(&enc.signAndExponent, bytes + sizeof enc.significand, sizeof enc.signAndExponent);
+    return enc;
+}
+
+/*
+ * ClassOf: the formatting class of an encoding.
+ *
+ * Returns:  Zero for an exponent field of 0 (both zeros and every
+ *           subnormal); Infinity for an all-ones field whose top sixteen
+ *           significand bits hold the leading bit alone; NotANumber for the
+ *           rest of the all-ones field; Finite otherwise.
+ * Notes:    an unnormal (non-zero field, leading bit clear) is never made
+ *           by arithmetic, and the hardware rejects it as an operand with a
+ *           NaN result; it is classed as NaN so that no digits are drawn
+ *           from an encoding that cannot be scaled.
+ */
+ValueClass ClassOf(const RealEncoding& enc) {
+    const std::uint16_t field = enc.signAndExponent & kExponentFieldMask;
+    // Exponent field 0: zeros and subnormals.
+    if (field == 0) {
+        return ValueClass::Zero;
+    }
+    // All-ones field: infinity is decided by the top sixteen bits alone.
+    if (field == kExponentFieldMask) {
+        return (enc.significand >> kInfinityTestShift) == kInfinityTopBits ? ValueClass::Infinity
+                                                                           : ValueClass::NotANumber;
+    }
+    // Unnormal encodings cannot be scaled.
+    if ((enc.significand & kLeadingBit) == 0) {
+        return ValueClass::NotANumber;
+    }
+    return ValueClass::Finite;
+}
+
+// The sign position: "-" for a negative finite or infinite value only.
+char SignPosition(const RealEncoding& enc, ValueClass cls) {
+    const bool negative = (enc.signAndExponent >> kSignShift) != 0;
+    const bool signed_class = cls == ValueClass::Finite || cls == ValueClass::Infinity;
+    return negative && signed_class ? '-' : ' ';
+}
+
+// 10^n as an unsigned 64-bit integer, 0 <= n <= 19.
+constexpr std::uint64_t TenToThe(int n) {
+    std::uint64_t p = 1;
+    for (int i = 0; i < n; ++i) {
+        p *= 10;
+    }
+    return p;
+}
+
+// Writes the lowest `count` decimal digits of v, leading zeros included,
+// to out[0 .. count - 1].
+void WriteDigits(std::uint64_t v, int count, char* out) {
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+// The number of decimal digits of v (1 for 0).
+int DigitCount(std::uint64_t v) {
+    int count = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// Writes |e| in decimal with at least minDigits digits; returns the count.
+int WriteExponent(std::int32_t e, int minDigits, char* out) {
+    const std::uint64_t magnitude = e < 0 ? -static_cast<std::int64_t>(e) : e;
+    const int count = std::max(DigitCount(magnitude), minDigits);
+    WriteDigits(magnitude, count, out);
+    return count;
+}
+
+/*
+ * ScaleByPowerOfTen: a times 10^p, as the digit step scales.
+ *
+ * Given:    a   a positive finite Real.
+ *           p   the decimal exponent, any sign.
+ * Returns:  the scaled value; every product and the final quotient are
+ *           rounded to Real.
+ * Notes:    10^|p| is built by PowerOfTenProduct, one rounded product per
+ *           set bit of |p| div 8, the constant 10^4096 included when
+ *           |p| = 4096.
+ */
+Real ScaleByPowerOfTen(Real a, std::int32_t p) {
+    // 1. Beyond 4096 the constant 10^4096 is applied on its own, once.
+    if (p > kLargestScalingStep) {
+        a = a * kTenTo4096;
+        p -= kLargestScalingStep;
+    } else if (p < -kLargestScalingStep) {
+        a = a / kTenTo4096;
+        p += kLargestScalingStep;
+    }
+    // 2. Nothing left to scale.
+    if (p == 0) {
+        return a;
+    }
+    // 3. P = 10^|p| from the table.
+    const Real power = PowerOfTenProduct(p > 0 ? p : -p);
+    // 4. One product or one quotient.
+    return p > 0 ? a * power : a / power;
+}
+
+// The fifteen digits of the general form: 10^14 <= digits < 10^15, with
+// the decimal exponent of the first digit.
+struct FifteenDigits {
+    std::uint64_t digits = 0;
+    std::int32_t E = 0;
+};
+
+/*
+ * RoundToFifteen: the 18-digit record rounded to fifteen digits.
+ *
+ * Notes:  the rounding is decided by the sixteenth digit alone, ties to an
+ *         even fifteenth digit; the seventeenth and eighteenth digits are
+ *         never looked at.  A carry out of the first digit gives 10^14 and
+ *         raises E by one.
+ */
+FifteenDigits RoundToFifteen(DigitRecord record) {
+    // 1. The first sixteen digits.
+    const std::uint64_t sixteen = record.N / TenToThe(kRecordDigits - kGeneralDigits - 1);
+    FifteenDigits r{sixteen / 10, record.E};
+    const std::uint64_t d16 = sixteen % 10;
+    // 2. Round on d16 alone.
+    if (d16 > 5 || (d16 == 5 && (r.digits & 1) != 0)) {
+        ++r.digits;
+    }
+    // 3. Carry out of the first digit.
+    if (r.digits == kTenTo15) {
+        r.digits = kTenTo14;
+        ++r.E;
+    }
+    return r;
+}
+
+// The longest general form is 24 characters: the sign position, fifteen
+// digits and a point, "E" with a sign and four digits, the blank.
+constexpr std::size_t kGeneralFormCapacity = 32;
+
+struct GeneralForm {
+    char text[kGeneralFormCapacity];
+    std::size_t length = 0;
+};
+
+/*
+ * WriteENotation: S in E notation at out; returns the count written.
+ *
+ * Notes:  the first digit, then "." and the other nd - 1 digits when
+ *         nd > 1, then "E", the exponent's sign and |E| without leading
+ *         zeros.
+ */
+std::size_t WriteENotation(const char* S, int nd, std::int32_t E, char* out) {
+    std::size_t n = 0;
+    out[n++] = S[0];
+    if (nd > 1) {
+        out[n++] = '.';
+        std::memcpy(out + n, S + 1, static_cast<std::size_t>(nd - 1));
+        n += static_cast<std::size_t>(nd - 1);
+    }
+    out[n++] = 'E';
+    out[n++] = E >= 0 ? '+' : '-';
+    n += static_cast<std::size_t>(WriteExponent(E, 1, out + n));
+    return n;
+}
+
+/*
+ * BuildGeneralForm: the general form of x in a fixed buffer.
+ *
+ * Returns:  the sign position, the body and one blank.
+ * Notes:    zero class and NaN give " 0 "; infinity is written from fifteen
+ *           nines with E = 998 and no rounding.
+ */
+GeneralForm BuildGeneralForm(Real x) {
+    GeneralForm form;
+    char* out = form.text;
+    const RealEncoding enc = EncodingOf(x);
+    const ValueClass cls = ClassOf(enc);
+    std::size_t n = 0;
+
+    // 1. The sign position.
+    out[n++] = SignPosition(enc, cls);
+
+    // 2. Zero class and NaN: the digit 0.
+    if (cls == ValueClass::Zero || cls == ValueClass::NotANumber) {
+        out[n++] = '0';
+        out[n++] = ' ';
+        form.length = n;
+        return form;
+    }
+
+    // 3. Fifteen digits, rounded on the sixteenth (infinity: nines).
+    FifteenDigits fifteen{kInfinityGeneralDigits, kInfinityExponent};
+    if (cls == ValueClass::Finite) {
+        fifteen = RoundToFifteen(DecimalDigits(std::fabs(x)));
+    }
+    char S[kGeneralDigits];
+    WriteDigits(fifteen.digits, kGeneralDigits, S);
+    const std::int32_t E = fifteen.E;
+
+    // 4. Trailing zeros dropped: S has nd digits, the first non-zero.
+    int nd = kGeneralDigits;
+    while (nd > 1 && S[nd - 1] == '0') {
+        --nd;
+    }
+    const std::int32_t f = nd - 1 - E;
+
+    // 5. The body, by the first case that applies.
+    if (E >= kGeneralDigits) {
+        // large: E notation.
+        n += WriteENotation(S, nd, E, out + n);
+    } else if (E >= nd - 1) {
+        // whole: S and E + 1 - nd zeros.
+        std::memcpy(out + n, S, static_cast<std::size_t>(nd));
+        n += static_cast<std::size_t>(nd);
+        const std::size_t zeros = static_cast<std::size_t>(E + 1 - nd);
+        std::memset(out + n, '0', zeros);
+        n += zeros;
+    } else if (E >= 0) {
+        // mixed: E + 1 digits, ".", the rest.
+        const std::size_t before = static_cast<std::size_t>(E + 1);
+        std::memcpy(out + n, S, before);
+        n += before;
+        out[n++] = '.';
+        std::memcpy(out + n, S + before, static_cast<std::size_t>(nd) - before);
+        n += static_cast<std::size_t>(nd) - before;
+    } else if (f <= kGeneralDigits) {
+        // small: ".", -E - 1 zeros, S.
+        out[n++] = '.';
+        const std::size_t zeros = static_cast<std::size_t>(-E - 1);
+        std::memset(out + n, '0', zeros);
+        n += zeros;
+        std::memcpy(out + n, S, static_cast<std::size_t>(nd));
+        n += static_cast<std::size_t>(nd);
+    } else {
+        // tiny: E notation.
+        n += WriteENotation(S, nd, E, out + n);
+    }
+
+    // 6. The trailing blank.
+    out[n++] = ' ';
+    form.length = n;
+    return form;
+}
+
+// The shape of an exponent mask: "##.", D places after the point, the
+// exponent places, and a literal tail.
+struct MaskShape {
+    int fractionDigits = 0;
+    std::string_view tail;
+};
+
+/*
+ * ShapeOf: the places after the point and the literal tail of a mask.
+ *
+ * Given:    mask   "##." followed by D "#", "^^^^" and a literal tail,
+ *                  1 <= D <= 17.
+ */
+MaskShape ShapeOf(std::string_view mask) {
+    std::size_t i = 0;
+    // 1. The places before the point, and the point.
+    while (i < mask.size() && mask[i] == '#') {
+        ++i;
+    }
+    if (i < mask.size() && mask[i] == '.') {
+        ++i;
+    }
+    // 2. The places after the point.
+    MaskShape shape;
+    while (i < mask.size() && mask[i] == '#') {
+        ++i;
+        ++shape.fractionDigits;
+    }
+    // 3. The exponent places; what follows is literal.
+    while (i < mask.size() && mask[i] == '^') {
+        ++i;
+    }
+    shape.tail = mask.substr(i);
+    return shape;
+}
+
+// A mask field is D + 9 characters at most (four exponent digits).
+constexpr std::size_t kMaskFieldCapacity = 32;
+
+/*
+ * WriteMaskField: one value under a mask with D places after the point.
+ *
+ * Returns:  the count of characters written to out (the literal tail is
+ *           not included).
+ * Notes:    k = D + 1 significant digits are kept from the 18-digit record
+ *           with an exact tie test on its remaining digits; a carry to
+ *           10^k raises E.  The exponent has two digits, or three or four
+ *           when it needs them.
+ */
+std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
+    const RealEncoding enc = EncodingOf(x);
+    const ValueClass cls = ClassOf(enc);
+    const int k = D + 1;
+    std::size_t n = 0;
+
+    // 1. The sign position takes the first place before the point.
+    out[n++] = SignPosition(enc, cls);
+
+    // 2. The k significant digits q and the exponent E.
+    std::uint64_t q = 0;
+    std::int32_t E = 0;
+    if (cls == ValueClass::Finite || cls == ValueClass::Infinity) {
+        DigitRecord record{kInfinityRecordDigits, kInfinityExponent};
+        if (cls == ValueClass::Finite) {
+            record = DecimalDigits(std::fabs(x));
+        }
+        q = record.N / divisor;
+        const std::uint64_t r = record.N % divisor;
+        E = record.E;
+        // Round half to even, exactly on the dropped digits.
+        if (2 * r > divisor || (2 * r == divisor && (q & 1) != 0)) {
+            ++q;
+        }
+        // A carry to 10^k.
+        if (q == TenToThe(k)) {
+            q = TenToThe(k - 1);
+            ++E;
+        }
+    }
+
+    // 3. The mantissa: first digit, ".", D digits (all zeros for q = 0).
+    char digits[kRecordDigits + 1];
+    WriteDigits(q, k, digits);
+    out[n++] = digits[0];
+    out[n++] = '.';
+    std::memcpy(out + n, digits + 1, static_cast<std::size_t>(D));
+    n += static_cast<std::size_t>(D);
+
+    // 4. The exponent, two digits at least.
+    out[n++] = 'E';
+    out[n++] = E >= 0 ? '+' : '-';
+    n += static_cast<std::size_t>(WriteExponent(E, 2, out + n));
+    return n;
+}
+
+}  // namespace
+
+/*
+ * DecimalDigits: the 18-digit record of a magnitude.
+ *
+ * Given:    a   |x|, finite and outside the zero class.
+ * Returns:  N with 10^17 <= N < 10^18 and E, the decimal exponent of N's
+ *           first digit: a ~ N * 10^(E - 17).
+ * Notes:    1. E is first estimated from the binary exponent with
+ *              19728 / 65536 just below log10 2; the estimate is at most
+ *              one too low, or (only below 10^-205) one too high.
+ *           2. Every step rounds to nearest, ties to even, in Real.
+ */
+DigitRecord DecimalDigits(Real a) {
+    // 1. The unbiased binary exponent: 2^b <= a < 2^(b+1).
+    const RealEncoding enc = EncodingOf(a);
+    const std::int32_t b = static_cast<std::int32_t>(enc.signAndExponent & kExponentFieldMask) - kExponentBias;
+
+    // 2. Estimate E = floor(b * 19728 / 65536); the shift keeps the sign.
+    std::int32_t E = (b * kLog10TwoTimes65536) >> kLog10TwoShift;
+
+    for (;;) {
+        // 3. V = a * 10^(17 - E).
+        Real V = ScaleByPowerOfTen(a, kRecordDigits - 1 - E);
+        // 4. Round to a whole number.
+        V = std::rint(V);
+        // 5. Estimate one too low: one digit fewer, rounded again.
+        if (V >= kTenTo18) {
+            V = std::rint(V / 10);
+            ++E;
+        }
+        // 6. Estimate one too high: scale again with E - 1.
+        if (V < kTenTo17) {
+            --E;
+            continue;
+        }
+        // 7. The record.
+        return DigitRecord{static_cast<std::uint64_t>(V), E};
+    }
+}
+
+std::string NumberText(Real x) {
+    const GeneralForm form = BuildGeneralForm(x);
+    return std::string(form.text, form.length);
+}
+
+std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values) {
+    // 1. The mask's places after the point and its literal tail.
+    const MaskShape shape = ShapeOf(mask);
+    const int D = shape.fractionDigits;
+    const std::uint64_t divisor = TenToThe(kRecordDigits - 1 - D);
+
+    // 2. Room for every piece, the widest exponents included.
+    std::string text;
+    text.reserve(values.size() * (static_cast<std::size_t>(D) + 9 + shape.tail.size()));
+
+    // 3. Each value in turn: its field, then the literal tail.
+    char field[kMaskFieldCapacity];
+    for (const Real x : values) {
+        const std::size_t n = WriteMaskField(x, D, divisor, field);
+        text.append(field, n);
+        text.append(shape.tail);
+    }
+    return text;
+}
+
+/*
+ * CodeText: a whole number under the mask "000000".
+ *
+ * Given:    v   a whole number, |v| < 2^64.
+ * Returns:  its decimal digits padded with "0" on the left to six; more
+ *           digits when it has them; "-" ahead of the digits when v < 0.
+ */
+std::string CodeText(Real v) {
+    // 1. The whole number (a conversion rounds to nearest, ties to even).
+    const Real whole = std::rint(v);
+    const bool negative = whole < 0;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(negative ? -whole : whole);
+
+    // 2. Sign, then the digits padded to six.
+    const int count = std::max(DigitCount(magnitude), kCodeDigits);
+    std::string text(static_cast<std::size_t>(count) + (negative ? 1 : 0), '-');
+    WriteDigits(magnitude, count, text.data() + (negative ? 1 : 0));
+    return text;
+}
+
+/*
+ * IndexText: a whole number k >= 0 as plain digits.
+ *
+ * Returns:  the general form of k without its sign position and without
+ *           its trailing blank.
+ */
+std::string IndexText(Real k) {
+    const GeneralForm form = BuildGeneralForm(k);
+    return std::string(form.text + 1, form.length - 2);
+}
