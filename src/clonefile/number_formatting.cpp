@@ -74,8 +74,8 @@ ValueClass ClassOf(const RealEncoding& enc) {
 // The sign position: "-" for a negative finite or infinite value only.
 char SignPosition(const RealEncoding& enc, ValueClass cls) {
     const bool negative = (enc.signAndExponent >> kSignShift) != 0;
-    const bool signed_class = cls == ValueClass::Finite || cls == ValueClass::Infinity;
-    return negative && signed_class ? '-' : ' ';
+    const bool signedClass = cls == ValueClass::Finite || cls == ValueClass::Infinity;
+    return negative && signedClass ? '-' : ' ';
 }
 
 // 10^n as an unsigned 64-bit integer, 0 <= n <= 19.
@@ -108,7 +108,7 @@ int DigitCount(std::uint64_t v) {
 
 // Writes |e| in decimal with at least minDigits digits; returns the count.
 int WriteExponent(std::int32_t e, int minDigits, char* out) {
-    const std::uint64_t magnitude = e < 0 ? -static_cast<std::int64_t>(e) : e;
+    const auto magnitude = static_cast<std::uint64_t>(e < 0 ? -static_cast<std::int64_t>(e) : e);
     const int count = std::max(DigitCount(magnitude), minDigits);
     WriteDigits(magnitude, count, out);
     return count;
