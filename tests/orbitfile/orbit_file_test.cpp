@@ -1,0 +1,577 @@
+// The orbit file reader: fixed lines and columns, the echo, the scratch
+// files' exact bytes, the matrices read back as upper triangles, and the
+// failures of the scratch files.  Each test works in a temporary
+// directory of its own, since the scratch files go to the current one.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "driver/files.hpp"
+#include "orbitfile/number_parsing.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "support/console_capture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The ten value bytes of an 80-bit Real as hexadecimal text.
+std::string RealBits(Real x) {
+    unsigned char raw[sizeof(Real)] = {};
+    std::memcpy(raw, &x, 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02X%02X:%02X%02X%02X%02X%02X%02X%02X%02X", raw[9], raw[8],
+                  raw[7], raw[6], raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
+    return text;
+}
+
+#define EXPECT_SAME_REAL(actual, expected, label)                                \
+    EXPECT_EQ(RealBits(actual), RealBits(expected))                              \
+        << (label) << ": got " << static_cast<double>(actual) << ", expected " \
+        << static_cast<double>(expected)
+
+// A well-formed orbit file of 28 lines, n = 6.  The columns around every
+// header field hold digits or signs, so a field cut one column too wide
+// or too narrow changes its value.
+std::vector<std::string> WellFormedLines() {
+    return {
+        "format  = 'OEF2.0'       ! file format",
+        "rectype = 'ML'           ! record type (1L/ML)",
+        "refsys  = ECLM J2000     ! default reference system",
+        "END_OF_HEADER",
+        "TEST1",
+        "! Equinoctial elements: a, e*sin(LP), e*cos(LP), tan(i/2)*sin(LN), tan(i/2)*cos(LN), mean long.",
+        // cols 1-7 | 8-29 a | 30-31 | 32-49 h | 50-51 | 52-69 k | 70-72 |
+        // 73-90 p | 91-93 | 94-111 q | 112 | 113-129 lambda | after
+        " EQU 9-1.4597513976025835E+00770.2858596840220607" "55-0.187526292392717"
+        "123-0.001113623441851456-0.0019698233459758" "34.94126299960620" "999 TRAILER",
+        // cols 9-24 epoch, col 25 a digit
+        " MJD  9-57291.95816608205 TDT",
+        // cols 7-12 H, col 13 a digit
+        " MAG 922.9615 0.150",
+        "! Non-grav parameters: model used, actual number in use, dimension",
+        // col 16 n, its neighbours digits
+        " LSP   0  0   968",
+        "! RMS    7.65469E-05   2.84554E-05",
+        "! EIG   2.03827E-08   2.27783E-08",
+        "! WEA   0.82858   0.30801",
+        // Covariance: entry (i, j) is 10 i + j, read row by row.
+        " COV  11 12 13",
+        "COV999   14,15   16",
+        " COV   22  23 \t24",
+        " COV   25 ,26 33",
+        " COV   34 35 36  ",
+        " COV   44 45 46",
+        " COV   55 56 66",
+        // Normal matrix: entry (i, j) is -(100 i + j) / 8, exact.
+        " NOR  -12.625 -12.75 -12.875",
+        " NOR  -13 -13.125 -13.25",
+        " NOR  -25.25 -25.375 -25.5",
+        " NOR  -25.625 -25.75 -37.875",
+        " NOR  -38 -38.125 -38.25",
+        " NOR  -50.5 -50.625 -50.75",
+        " NOR  -63.125 -63.25 -75.75",
+    };
+}
+
+// The stream of numbers in the blocks above, in reading order.
+std::vector<Real> CovarianceStream() {
+    return {11, 12, 13, 14, 15, 16, 22, 23, 24, 25, 26, 33, 34, 35, 36, 44, 45, 46, 55, 56, 66};
+}
+std::vector<Real> NormalStream() {
+    std::vector<Real> values;
+    for (int i = 1; i <= 6; ++i) {
+        for (int j = i; j <= 6; ++j) {
+            values.push_back(-static_cast<Real>(100 * i + j) / 8.0L);
+        }
+    }
+    return values;
+}
+
+// The lines, each followed by the line end.
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+// The scratch text of seven block lines: each from column 7, with CR LF.
+std::string ScratchOf(const std::vector<std::string>& lines, std::size_t first) {
+    std::string text;
+    for (std::size_t i = first; i < first + 7; ++i) {
+        const std::string& line = i < lines.size() ? lines[i] : std::string();
+        text += (line.size() > 6 ? line.substr(6) : std::string()) + "\r\n";
+    }
+    return text;
+}
+
+// The echo of lines 7 to 11 and the closing empty line.
+std::string EchoOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 6; i <= 10; ++i) {
+        text += (i < lines.size() ? lines[i] : std::string()) + "\n";
+    }
+    return text + "\n";
+}
+
+// The bytes of a regular file; empty text for anything else.
+std::string ReadBytes(const std::string& path) {
+    if (!fs::is_regular_file(path)) {
+        return std::string();
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Expects the matrix whose upper triangle, in reading order, is values
+// (missing values 0), mirrored below the diagonal; row and column 0 zero.
+void ExpectUpperTriangle(const ParamMatrix& m, std::int32_t n, const std::vector<Real>& values,
+                         const std::string& label) {
+    ASSERT_EQ(m.n, n) << label;
+    ASSERT_EQ(m.cells.size(), static_cast<std::size_t>((n + 1) * (n + 1))) << label;
+    std::size_t next = 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        for (std::int32_t j = i; j <= n; ++j, ++next) {
+            const Real expected = next < values.size() ? values[next] : 0.0L;
+            const std::string where = label + " (" + std::to_string(i) + "," + std::to_string(j) + ")";
+            EXPECT_SAME_REAL(m(i, j), expected, where);
+            EXPECT_SAME_REAL(m(j, i), expected, where + " mirrored");
+        }
+    }
+    for (std::int32_t i = 0; i <= n; ++i) {
+        EXPECT_SAME_REAL(m(0, i), 0.0L, label + " row 0");
+        EXPECT_SAME_REAL(m(i, 0), 0.0L, label + " column 0");
+    }
+}
+
+// The nominal orbit of WellFormedLines, each value built independently:
+// M divided by an exact power of ten, one rounding.
+NominalOrbit WellFormedOrbit() {
+    NominalOrbit o;
+    o.a = 14597513976025835.0L / 1e16L;
+    o.h = 2858596840220607.0L / 1e16L;
+    o.k = -(187526292392717.0L / 1e15L);
+    o.p = -(1113623441851.0L / 1e15L);
+    o.q = -(1969823345975.0L / 1e15L);
+    o.lambda = 3494126299960620.0L / 1e14L;
+    o.epoch = 2400000.5L + 572919581660820.0L / 1e10L;
+    o.H = 22961.0L / 1000.0L;
+    o.n = 6;
+    return o;
+}
+
+void ExpectOrbit(const NominalOrbit& got, const NominalOrbit& want, const std::string& label) {
+    EXPECT_SAME_REAL(got.a, want.a, label + " a");
+    EXPECT_SAME_REAL(got.h, want.h, label + " h");
+    EXPECT_SAME_REAL(got.k, want.k, label + " k");
+    EXPECT_SAME_REAL(got.p, want.p, label + " p");
+    EXPECT_SAME_REAL(got.q, want.q, label + " q");
+    EXPECT_SAME_REAL(got.lambda, want.lambda, label + " lambda");
+    EXPECT_SAME_REAL(got.epoch, want.epoch, label + " epoch");
+    EXPECT_SAME_REAL(got.H, want.H, label + " H");
+    EXPECT_EQ(got.n, want.n) << label;
+}
+
+// Everything one call of ReadOrbitFile yields.
+struct Outcome {
+    bool ok = false;
+    std::string failure;
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::string echo;
+    std::string covarBytes;
+    std::string normalBytes;
+};
+
+// Each test runs in a fresh temporary directory.
+class OrbitFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        char pattern[] = "/tmp/orbclone_orbit_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        ClearConsoleCapture();
+    }
+    void TearDown() override {
+        CloseAllFiles();
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    // Reads the orbit file at path and collects what came of it.
+    static Outcome Read(const std::string& path) {
+        Outcome out;
+        out.orbit.a = 99.0L;  // a value the reader must overwrite
+        ClearConsoleCapture();
+        out.ok = ReadOrbitFile(path, out.orbit, out.covariance, out.normal, out.failure);
+        out.echo = consoleCapture;
+        out.covarBytes = ReadBytes("COVAR.DAT");
+        out.normalBytes = ReadBytes("NORMAL.DAT");
+        return out;
+    }
+
+    // Writes the lines with the line end to ORBIT.EQ0 and reads it.
+    static Outcome ReadLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+        WriteBytes("ORBIT.EQ0", Join(lines, end));
+        return Read("ORBIT.EQ0");
+    }
+
+    // After a return, no file of the reader may still be open.
+    static void ExpectAllClosed() {
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_FALSE(IsOpenForReading(n)) << n;
+            EXPECT_EQ(OpenForWriting("probe.tmp", n), 0) << n;
+            CloseFile(n);
+        }
+    }
+
+    fs::path previous_;
+    fs::path dir_;
+};
+
+TEST_F(OrbitFileTest, WellFormedSixParameters) {
+    const std::vector<std::string> lines = WellFormedLines();
+    const Outcome out = ReadLines(lines);
+    ASSERT_TRUE(out.ok) << out.failure;
+    EXPECT_EQ(out.failure, "");
+    ExpectOrbit(out.orbit, WellFormedOrbit(), "orbit");
+    ExpectUpperTriangle(out.covariance, 6, CovarianceStream(), "covariance");
+    ExpectUpperTriangle(out.normal, 6, NormalStream(), "normal");
+    // The echo: lines 7 to 11 exactly as they stand, then an empty line.
+    EXPECT_EQ(out.echo, lines[6] + "\n" + lines[7] + "\n" + lines[8] + "\n" + lines[9] + "\n" +
+                            lines[10] + "\n\n");
+    // The scratch files: seven CR LF lines each, the data from column 7.
+    EXPECT_EQ(out.covarBytes,
+              "11 12 13\r\n   14,15   16\r\n 22  23 \t24\r\n 25 ,26 33\r\n 34 35 36  \r\n"
+              " 44 45 46\r\n 55 56 66\r\n");
+    EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21));
+    // The orbit file and both scratch files are released.
+    ExpectAllClosed();
+    EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
+    EXPECT_EQ(OpenForReading("COVAR.DAT", 2), 0);
+}
+
+TEST_F(OrbitFileTest, LineEndsReadAlike) {
+    // CR LF, a lone LF and a lone CR all end a line.
+    const std::vector<std::string> lines = WellFormedLines();
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        const std::string label = end[0] == '\n' ? "LF" : (end[1] == '\n' ? "CR LF" : "CR");
+        const Outcome out = ReadLines(lines, end);
+        ASSERT_TRUE(out.ok) << label << ": " << out.failure;
+        ExpectOrbit(out.orbit, WellFormedOrbit(), label);
+        ExpectUpperTriangle(out.covariance, 6, CovarianceStream(), label + " covariance");
+        ExpectUpperTriangle(out.normal, 6, NormalStream(), label + " normal");
+        EXPECT_EQ(out.echo, EchoOf(lines)) << label;
+        EXPECT_EQ(out.covarBytes, ScratchOf(lines, 14)) << label;
+        EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21)) << label;
+    }
+}
+
+TEST_F(OrbitFileTest, SevenParametersFromTwentyOneNumbers) {
+    // n = 7 reads 28 entries from the same seven lines: the 21 numbers
+    // fill the first 21 entries in reading order, the rest are 0.
+    std::vector<std::string> lines = WellFormedLines();
+    lines[10] = " LSP   0  0   978";
+    const Outcome out = ReadLines(lines);
+    ASSERT_TRUE(out.ok) << out.failure;
+    EXPECT_EQ(out.orbit.n, 7);
+    ExpectUpperTriangle(out.covariance, 7, CovarianceStream(), "covariance");
+    ExpectUpperTriangle(out.normal, 7, NormalStream(), "normal");
+    // The shift spelled out: (1,7) takes the seventh number, which n = 6
+    // puts at (2,2); the last seven entries are 0.
+    EXPECT_SAME_REAL(out.covariance(1, 7), 22.0L, "(1,7)");
+    EXPECT_SAME_REAL(out.covariance(2, 2), 23.0L, "(2,2)");
+    EXPECT_SAME_REAL(out.covariance(4, 6), 66.0L, "(4,6)");
+    const std::pair<int, int> zeros[] = {{4, 7}, {5, 5}, {5, 6}, {5, 7}, {6, 6}, {6, 7}, {7, 7}};
+    for (const auto& [i, j] : zeros) {
+        EXPECT_SAME_REAL(out.covariance(i, j), 0.0L, "covariance zero");
+        EXPECT_SAME_REAL(out.normal(i, j), 0.0L, "normal zero");
+    }
+    // The scratch files are the same seven lines whatever n is.
+    EXPECT_EQ(out.covarBytes, ScratchOf(lines, 14));
+    EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21));
+}
+
+TEST_F(OrbitFileTest, ParameterCountColumn16) {
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {" LSP   0  0   9 8", 6},  // blank
+        {" LSP   0  0   938", 6},  // below 6
+        {" LSP   0  0   908", 6},
+        {" LSP   0  0   9x8", 6},  // not a digit
+        {" LSP   0  0   9-8", 6},
+        {" LSP   0  0   9", 6},    // column 16 missing
+        {"", 6},
+        {" LSP   0  0   988", 8},
+        {" LSP   0  0   998", 9},
+    };
+    for (const auto& [line, n] : cases) {
+        std::vector<std::string> lines = WellFormedLines();
+        lines[10] = line;
+        const Outcome out = ReadLines(lines);
+        EXPECT_EQ(out.orbit.n, n) << "\"" << line << "\"";
+        EXPECT_EQ(out.covariance.n, n);
+        EXPECT_EQ(out.normal.n, n);
+        EXPECT_SAME_REAL(out.covariance(1, 1), 11.0L, line);
+    }
+}
+
+TEST_F(OrbitFileTest, ShortElementLine) {
+    // A field that runs past the end of line 7 is cut there; one that
+    // starts beyond it is empty and gives 0.
+    const NominalOrbit full = WellFormedOrbit();
+    const std::string line7 = WellFormedLines()[6];
+    NominalOrbit cutLambda = full;  // columns 113 to 120: "34.94126"
+    cutLambda.lambda = 3494126.0L / 100000.0L;
+    NominalOrbit oneDigitLambda = full;  // column 113 alone: "3"
+    oneDigitLambda.lambda = 3.0L;
+    NominalOrbit noLambda = full;
+    noLambda.lambda = 0.0L;
+    NominalOrbit none = full;
+    none.a = none.h = none.k = none.p = none.q = none.lambda = 0.0L;
+    NominalOrbit cutA = none;  // columns 8 to 15: "1.459751"
+    cutA.a = 1459751.0L / 1000000.0L;
+    NominalOrbit oneDigitA = none;  // column 8 alone: "1"
+    oneDigitA.a = 1.0L;
+    const std::pair<std::size_t, NominalOrbit> cases[] = {
+        {129, full},   {120, cutLambda}, {113, oneDigitLambda}, {112, noLambda},
+        {15, cutA},    {8, oneDigitA},   {7, none},             {0, none},
+    };
+    for (const auto& [length, expected] : cases) {
+        std::vector<std::string> lines = WellFormedLines();
+        lines[6] = line7.substr(0, length);
+        const Outcome out = ReadLines(lines);
+        const std::string label = "length " + std::to_string(length);
+        ExpectOrbit(out.orbit, expected, label);
+        EXPECT_EQ(out.echo, EchoOf(lines)) << label;
+    }
+}
+
+TEST_F(OrbitFileTest, ShortBlockLineCountsAsOneZero) {
+    // Line 17 holds only its first six characters: its scratch line is
+    // empty and yields one 0; its three numbers are gone and the later
+    // numbers move one entry on.  Line 23 is shorter still.
+    std::vector<std::string> lines = WellFormedLines();
+    lines[16] = " COV  ";
+    lines[22] = " NOR";
+    const Outcome out = ReadLines(lines);
+    ASSERT_TRUE(out.ok) << out.failure;
+    std::vector<Real> covariance = CovarianceStream();
+    covariance.erase(covariance.begin() + 6, covariance.begin() + 9);
+    covariance.insert(covariance.begin() + 6, 0.0L);
+    ExpectUpperTriangle(out.covariance, 6, covariance, "covariance");
+    std::vector<Real> normal = NormalStream();
+    normal.erase(normal.begin() + 3, normal.begin() + 6);
+    normal.insert(normal.begin() + 3, 0.0L);
+    ExpectUpperTriangle(out.normal, 6, normal, "normal");
+    EXPECT_EQ(out.covarBytes, ScratchOf(lines, 14));
+    EXPECT_NE(out.covarBytes.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21));
+    EXPECT_EQ(out.normalBytes.substr(0, 32), "-12.625 -12.75 -12.875\r\n\r\n-25.25");
+}
+
+TEST_F(OrbitFileTest, CtrlZEndsTheFile) {
+    // A Ctrl+Z after the first number of line 18: every later line reads
+    // as empty text.
+    std::vector<std::string> lines = WellFormedLines();
+    lines[17] = std::string(" COV   25\x1A ,26 33");
+    const Outcome out = ReadLines(lines);
+    ASSERT_TRUE(out.ok) << out.failure;
+    EXPECT_EQ(out.covarBytes,
+              "11 12 13\r\n   14,15   16\r\n 22  23 \t24\r\n 25\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(out.normalBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    // Ten numbers, then three empty lines and the end of the file: zeros.
+    const std::vector<Real> stream = CovarianceStream();
+    ExpectUpperTriangle(out.covariance, 6, std::vector<Real>(stream.begin(), stream.begin() + 10),
+                        "covariance");
+    ExpectUpperTriangle(out.normal, 6, {}, "normal");
+    ExpectOrbit(out.orbit, WellFormedOrbit(), "header before the Ctrl+Z");
+}
+
+TEST_F(OrbitFileTest, CtrlZInTheHeader) {
+    // A Ctrl+Z in line 9: H is cut there, lines 10 on are empty.
+    std::vector<std::string> lines = WellFormedLines();
+    lines[8] = std::string(" MAG 922.\x1A" "9615 0.150");
+    const Outcome out = ReadLines(lines);
+    ASSERT_TRUE(out.ok) << out.failure;
+    EXPECT_EQ(out.echo, lines[6] + "\n" + lines[7] + "\n MAG 922.\n\n\n\n");
+    EXPECT_SAME_REAL(out.orbit.H, 22.0L, "H");
+    EXPECT_EQ(out.orbit.n, 6);
+    ExpectUpperTriangle(out.covariance, 6, {}, "covariance");
+    EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+}
+
+TEST_F(OrbitFileTest, MissingOrbitFileReadsAsEmptyLines) {
+    const Outcome out = Read("NO_SUCH_FILE.EQ0");
+    EXPECT_TRUE(out.ok);
+    EXPECT_EQ(out.failure, "");
+    EXPECT_EQ(out.echo, "\n\n\n\n\n\n");
+    NominalOrbit zero;
+    zero.epoch = 2400000.5L;
+    ExpectOrbit(out.orbit, zero, "empty");
+    ExpectUpperTriangle(out.covariance, 6, {}, "covariance");
+    ExpectUpperTriangle(out.normal, 6, {}, "normal");
+    EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(out.normalBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    ExpectAllClosed();
+}
+
+TEST_F(OrbitFileTest, ScratchFilesOverwriteEarlierOnes) {
+    WriteBytes("COVAR.DAT", std::string(1000, 'x'));
+    WriteBytes("NORMAL.DAT", std::string(1000, 'y'));
+    const std::vector<std::string> lines = WellFormedLines();
+    const Outcome out = ReadLines(lines);
+    ASSERT_TRUE(out.ok) << out.failure;
+    EXPECT_EQ(out.covarBytes, ScratchOf(lines, 14));
+    EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21));
+}
+
+TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
+    // A directory in the scratch file's place cannot be opened for writing
+    // (root included); the reader stops with the system's reason and
+    // leaves no file open.
+    struct Case {
+        const char* directory;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"COVAR.DAT", std::string("Cannot write COVAR.DAT: ") + std::strerror(EISDIR)},
+        {"NORMAL.DAT", std::string("Cannot write NORMAL.DAT: ") + std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove_all("COVAR.DAT", ignored);
+        fs::remove_all("NORMAL.DAT", ignored);
+        ASSERT_TRUE(fs::create_directory(c.directory));
+        const Outcome out = ReadLines(WellFormedLines());
+        EXPECT_FALSE(out.ok) << c.directory;
+        EXPECT_EQ(out.failure, c.failure);
+        // The header was still read and echoed.
+        EXPECT_EQ(out.echo, EchoOf(WellFormedLines()));
+        ExpectAllClosed();
+        EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
+        CloseFile(1);
+    }
+}
+
+TEST_F(OrbitFileTest, ScratchWriteThatFails) {
+    // A scratch file that opens but takes no bytes (the full device):
+    // the first write fails with the system's reason.
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    fs::create_symlink("/dev/full", "NORMAL.DAT");
+    WriteBytes("ORBIT.EQ0", Join(WellFormedLines(), "\r\n"));
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::string failure;
+    EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
+    EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(ENOSPC));
+    // COVAR.DAT was written in full before the failure.
+    EXPECT_EQ(ReadBytes("COVAR.DAT"), ScratchOf(WellFormedLines(), 14));
+    ExpectAllClosed();
+}
+
+// The real orbit files, when present: each loads with n from its line 11,
+// symmetric matrices, a positive covariance diagonal, and every value the
+// number of its own text (fields cut here by plain string positions, the
+// block numbers split at blanks).
+TEST_F(OrbitFileTest, RealOrbitFiles) {
+    const fs::path shared = fs::path(ORBCLONE_SHARED_DIR) / "orbits";
+    std::vector<fs::path> files;
+    if (fs::is_directory(shared)) {
+        for (const auto& entry : fs::directory_iterator(shared)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext == ".eq0" || ext == ".eq1") {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    if (files.empty()) {
+        GTEST_SKIP() << "no orbit files in " << shared;
+    }
+    for (const fs::path& file : files) {
+        const std::string label = file.filename().string();
+        const std::string bytes = ReadBytes(file.string());
+        WriteBytes("REAL.EQ0", bytes);
+        // The lines, split at LF (these files have LF line ends).
+        std::vector<std::string> lines;
+        std::istringstream in(bytes);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        ASSERT_GE(lines.size(), 28u) << label;
+        const Outcome out = Read("REAL.EQ0");
+        ASSERT_TRUE(out.ok) << label << ": " << out.failure;
+
+        // n from column 16 of line 11.
+        ASSERT_EQ(lines[10].substr(15, 1), "6") << label;
+        EXPECT_EQ(out.orbit.n, 6) << label;
+
+        // Header fields.
+        const std::string& l7 = lines[6];
+        EXPECT_SAME_REAL(out.orbit.a, NumericValue(l7.substr(7, 22)), label + " a");
+        EXPECT_SAME_REAL(out.orbit.h, NumericValue(l7.substr(31, 18)), label + " h");
+        EXPECT_SAME_REAL(out.orbit.k, NumericValue(l7.substr(51, 18)), label + " k");
+        EXPECT_SAME_REAL(out.orbit.p, NumericValue(l7.substr(72, 18)), label + " p");
+        EXPECT_SAME_REAL(out.orbit.q, NumericValue(l7.substr(93, 18)), label + " q");
+        EXPECT_SAME_REAL(out.orbit.lambda, NumericValue(l7.substr(112, 17)), label + " lambda");
+        EXPECT_SAME_REAL(out.orbit.epoch, 2400000.5L + NumericValue(lines[7].substr(8, 16)),
+                         label + " epoch");
+        EXPECT_SAME_REAL(out.orbit.H, NumericValue(lines[8].substr(6, 6)), label + " H");
+        EXPECT_GT(out.orbit.a, 0.5L) << label;
+        EXPECT_GT(out.orbit.epoch, 2400000.5L + 50000.0L) << label;
+
+        // The echo.
+        EXPECT_EQ(out.echo, EchoOf(lines)) << label;
+
+        // The block numbers, split at blanks from column 7.
+        for (int block = 0; block < 2; ++block) {
+            std::vector<Real> values;
+            for (std::size_t i = 14 + 7 * block; i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
+                std::istringstream words(lines[i].substr(6));
+                for (std::string word; words >> word;) {
+                    values.push_back(NumericValue(word));
+                }
+            }
+            ASSERT_EQ(values.size(), 21u) << label;
+            const ParamMatrix& m = block == 0 ? out.covariance : out.normal;
+            ExpectUpperTriangle(m, 6, values, label + (block == 0 ? " covariance" : " normal"));
+        }
+        for (std::int32_t i = 1; i <= 6; ++i) {
+            EXPECT_GT(out.covariance(i, i), 0.0L) << label << " diagonal " << i;
+            for (std::int32_t j = 1; j <= 6; ++j) {
+                EXPECT_EQ(RealBits(out.covariance(i, j)), RealBits(out.covariance(j, i))) << label;
+                EXPECT_EQ(RealBits(out.normal(i, j)), RealBits(out.normal(j, i))) << label;
+            }
+        }
+        EXPECT_EQ(out.covarBytes, ScratchOf(lines, 14)) << label;
+        EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21)) << label;
+    }
+}
+
+}  // namespace
