@@ -1,10 +1,41 @@
 // orbclone: set-up, the run, restore.
+#include <exception>
+#include <new>
+
+#include <unistd.h>
+
 #include "driver/console.hpp"
 #include "driver/run_flow.hpp"
 
+namespace {
+
+// Exit status of an internal failure.
+constexpr int kInternalFailureStatus = 255;
+
+/*
+ * InternalFailure: memory ran out, or something the run cannot go on from
+ * happened.  The terminal gets its mode back and the process ends at
+ * once, without a message.
+ */
+[[noreturn]] void InternalFailure() {
+    ConsoleRestore();
+    _exit(kInternalFailureStatus);
+}
+
+}  // namespace
+
 int main() {
+    // 1. Out of memory and uncaught exceptions end as internal failures.
+    std::set_new_handler(InternalFailure);
+    std::set_terminate(InternalFailure);
+    // 2. The console for the run, the run, the console back.
     ConsoleOpen();
-    const int status = RunFlow();
+    int status = 0;
+    try {
+        status = RunFlow();
+    } catch (...) {
+        InternalFailure();
+    }
     ConsoleRestore();
     return status;
 }
