@@ -15,24 +15,10 @@
 
 #include "driver/files.hpp"
 #include "orbitfile/number_parsing.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
-// The ten value bytes of an 80-bit Real, as hexadecimal text (sign and
-// exponent first), for messages and comparisons.
-std::string RealBits(Real x) {
-    unsigned char raw[sizeof(Real)] = {};
-    std::memcpy(raw, &x, 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X%02X:%02X%02X%02X%02X%02X%02X%02X%02X", raw[9], raw[8],
-                  raw[7], raw[6], raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
-    return text;
-}
-
-#define EXPECT_SAME_REAL(actual, expected, label)                                    \
-    EXPECT_EQ(RealBits(actual), RealBits(expected))                                  \
-        << (label) << ": got " << static_cast<double>(actual) << ", expected "     \
-        << static_cast<double>(expected)
 
 struct ValueCase {
     std::string text;

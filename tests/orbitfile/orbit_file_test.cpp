@@ -23,25 +23,12 @@
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The ten value bytes of an 80-bit Real as hexadecimal text.
-std::string RealBits(Real x) {
-    unsigned char raw[sizeof(Real)] = {};
-    std::memcpy(raw, &x, 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02X%02X:%02X%02X%02X%02X%02X%02X%02X%02X", raw[9], raw[8],
-                  raw[7], raw[6], raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
-    return text;
-}
-
-#define EXPECT_SAME_REAL(actual, expected, label)                                \
-    EXPECT_EQ(RealBits(actual), RealBits(expected))                              \
-        << (label) << ": got " << static_cast<double>(actual) << ", expected " \
-        << static_cast<double>(expected)
 
 // A well-formed orbit file of 28 lines, n = 6.  The columns around every
 // header field hold digits or signs, so a field cut one column too wide
