@@ -1,16 +1,22 @@
 // The orbit file: header fields by fixed line and column, the two matrix
 // blocks copied to the scratch files COVAR.DAT and NORMAL.DAT and read back
-// from them as upper triangles.
+// from them as upper triangles.  A labelled file whose lines do not stand
+// at the fixed positions is read by its labels instead.
 #include "orbitfile/orbit_file.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/real.hpp"
 #include "driver/console.hpp"
 #include "driver/files.hpp"
+#include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/number_parsing.hpp"
 
 namespace {
@@ -26,8 +32,21 @@ constexpr int kNormalRead = 2;
 constexpr std::string_view kCovarName = "COVAR.DAT";
 constexpr std::string_view kNormalName = "NORMAL.DAT";
 
-// Each matrix block is seven lines, whatever the parameter count.
-constexpr int kBlockLines = 7;
+// The label of the element line.
+constexpr std::string_view kEquLabel = "EQU";
+
+// The fixed layout uses lines 1 to 28; each matrix block is seven lines,
+// whatever the parameter count.
+constexpr std::size_t kFixedLines = 28;
+constexpr std::size_t kBlockLines = 7;
+
+// The echo is five lines.
+constexpr std::size_t kEchoLines = 5;
+
+// A labelled file is kept in memory up to this many lines and bytes; the
+// rest of a larger file is treated as absent.
+constexpr std::size_t kMaxKeptLines = 100000;
+constexpr std::size_t kMaxKeptBytes = std::size_t{64} << 20;
 
 // A block line's data starts in column 7.
 constexpr std::int32_t kBlockDataColumn = 7;
@@ -64,29 +83,22 @@ Real FieldValue(std::string_view line, Field field) {
     return NumericValue(Substring(line, field.column, field.width));
 }
 
-// The next line of the orbit file; a missing line is empty text.
-std::string NextLine() {
-    std::string line;
-    ReadLine(kOrbitFile, line);
-    return line;
-}
-
 // The failure text for a scratch file: "Cannot write NAME: reason".
 std::string ScratchFailure(std::string_view verb, std::string_view name, int error) {
     return "Cannot " + std::string(verb) + " " + std::string(name) + ": " + std::strerror(error);
 }
 
 /*
- * CopyBlock: copy the next seven orbit-file lines, from column 7 on, to a
- * scratch file open for writing, each followed by CR LF.
+ * CopyBlock: copy orbit-file lines, from column 7 on, to a scratch file
+ * open for writing, each followed by CR LF.
  *
  * Given:   scratch  file number of the scratch file
+ *          block    the lines to copy
  * Returns: 0, or the errno of the first write that failed (the copy
  *          stops there).
  */
-int CopyBlock(int scratch) {
-    for (int i = 0; i < kBlockLines; ++i) {
-        const std::string line = NextLine();
+int CopyBlock(int scratch, std::span<const std::string> block) {
+    for (const std::string& line : block) {
         if (const int error = WriteText(scratch, Substring(line, kBlockDataColumn, kToEnd));
             error != 0) {
             return error;
@@ -98,39 +110,110 @@ int CopyBlock(int scratch) {
     return 0;
 }
 
-}  // namespace
-
-bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
-                   ParamMatrix& normal, std::string& failure) {
-    failure.clear();
-
-    // 1. Open the orbit file; one that cannot be opened reads as empty lines.
-    OpenForReading(path, kOrbitFile);
-
-    // 2. Lines 1 to 6 are not used.
-    for (int line = 1; line <= 6; ++line) {
-        NextLine();
+/*
+ * WriteScratchFiles: create COVAR.DAT and NORMAL.DAT and copy the two
+ * blocks into them; closes every file afterwards.
+ *
+ * Given:   covarianceBlock, normalBlock  the block lines
+ * Returned:
+ *          failure  "Cannot write NAME: reason" when a scratch file cannot
+ *                   be created or written
+ * Returns: true on success.
+ */
+bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
+                       std::span<const std::string> normalBlock, std::string& failure) {
+    // 1. Create the scratch files; the orbit file stays open.
+    if (const int error = OpenForWriting(kCovarName, kCovarWrite); error != 0) {
+        CloseAllFiles();
+        failure = ScratchFailure("write", kCovarName, error);
+        return false;
+    }
+    if (const int error = OpenForWriting(kNormalName, kNormalWrite); error != 0) {
+        CloseAllFiles();
+        failure = ScratchFailure("write", kNormalName, error);
+        return false;
     }
 
-    // 3. Lines 7 to 11, each echoed to the console as soon as it is read.
-    std::string header[5];
-    for (std::string& line : header) {
-        line = NextLine();
-        ConsoleWrite(line);
-        ConsoleLineEnd();
+    // 2. Each block's lines from column 7 on.
+    if (const int error = CopyBlock(kCovarWrite, covarianceBlock); error != 0) {
+        CloseAllFiles();
+        failure = ScratchFailure("write", kCovarName, error);
+        return false;
     }
-    const std::string& elementLine = header[0];
-    const std::string& epochLine = header[1];
-    const std::string& magnitudeLine = header[2];
-    const std::string& countLine = header[4];
+    if (const int error = CopyBlock(kNormalWrite, normalBlock); error != 0) {
+        CloseAllFiles();
+        failure = ScratchFailure("write", kNormalName, error);
+        return false;
+    }
 
-    // 4. Lines 12 to 14 are not used; an empty line closes the echo.
-    for (int line = 12; line <= 14; ++line) {
-        NextLine();
+    // 3. Close all three files.
+    CloseAllFiles();
+    return true;
+}
+
+// Writes a line to the console, then a line end.
+void EchoLine(std::string_view line) {
+    ConsoleWrite(line);
+    ConsoleLineEnd();
+}
+
+/*
+ * ReadOnward: read further lines of the orbit file onto lines.
+ *
+ * Given:   lines      the lines read so far
+ *          untilEqu   stop after the next EQU line
+ *          keptBytes  the bytes of the lines read so far
+ * Returned:
+ *          lines      with the further lines appended
+ *          keptBytes  updated
+ * Returns: false when the file has ended for this reader: at its end, at
+ *          a Ctrl+Z, at kMaxKeptLines lines, or before a line that would
+ *          take the kept bytes past kMaxKeptBytes.  What lies beyond is
+ *          treated as absent, so that a huge file cannot take up all
+ *          memory.
+ */
+bool ReadOnward(std::vector<std::string>& lines, bool untilEqu, std::size_t& keptBytes) {
+    while (lines.size() < kMaxKeptLines) {
+        std::string line;
+        if (ReadLine(kOrbitFile, line) != 0 || keptBytes + line.size() > kMaxKeptBytes) {
+            return false;
+        }
+        keptBytes += line.size();
+        lines.push_back(std::move(line));
+        if (untilEqu && IsLabelLine(lines.back(), kEquLabel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when one of the lines is an EQU line.
+bool HasEquLine(std::span<const std::string> lines) {
+    for (const std::string& line : lines) {
+        if (IsLabelLine(line, kEquLabel)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/*
+ * ReadFixedLayout: the nominal orbit and both matrices from the first 28
+ * lines, by fixed line and column, the matrices through the scratch files.
+ */
+bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
+                     ParamMatrix& covariance, ParamMatrix& normal, std::string& failure) {
+    // 1. Lines 7 to 11, each echoed; an empty line closes the echo.
+    const std::string& elementLine = lines[6];
+    const std::string& epochLine = lines[7];
+    const std::string& magnitudeLine = lines[8];
+    const std::string& countLine = lines[10];
+    for (std::size_t i = 6; i <= 10; ++i) {
+        EchoLine(lines[i]);
     }
     ConsoleLineEnd();
 
-    // 5. The header fields.
+    // 2. The header fields.
     orbit.a = FieldValue(elementLine, kFieldA);
     orbit.h = FieldValue(elementLine, kFieldH);
     orbit.k = FieldValue(elementLine, kFieldK);
@@ -147,38 +230,18 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     }
     orbit.n = n;
 
-    // 6. Both matrices of size n, all zero.
+    // 3. Both matrices of size n, all zero.
     covariance = MakeParamMatrix(n);
     normal = MakeParamMatrix(n);
 
-    // 7. Create the scratch files; the orbit file stays open.
-    if (const int error = OpenForWriting(kCovarName, kCovarWrite); error != 0) {
-        CloseAllFiles();
-        failure = ScratchFailure("write", kCovarName, error);
-        return false;
-    }
-    if (const int error = OpenForWriting(kNormalName, kNormalWrite); error != 0) {
-        CloseAllFiles();
-        failure = ScratchFailure("write", kNormalName, error);
+    // 4. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT; all
+    //    files closed.
+    if (!WriteScratchFiles(lines.subspan(14, kBlockLines), lines.subspan(21, kBlockLines),
+                           failure)) {
         return false;
     }
 
-    // 8. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT.
-    if (const int error = CopyBlock(kCovarWrite); error != 0) {
-        CloseAllFiles();
-        failure = ScratchFailure("write", kCovarName, error);
-        return false;
-    }
-    if (const int error = CopyBlock(kNormalWrite); error != 0) {
-        CloseAllFiles();
-        failure = ScratchFailure("write", kNormalName, error);
-        return false;
-    }
-
-    // 9. Close all three files.
-    CloseAllFiles();
-
-    // 10. Open both scratch files for reading.
+    // 5. Open both scratch files for reading.
     if (const int error = OpenForReading(kCovarName, kCovarRead); error != 0) {
         CloseAllFiles();
         failure = ScratchFailure("read", kCovarName, error);
@@ -190,9 +253,9 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         return false;
     }
 
-    // 11. The upper triangles, row by row, alternating between the files;
-    //     each entry off the diagonal is mirrored at once.  A read past the
-    //     data gives 0.
+    // 6. The upper triangles, row by row, alternating between the files;
+    //    each entry off the diagonal is mirrored at once.  A read past the
+    //    data gives 0.
     for (std::int32_t i = 1; i <= n; ++i) {
         for (std::int32_t j = i; j <= n; ++j) {
             ReadNextNumber(kCovarRead, covariance(i, j));
@@ -204,8 +267,92 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         }
     }
 
-    // 12. Close both scratch files.
+    // 7. Close both scratch files.
     CloseFile(kCovarRead);
     CloseFile(kNormalRead);
     return true;
+}
+
+/*
+ * ReadLabelledLayout: the nominal orbit and both matrices by the labels.
+ * The matrices come from the label lines' numbers; the block lines are
+ * still copied to the scratch files, where the user always finds them.
+ */
+bool ReadLabelledLayout(std::string_view path, std::span<const std::string> lines,
+                        NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
+                        std::string& failure) {
+    // 1. Read by the labels.
+    LabelledOrbit read;
+    const bool ok = ReadByLabels(path, lines, read, failure);
+
+    // 2. The five lines from the first EQU line on, each echoed (a line
+    //    the file lacks as empty text); an empty line closes the echo.
+    if (read.equLine != kNoLine) {
+        for (std::size_t i = read.equLine; i < read.equLine + kEchoLines; ++i) {
+            EchoLine(i < lines.size() ? std::string_view(lines[i]) : std::string_view());
+        }
+        ConsoleLineEnd();
+    }
+    if (!ok) {
+        CloseAllFiles();
+        return false;
+    }
+
+    // 3. The block lines read to COVAR.DAT and NORMAL.DAT; all files closed.
+    if (!WriteScratchFiles(lines.subspan(read.covarianceRun.first, read.covarianceRun.count),
+                           lines.subspan(read.normalRun.first, read.normalRun.count), failure)) {
+        return false;
+    }
+
+    // 4. The results.
+    orbit = read.orbit;
+    covariance = std::move(read.covariance);
+    normal = std::move(read.normal);
+    return true;
+}
+
+}  // namespace
+
+bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
+                   ParamMatrix& normal, std::string& failure) {
+    failure.clear();
+
+    // 1. Open the orbit file; one that cannot be opened reads as empty lines.
+    OpenForReading(path, kOrbitFile);
+
+    // 2. Lines 1 to 28, a missing line as empty text; had counts the lines
+    //    before the first that could not be read.
+    std::vector<std::string> lines(kFixedLines);
+    std::size_t had = kFixedLines;
+    std::size_t keptBytes = 0;
+    for (std::size_t i = 0; i < kFixedLines; ++i) {
+        if (ReadLine(kOrbitFile, lines[i]) != 0 && had == kFixedLines) {
+            had = i;
+        }
+        keptBytes += lines[i].size();
+    }
+
+    // 3. A file whose lines stand at the fixed positions, and any file that
+    //    is not labelled, is read by the fixed layout.  Whether a file's
+    //    END_OF_HEADER comes before its first EQU line may take lines past
+    //    line 28.
+    std::span<const std::string> present(lines.data(), had);
+    if (FixedLayoutHolds(present)) {
+        return ReadFixedLayout(lines, orbit, covariance, normal, failure);
+    }
+    bool more = had == kFixedLines;
+    if (more && !HasEquLine(present)) {
+        more = ReadOnward(lines, true, keptBytes);
+        present = std::span<const std::string>(lines.data(), lines.size());
+    }
+    if (!IsLabelledOrbitFile(present)) {
+        return ReadFixedLayout(lines, orbit, covariance, normal, failure);
+    }
+
+    // 4. A labelled file: the rest of its lines, then the reading by labels.
+    if (more) {
+        ReadOnward(lines, false, keptBytes);
+        present = std::span<const std::string>(lines.data(), lines.size());
+    }
+    return ReadLabelledLayout(path, present, orbit, covariance, normal, failure);
 }

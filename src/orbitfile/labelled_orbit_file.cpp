@@ -1,0 +1,316 @@
+// Labelled orbit files: the layout checks and the reading by labels.  The
+// lines are already in memory; nothing here touches a file or the console.
+#include "orbitfile/labelled_orbit_file.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/real.hpp"
+#include "orbitfile/number_parsing.hpp"
+
+namespace {
+
+constexpr std::string_view kEqu = "EQU";
+constexpr std::string_view kMjd = "MJD";
+constexpr std::string_view kMag = "MAG";
+constexpr std::string_view kLsp = "LSP";
+constexpr std::string_view kCov = "COV";
+constexpr std::string_view kNor = "NOR";
+constexpr std::string_view kHeaderEnd = "END_OF_HEADER";
+
+// The numbers of a label line start at this 0-based offset (column 5).
+constexpr std::size_t kNumbersOffset = 4;
+
+// Fixed layout: the element line and the first lines of the two blocks
+// (1-based line numbers).
+constexpr std::size_t kElementLine = 7;
+constexpr std::size_t kCovarianceFirst = 15;
+constexpr std::size_t kNormalFirst = 22;
+
+// The parameter count lies between these bounds; the clone file has room
+// for three extra parameters.
+constexpr std::int32_t kMinimumParameters = 6;
+constexpr std::int32_t kMaximumParameters = 9;
+
+// Which number of the LSP line is the dimension (1-based).
+constexpr std::size_t kDimensionNumber = 3;
+
+// Julian Date of Modified Julian Date 0.
+constexpr Real kMjdZero = 2400000.5L;
+
+// A blank between fields: a space or a TAB.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+/*
+ * NextField: the next blank-separated field of a text.
+ *
+ * Given:   text   the text
+ *          at     where to go on from (0-based)
+ * Returned:
+ *          at     just past the field
+ *          field  the field's bytes
+ * Returns: false when only blanks are left.
+ */
+bool NextField(std::string_view text, std::size_t& at, std::string_view& field) {
+    // 1. Pass over the blanks.
+    while (at < text.size() && IsBlank(text[at])) {
+        ++at;
+    }
+    if (at >= text.size()) {
+        return false;
+    }
+    // 2. The field runs to the next blank or the end.
+    const std::size_t start = at;
+    while (at < text.size() && !IsBlank(text[at])) {
+        ++at;
+    }
+    field = text.substr(start, at - start);
+    return true;
+}
+
+// The numbers' part of a label line: column 5 on.
+std::string_view NumbersOf(std::string_view line) {
+    return line.size() > kNumbersOffset ? line.substr(kNumbersOffset) : std::string_view();
+}
+
+// The text of number k (1-based) of a label line; empty when it has fewer.
+std::string_view FieldText(std::string_view line, std::size_t k) {
+    const std::string_view numbers = NumbersOf(line);
+    std::size_t at = 0;
+    std::string_view field;
+    for (std::size_t i = 1; i <= k; ++i) {
+        if (!NextField(numbers, at, field)) {
+            return std::string_view();
+        }
+    }
+    return field;
+}
+
+// The value of number k (1-based) of a label line; 0 when it has fewer.
+Real NumberOf(std::string_view line, std::size_t k) {
+    return NumericValue(FieldText(line, k));
+}
+
+// The 0-based index of the first line with label; kNoLine when none.
+std::size_t FirstLine(std::span<const std::string> lines, std::string_view label) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (IsLabelLine(lines[i], label)) {
+            return i;
+        }
+    }
+    return kNoLine;
+}
+
+// The first run of consecutive lines with label; count 0 when none.
+LineRun FirstRun(std::span<const std::string> lines, std::string_view label) {
+    LineRun run;
+    const std::size_t first = FirstLine(lines, label);
+    if (first == kNoLine) {
+        return run;
+    }
+    run.first = first;
+    while (first + run.count < lines.size() && IsLabelLine(lines[first + run.count], label)) {
+        ++run.count;
+    }
+    return run;
+}
+
+// True when the first line with label is line number first (1-based), or
+// the file ended before that line.
+bool BlockBeginsAt(std::span<const std::string> lines, std::string_view label, std::size_t first) {
+    return lines.size() < first || FirstLine(lines.first(first), label) == first - 1;
+}
+
+// "Cannot read NAME: detail".
+std::string Failure(std::string_view name, std::string_view detail) {
+    return "Cannot read " + std::string(name) + ": " + std::string(detail);
+}
+
+// "no LABEL line".
+std::string MissingLine(std::string_view name, std::string_view label) {
+    return Failure(name, "no " + std::string(label) + " line");
+}
+
+/*
+ * ReadTriangle: one matrix from a run of block lines.
+ *
+ * Given:   name       the orbit file's name, for the failure text
+ *          lines      the file's lines
+ *          run        the block's lines
+ *          blockName  the block as the failure text names it
+ *          n          the parameter count
+ * Returned:
+ *          matrix     size n, symmetric: the leading n x n block of the
+ *                     m x m matrix whose upper triangle the run lists
+ *          failure    the message when the count is not m(m + 1)/2 with
+ *                     m >= n
+ * Returns: true on success.
+ */
+bool ReadTriangle(std::string_view name, std::span<const std::string> lines, LineRun run,
+                  std::string_view blockName, std::int32_t n, ParamMatrix& matrix,
+                  std::string& failure) {
+    // 1. Count the numbers of the run.
+    std::uint64_t count = 0;
+    for (std::size_t r = run.first; r < run.first + run.count; ++r) {
+        const std::string_view numbers = NumbersOf(lines[r]);
+        std::size_t at = 0;
+        std::string_view field;
+        while (NextField(numbers, at, field)) {
+            ++count;
+        }
+    }
+
+    // 2. The order m of the triangle: m(m + 1)/2 = count, and m >= n.
+    std::uint64_t m = 0;
+    while (m * (m + 1) / 2 < count) {
+        ++m;
+    }
+    if (m * (m + 1) / 2 != count || m < static_cast<std::uint64_t>(n)) {
+        failure = Failure(name, std::string(blockName) + " holds " + std::to_string(count) +
+                                    " numbers, not the upper triangle of an n x n matrix with n >= " +
+                                    std::to_string(n));
+        return false;
+    }
+
+    // 3. Walk the triangle row by row: entry (i, j), j from i to m.  Keep
+    //    the entries of rows and columns 1 to n and mirror each one off
+    //    the diagonal; stop after row n.
+    matrix = MakeParamMatrix(n);
+    std::uint64_t i = 1;
+    std::uint64_t j = 1;
+    for (std::size_t r = run.first; r < run.first + run.count && i <= static_cast<std::uint64_t>(n);
+         ++r) {
+        const std::string_view numbers = NumbersOf(lines[r]);
+        std::size_t at = 0;
+        std::string_view field;
+        while (i <= static_cast<std::uint64_t>(n) && NextField(numbers, at, field)) {
+            if (j <= static_cast<std::uint64_t>(n)) {
+                const auto row = static_cast<std::int32_t>(i);
+                const auto column = static_cast<std::int32_t>(j);
+                matrix(row, column) = NumericValue(field);
+                matrix(column, row) = matrix(row, column);
+            }
+            // The next entry: along the row, then to the diagonal of the next.
+            if (++j > m) {
+                ++i;
+                j = i;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsLabelLine(std::string_view line, std::string_view label) {
+    return line.size() > label.size() && line[0] == ' ' &&
+           line.substr(1, label.size()) == label;
+}
+
+bool IsHeaderEnd(std::string_view line) {
+    std::size_t end = line.size();
+    while (end > 0 && IsBlank(line[end - 1])) {
+        --end;
+    }
+    return line.substr(0, end) == kHeaderEnd;
+}
+
+bool FixedLayoutHolds(std::span<const std::string> lines) {
+    // 1. Line 7 is an EQU line, unless the file ended before it.
+    if (lines.size() >= kElementLine && !IsLabelLine(lines[kElementLine - 1], kEqu)) {
+        return false;
+    }
+    // 2. Each block begins at its fixed line: its first label line is that
+    //    line, unless the file ended before it.
+    return BlockBeginsAt(lines, kCov, kCovarianceFirst) && BlockBeginsAt(lines, kNor, kNormalFirst);
+}
+
+bool IsLabelledOrbitFile(std::span<const std::string> lines) {
+    for (const std::string& line : lines) {
+        if (IsHeaderEnd(line)) {
+            // An END_OF_HEADER line: labelled when an EQU line follows.
+            return FirstLine(lines, kEqu) != kNoLine;
+        }
+        if (IsLabelLine(line, kEqu)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
+                  LabelledOrbit& result, std::string& failure) {
+    failure.clear();
+
+    // 1. The elements: the first six numbers of the first EQU line.
+    result.equLine = FirstLine(lines, kEqu);
+    if (result.equLine == kNoLine) {
+        failure = MissingLine(name, kEqu);
+        return false;
+    }
+    const std::string& elementLine = lines[result.equLine];
+    result.orbit.a = NumberOf(elementLine, 1);
+    result.orbit.h = NumberOf(elementLine, 2);
+    result.orbit.k = NumberOf(elementLine, 3);
+    result.orbit.p = NumberOf(elementLine, 4);
+    result.orbit.q = NumberOf(elementLine, 5);
+    result.orbit.lambda = NumberOf(elementLine, 6);
+
+    // 2. The epoch from the first MJD line, H from the first MAG line.
+    const std::size_t epochLine = FirstLine(lines, kMjd);
+    if (epochLine == kNoLine) {
+        failure = MissingLine(name, kMjd);
+        return false;
+    }
+    result.orbit.epoch = kMjdZero + NumberOf(lines[epochLine], 1);
+    const std::size_t magnitudeLine = FirstLine(lines, kMag);
+    if (magnitudeLine == kNoLine) {
+        failure = MissingLine(name, kMag);
+        return false;
+    }
+    result.orbit.H = NumberOf(lines[magnitudeLine], 1);
+
+    // 3. n: the LSP dimension rounded to an integer (ties to even), 6
+    //    without an LSP line, raised to 6; above 9 there is no room for
+    //    the extra parameters.  A value that is not a number counts as 6.
+    std::int32_t n = kMinimumParameters;
+    if (const std::size_t countLine = FirstLine(lines, kLsp); countLine != kNoLine) {
+        const std::string_view text = FieldText(lines[countLine], kDimensionNumber);
+        const Real dimension = std::nearbyint(NumericValue(text));
+        if (dimension > static_cast<Real>(kMaximumParameters)) {
+            failure = Failure(name, "LSP dimension " + std::string(text) + " is above " +
+                                        std::to_string(kMaximumParameters));
+            return false;
+        }
+        if (dimension >= static_cast<Real>(kMinimumParameters)) {
+            n = static_cast<std::int32_t>(dimension);
+        }
+    }
+    result.orbit.n = n;
+
+    // 4. The covariance from the first run of COV lines.
+    result.covarianceRun = FirstRun(lines, kCov);
+    if (result.covarianceRun.count == 0) {
+        failure = MissingLine(name, kCov);
+        return false;
+    }
+    if (!ReadTriangle(name, lines, result.covarianceRun, "covariance block (COV)", n,
+                      result.covariance, failure)) {
+        return false;
+    }
+
+    // 5. The normal matrix from the first run of NOR lines.
+    result.normalRun = FirstRun(lines, kNor);
+    if (result.normalRun.count == 0) {
+        failure = MissingLine(name, kNor);
+        return false;
+    }
+    return ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n,
+                        result.normal, failure);
+}

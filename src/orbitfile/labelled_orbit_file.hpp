@@ -1,0 +1,92 @@
+// Orbit files whose lines carry labels (" EQU", " MJD", " MAG", " LSP",
+// " COV", " NOR"): telling whether a file is one and whether its lines
+// stand at the fixed positions, and reading it by its labels when they
+// do not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/real.hpp"
+
+// True when line starts with a blank followed by label (for example " COV").
+bool IsLabelLine(std::string_view line, std::string_view label);
+
+// True when line, without trailing blanks, is "END_OF_HEADER".
+bool IsHeaderEnd(std::string_view line);
+
+/*
+ * FixedLayoutHolds: do the lines stand at the fixed positions?
+ *
+ * Given:   lines  the lines the file has, line 1 first
+ * Returns: true when line 7 is an EQU line and the two blocks begin at
+ *          their fixed lines: the first COV line is line 15 and the first
+ *          NOR line is line 22.
+ * Notes:   a position the file ended before (at its end or a Ctrl+Z)
+ *          fits: a fixed-layout file cut short is still read by the fixed
+ *          layout, as it always was.  Only where each block begins is
+ *          looked at, not every line of it, so that a block line whose
+ *          label columns are spoilt (columns 1 to 6 are never used) does
+ *          not send a fixed-layout file to the labels.
+ */
+bool FixedLayoutHolds(std::span<const std::string> lines);
+
+/*
+ * IsLabelledOrbitFile: is there an END_OF_HEADER line before the first
+ * EQU line?
+ *
+ * Given:   lines  the lines the file has, line 1 first
+ * Returns: true when an EQU line exists and an END_OF_HEADER line comes
+ *          before it; a file without an EQU line is not labelled.
+ */
+bool IsLabelledOrbitFile(std::span<const std::string> lines);
+
+// A run of consecutive lines: the 0-based index of the first and the count.
+struct LineRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// Marks "no such line" in LabelledOrbit::equLine.
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+// What reading a labelled orbit file yields.
+struct LabelledOrbit {
+    NominalOrbit orbit;
+    ParamMatrix covariance;         // size orbit.n, symmetric
+    ParamMatrix normal;             // size orbit.n, symmetric
+    std::size_t equLine = kNoLine;  // 0-based index of the first EQU line
+    LineRun covarianceRun;          // the COV lines read
+    LineRun normalRun;              // the NOR lines read
+};
+
+/*
+ * ReadByLabels: the nominal orbit and both matrices of a labelled file.
+ *
+ * Given:   name    the orbit file's name, for the failure text
+ *          lines   the lines the file has, line 1 first
+ * Returned:
+ *          result  the orbit, both matrices of size n and where the lines
+ *                  used stand; equLine is set as soon as the EQU line is
+ *                  found, even when a later step fails
+ *          failure empty on success; otherwise the message to show, for
+ *                  example "Cannot read orbit.eq0: no MJD line"
+ * Returns: true on success.
+ * Notes:
+ *   1. The numbers of a label line are its blank-separated fields from
+ *      column 5 on, each valued by NumericValue; a number a line lacks
+ *      is 0.
+ *   2. a, h, k, p, q and lambda are the first six numbers of the first
+ *      EQU line, the epoch is 2400000.5 plus the first number of the first
+ *      MJD line, H the first number of the first MAG line.
+ *   3. n is the third number of the first LSP line, rounded to the nearest
+ *      integer; 6 without an LSP line or when below 6.  Above 9 fails.
+ *   4. Each matrix is the first run of consecutive COV (NOR) lines read as
+ *      the upper triangle of an m x m matrix, row by row, with m(m + 1)/2
+ *      numbers and m >= n; its leading n x n block is used.
+ */
+bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
+                  LabelledOrbit& result, std::string& failure);
