@@ -1,0 +1,95 @@
+// The program's memory does not grow with the clone count: every clone is
+// computed, written and forgotten, so a long run peaks where a short one
+// does.
+//
+// The long run has 10^5 clones rather than 10^6: it writes 20 MB in about
+// two seconds, where 10^6 clones write 200 MB in half a minute, too much
+// for every test run.  A leak shows at 10^5 clones as soon as it keeps
+// more than 10 bytes per clone, and every heap block takes at least 32.
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/real.hpp"
+#include "support/orbit_fixture.hpp"
+#include "support/run_process.hpp"
+
+namespace {
+
+constexpr long kAllowedGrowthKiB = 1024;
+
+// One run through the probe: its exit status and the two figures it
+// reports, in KiB (-1 when the report is missing).
+struct PeakRun {
+    int exitStatus = -1;
+    long programKiB = -1;
+    long probeKiB = -1;
+};
+
+PeakRun RunWithPeak(const std::string& dir, const std::string& name, long count) {
+    ProcessOptions options;
+    options.directory = dir;
+    options.input = "orbit.eq0\n" + name + "\n" + std::to_string(count) + "\n";
+    const ProcessResult result = RunWithoutTerminal(ORBCLONE_PEAK_RSS_PROBE, options);
+    PeakRun run;
+    run.exitStatus = result.exitStatus;
+    const std::string tag = "peak-rss-kib program=";
+    const std::size_t at = result.output.rfind(tag);
+    if (at != std::string::npos) {
+        char* next = nullptr;
+        run.programKiB = std::strtol(result.output.c_str() + at + tag.size(), &next, 10);
+        if (std::string(next).rfind(" probe=", 0) == 0) {
+            run.probeKiB = std::strtol(next + 7, nullptr, 10);
+        }
+    }
+    return run;
+}
+
+// Lines of a file that ends each line with CR LF; -1 when it does not.
+long CrLfLineCount(const std::string& bytes) {
+    long lines = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+         at = bytes.find("\r\n", at + 2)) {
+        ++lines;
+    }
+    const bool endsWithLineEnd = bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0;
+    return endsWithLineEnd ? lines : -1;
+}
+
+TEST(Memory, PeakResidentSetDoesNotGrowWithTheCloneCount) {
+    const std::string dir = MakeTempDirectory();
+    OrbitFixture orbit;
+    orbit.covariance = MakeParamMatrix(6);
+    const Real sigma[7] = {0, 1e-8L, 1e-7L, 1e-7L, 1e-7L, 1e-7L, 1e-5L};
+    for (int i = 1; i <= 6; ++i) {
+        orbit.covariance(i, i) = sigma[i] * sigma[i];
+    }
+    orbit.normal = InverseOf(orbit.covariance);
+    WriteFileBytes(dir + "/orbit.eq0", FixedLayoutOrbitFile(orbit));
+
+    const PeakRun shortRun = RunWithPeak(dir, "short", 10);
+    const PeakRun longRun = RunWithPeak(dir, "long", 100000);
+    const long longLines = CrLfLineCount(ReadFileBytes(dir + "/long.KRN"));
+    RemoveTree(dir);
+
+    ASSERT_EQ(shortRun.exitStatus, 0);
+    ASSERT_EQ(longRun.exitStatus, 0);
+    ASSERT_GT(shortRun.programKiB, 0) << "no peak reported";
+    ASSERT_GT(longRun.programKiB, 0) << "no peak reported";
+    // The long run wrote every record: the epoch line and four lines for
+    // each of clones 0 to 100000.
+    EXPECT_EQ(longLines, 1 + 4 * 100001L);
+    // The figures are the program's own: the probe it was forked from was
+    // smaller, so its pages do not make the peak.
+    EXPECT_LT(shortRun.probeKiB, shortRun.programKiB);
+    EXPECT_LT(longRun.probeKiB, longRun.programKiB);
+    // The bound itself.
+    EXPECT_LE(longRun.programKiB, shortRun.programKiB + kAllowedGrowthKiB)
+        << "peak at 10 clones " << shortRun.programKiB << " KiB, at 100000 clones "
+        << longRun.programKiB << " KiB";
+    RecordProperty("peak_kib_10_clones", std::to_string(shortRun.programKiB));
+    RecordProperty("peak_kib_100000_clones", std::to_string(longRun.programKiB));
+}
+
+}  // namespace
