@@ -1,0 +1,102 @@
+// Helpers shared by the fuzz targets: a checked invariant that ends the
+// run with a report, a scratch directory, whole-file writing and a few
+// facts about Real values.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/real.hpp"
+
+// An invariant that must hold for every input: when it does not, the
+// condition and the detail go to standard error and the run aborts, which
+// libFuzzer reports as a crash and saves the input.
+#define FUZZ_CHECK(condition, detail)                                                    \
+    do {                                                                                 \
+        if (!(condition)) {                                                              \
+            std::fprintf(stderr, "%s:%d: invariant failed: %s\n  %s\n", __FILE__,         \
+                         __LINE__, #condition, std::string(detail).c_str());             \
+            std::abort();                                                                \
+        }                                                                                \
+    } while (0)
+
+// A fresh scratch directory under $TMPDIR (or /tmp), made once per process.
+inline const std::string& FuzzScratchDirectory() {
+    static const std::string directory = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/orbclone-fuzz-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        return pattern;
+    }();
+    return directory;
+}
+
+// Writes bytes to path, replacing what it held; aborts when the system
+// refuses (a fuzz run with a broken scratch directory proves nothing).
+inline void FuzzWriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(fd, data + done, size - done);
+        if (put <= 0) {
+            std::perror(path.c_str());
+            std::abort();
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    close(fd);
+}
+
+// Bytes as text for reports: printable ASCII as it is, the rest as \xNN.
+inline std::string Printable(std::string_view bytes) {
+    std::string out;
+    char hex[5];
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 32 && c < 127 && c != '\\') {
+            out.push_back(byte);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// A Real as its ten encoding bytes in hex (sign-and-exponent word first)
+// and its value, for reports.
+inline std::string Describe(Real x) {
+    unsigned char bytes[sizeof(Real)] = {};
+    std::memcpy(bytes, &x, sizeof(Real));
+    char text[96];
+    std::snprintf(text, sizeof text, "%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x (%.21Lg)", bytes[9],
+                  bytes[8], bytes[7], bytes[6], bytes[5], bytes[4], bytes[3], bytes[2], bytes[1],
+                  bytes[0], x);
+    return text;
+}
+
+// True when a and b hold the same encoding (so -0 differs from +0 and a
+// NaN equals itself).
+inline bool SameBits(Real a, Real b) {
+    unsigned char x[sizeof(Real)] = {};
+    unsigned char y[sizeof(Real)] = {};
+    std::memcpy(x, &a, 10);
+    std::memcpy(y, &b, 10);
+    return std::memcmp(x, y, 10) == 0;
+}

@@ -1,0 +1,114 @@
+// ReadOrbitFile on arbitrary file bytes, through the real file layer.
+//
+// The bytes become the orbit file in a scratch directory, which is also
+// the current directory, so the scratch files COVAR.DAT and NORMAL.DAT are
+// written there.  The console is the capturing stand-in.  What must hold:
+//   1. Success comes with an empty failure text, failure with a message.
+//   2. On success: n is 6 to 9, both matrices have size n, row and column
+//      0 stay zero, both are symmetric bit for bit, and every entry and
+//      every field of the orbit is a number (never NaN or infinite: the
+//      parser gives none).  Both scratch files exist.  The echo is five
+//      lines and one empty line: exactly six line ends, the last two
+//      together.
+//   3. Either way no file is left open: numbers 1 to 3 are free.
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/files.hpp"
+#include "fuzz_support.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "support/console_capture.hpp"
+
+namespace {
+
+bool Finite(const ParamMatrix& m) {
+    for (const Real x : m.cells) {
+        if (!std::isfinite(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Symmetric bit for bit, row and column 0 all zero.
+bool SymmetricWithZeroBorder(const ParamMatrix& m) {
+    for (std::int32_t i = 0; i <= m.n; ++i) {
+        if (m(0, i) != 0 || m(i, 0) != 0) {
+            return false;
+        }
+        for (std::int32_t j = 1; j <= m.n; ++j) {
+            if (!SameBits(m(i, j), m(j, i))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Exists(const char* name) {
+    struct stat st{};
+    return stat(name, &st) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The scratch files go to the current directory: make it the scratch one.
+    if (chdir(FuzzScratchDirectory().c_str()) != 0) {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = FuzzScratchDirectory() + "/orbit.eq0";
+    FuzzWriteFile(path, data, size);
+    unlink("COVAR.DAT");
+    unlink("NORMAL.DAT");
+    ClearConsoleCapture();
+
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::string failure = "not touched";
+    const bool ok = ReadOrbitFile(path, orbit, covariance, normal, failure);
+    const std::string input(reinterpret_cast<const char*>(data), size > 200 ? 200 : size);
+
+    // 1. Success and the failure text agree.
+    FUZZ_CHECK(ok == failure.empty(), Printable(input) + " -> " + Printable(failure));
+
+    // 2. What a successful read gives.
+    if (ok) {
+        FUZZ_CHECK(orbit.n >= 6 && orbit.n <= 9, Printable(input) + ": n = " + std::to_string(orbit.n));
+        FUZZ_CHECK(covariance.n == orbit.n && normal.n == orbit.n, Printable(input));
+        const std::size_t cells = static_cast<std::size_t>(orbit.n + 1) * static_cast<std::size_t>(orbit.n + 1);
+        FUZZ_CHECK(covariance.cells.size() == cells && normal.cells.size() == cells, Printable(input));
+        FUZZ_CHECK(SymmetricWithZeroBorder(covariance) && SymmetricWithZeroBorder(normal), Printable(input));
+        FUZZ_CHECK(Finite(covariance) && Finite(normal), Printable(input));
+        for (const Real x : {orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda, orbit.H, orbit.epoch}) {
+            FUZZ_CHECK(std::isfinite(x), Printable(input) + ": field " + Describe(x));
+        }
+        FUZZ_CHECK(Exists("COVAR.DAT") && Exists("NORMAL.DAT"), Printable(input));
+        std::size_t lineEnds = 0;
+        for (const char c : consoleCapture) {
+            lineEnds += c == '\n' ? 1 : 0;
+        }
+        FUZZ_CHECK(lineEnds == 6 && consoleCapture.size() >= 2 &&
+                       consoleCapture.compare(consoleCapture.size() - 2, 2, "\n\n") == 0,
+                   Printable(input) + ": echo " + Printable(consoleCapture));
+    }
+
+    // 3. Nothing left open.
+    for (int n = 1; n <= 3; ++n) {
+        FUZZ_CHECK(!IsOpenForReading(n) && WriteText(n, "") == EBADF,
+                   Printable(input) + ": file " + std::to_string(n) + " left open");
+    }
+    return 0;
+}
