@@ -121,10 +121,18 @@ LineRun FirstRun(std::span<const std::string> lines, std::string_view label) {
     return run;
 }
 
-// True when the first line with label is line number first (1-based), or
-// the file ended before that line.
-bool BlockBeginsAt(std::span<const std::string> lines, std::string_view label, std::size_t first) {
-    return lines.size() < first || FirstLine(lines.first(first), label) == first - 1;
+// True when lines first to last (1-based) all exist and carry label.
+bool LinesCarry(std::span<const std::string> lines, std::string_view label, std::size_t first,
+                std::size_t last) {
+    if (lines.size() < last) {
+        return false;
+    }
+    for (std::size_t number = first; number <= last; ++number) {
+        if (!IsLabelLine(lines[number - 1], label)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // "Cannot read NAME: detail".
@@ -222,13 +230,11 @@ bool IsHeaderEnd(std::string_view line) {
 }
 
 bool FixedLayoutHolds(std::span<const std::string> lines) {
-    // 1. Line 7 is an EQU line, unless the file ended before it.
-    if (lines.size() >= kElementLine && !IsLabelLine(lines[kElementLine - 1], kEqu)) {
-        return false;
-    }
-    // 2. Each block begins at its fixed line: its first label line is that
-    //    line, unless the file ended before it.
-    return BlockBeginsAt(lines, kCov, kCovarianceFirst) && BlockBeginsAt(lines, kNor, kNormalFirst);
+    // 1. Line 7 is the EQU line.
+    // 2. Lines 15 to 21 are COV lines and lines 22 to 28 NOR lines.
+    return LinesCarry(lines, kEqu, kElementLine, kElementLine) &&
+           LinesCarry(lines, kCov, kCovarianceFirst, kCovarianceFirst + 6) &&
+           LinesCarry(lines, kNor, kNormalFirst, kNormalFirst + 6);
 }
 
 bool IsLabelledOrbitFile(std::span<const std::string> lines) {

@@ -22,15 +22,9 @@ bool IsHeaderEnd(std::string_view line);
  * FixedLayoutHolds: do the lines stand at the fixed positions?
  *
  * Given:   lines  the lines the file has, line 1 first
- * Returns: true when line 7 is an EQU line and the two blocks begin at
- *          their fixed lines: the first COV line is line 15 and the first
- *          NOR line is line 22.
- * Notes:   a position the file ended before (at its end or a Ctrl+Z)
- *          fits: a fixed-layout file cut short is still read by the fixed
- *          layout, as it always was.  Only where each block begins is
- *          looked at, not every line of it, so that a block line whose
- *          label columns are spoilt (columns 1 to 6 are never used) does
- *          not send a fixed-layout file to the labels.
+ * Returns: true when line 7 is an EQU line, lines 15 to 21 are COV lines
+ *          and lines 22 to 28 are NOR lines.  A file that ends before
+ *          line 28 does not hold it.
  */
 bool FixedLayoutHolds(std::span<const std::string> lines);
 

@@ -335,9 +335,10 @@ TEST(LabelledLayoutTest, FixedLayoutAndLabelledFile) {
     elementLineMoved.erase(elementLineMoved.begin() + 12);  // keeps the blocks in place
     Lines covarianceStartsEarly = fixed;
     covarianceStartsEarly[13] = " COV   0";
-    Lines spoiltBlockLine = fixed;  // only where each block begins counts
-    spoiltBlockLine[16] = "COV999  1 2 3";
-    spoiltBlockLine[23] = "";
+    Lines spoiltCovarianceLine = fixed;
+    spoiltCovarianceLine[16] = "COV999  1 2 3";
+    Lines emptyNormalLine = fixed;
+    emptyNormalLine[23] = "";
     Lines cutInsideFirstBlock(fixed.begin(), fixed.begin() + 18);
     Lines cutInHeader(fixed.begin(), fixed.begin() + 9);
     Lines noEqu = fixed;
@@ -349,12 +350,13 @@ TEST(LabelledLayoutTest, FixedLayoutAndLabelledFile) {
         {"no END_OF_HEADER", noHeaderEnd, false, false},
         {"END_OF_HEADER after the first EQU line", headerEndAfterEqu, false, false},
         {"element line not at line 7", elementLineMoved, false, true},
-        {"a COV line before line 15", covarianceStartsEarly, false, true},
-        {"spoilt lines inside the blocks", spoiltBlockLine, true, true},
-        {"file ends inside the first block", cutInsideFirstBlock, true, true},
-        {"file ends in the header", cutInHeader, true, true},
+        {"an extra COV line before line 15", covarianceStartsEarly, true, true},
+        {"a covariance line without its label", spoiltCovarianceLine, false, true},
+        {"an empty line in the normal block", emptyNormalLine, false, true},
+        {"file ends inside the first block", cutInsideFirstBlock, false, true},
+        {"file ends in the header", cutInHeader, false, true},
         {"no EQU line", noEqu, false, false},
-        {"empty file", {}, true, false},
+        {"empty file", {}, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FixedLayoutHolds(c.lines), c.fixedHolds) << c.what;

@@ -38,7 +38,7 @@ std::vector<std::string> WellFormedLines() {
         "format  = 'OEF2.0'       ! file format",
         "rectype = 'ML'           ! record type (1L/ML)",
         "refsys  = ECLM J2000     ! default reference system",
-        "END_OF_HEADER",
+        "! no END_OF_HEADER line: read by the fixed layout alone",
         "TEST1",
         "! Equinoctial elements: a, e*sin(LP), e*cos(LP), tan(i/2)*sin(LN), tan(i/2)*cos(LN), mean long.",
         // cols 1-7 | 8-29 a | 30-31 | 32-49 h | 50-51 | 52-69 k | 70-72 |
