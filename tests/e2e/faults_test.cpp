@@ -1,0 +1,411 @@
+// Faults of the input, the file system and the terminal, through the real
+// executable: each ends the run in a clear way, never with a crash, a hang,
+// a corrupted file, a failure reported as success, or a terminal left in
+// raw mode.
+//
+// Runs without a terminal go through RunWithoutTerminal (dialog on
+// standard input and output); runs that need a terminal, its mode or
+// signals at a chosen moment go through a pseudo-terminal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/pty_process.hpp"
+#include "support/run_process.hpp"
+
+namespace {
+
+const std::string kExe = ORBCLONE_EXE;
+const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
+const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+
+const std::string kFactorizationFailure =
+    "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
+
+// Console text with CR LF folded to LF.
+std::string Folded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+// Splits text at LF.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+long FileSize(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+struct FaultsTest : ::testing::Test {
+    std::string dir;
+    PtyProcess pty;
+
+    void SetUp() override { dir = MakeTempDirectory(); }
+    void TearDown() override {
+        StopPty(pty);
+        RemoveTree(dir);
+    }
+
+    // A real orbit file's bytes; the test is skipped without the fixtures.
+    std::string RealOrbit(const std::string& name) {
+        const std::string path = kOrbits + "/" + name;
+        if (!std::filesystem::exists(path)) {
+            return {};
+        }
+        return ReadFileBytes(path);
+    }
+    ProcessResult Run(const std::string& input, const std::string& exe = kExe, const std::string& in = {}) {
+        ProcessOptions options;
+        options.directory = in.empty() ? dir : in;
+        options.input = input;
+        ProcessResult result = RunWithoutTerminal(exe, options);
+        result.output = Folded(result.output);
+        return result;
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+    // The real program on a pty in the test directory.
+    void StartProgram(const PtyOptions& extra = {}) {
+        PtyOptions options = extra;
+        options.directory = dir;
+        ASSERT_TRUE(StartOnPty(kExe, options, pty));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Broken orbit files.
+
+TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    StartProgram();
+    // The name passes the existence check; the file goes before the count
+    // is typed, and the read comes right after the count.
+    ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+    ASSERT_TRUE(TypeKeys(pty, "433.eq0\r"));
+    ASSERT_TRUE(WaitShown(pty, "Output KRN Filename, without extension ? "));
+    ASSERT_TRUE(TypeKeys(pty, "out\r"));
+    ASSERT_TRUE(WaitShown(pty, "Number of Clones ? "));
+    ASSERT_TRUE(std::filesystem::remove(Path("433.eq0")));
+    ASSERT_TRUE(TypeKeys(pty, "5\r"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    // The file reads as empty lines: zero matrices, the factorization fails.
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string shown = Folded(pty.shown);
+    EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h5\n\n\n\n\n\n\n\n")) << shown;
+    EXPECT_TRUE(Contains(shown, kFactorizationFailure)) << shown;
+    EXPECT_FALSE(Exists("out.KRN"));
+    EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+}
+
+TEST_F(FaultsTest, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
+    // One line of 10^8 bytes, no line end: lines 2 onward are empty.
+    constexpr std::size_t kSize = 100000000;
+    const std::string piece = "1.25E+00 -3.5 ";
+    std::string bytes;
+    bytes.reserve(kSize);
+    while (bytes.size() < kSize) {
+        bytes.append(piece, 0, std::min(piece.size(), kSize - bytes.size()));
+    }
+    WriteFileBytes(Path("big.eq0"), bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    ASSERT_EQ(FileSize(Path("big.eq0")), static_cast<long>(kSize));
+
+    const long long start = NowMs();
+    const ProcessResult run = Run("big.eq0\nout\n5\n");
+    const long long elapsed = NowMs() - start;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0);
+    // The empty lines 7 to 11 echoed, the empty line, six zero rows, the
+    // failure; no clone file.
+    EXPECT_TRUE(Contains(run.output, "Number of Clones ? 5\n\n\n\n\n\n\n\n")) << run.output.substr(0, 400);
+    EXPECT_TRUE(Contains(run.output, " 0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00 \n"));
+    EXPECT_TRUE(Contains(run.output, kFactorizationFailure)) << run.output.substr(0, 400);
+    EXPECT_FALSE(Exists("out.KRN"));
+    // No hang: well within the run's own two-minute limit.
+    EXPECT_LT(elapsed, 60000);
+    // Memory bounded by a small multiple of the one line it holds: the
+    // largest child this test process has waited for peaks near 125 MB
+    // (270 MB under AddressSanitizer).
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 512L * 1024L) << "peak resident set in KiB";
+}
+
+TEST_F(FaultsTest, OutOfMemoryEndsAtOnceWithStatus255AndTheTerminalRestored) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // A 64 MB line cannot be held in 48 MB of address space.
+    WriteFileBytes(Path("long.eq0"), std::string(64L << 20, '7'));
+    PtyOptions options;
+    options.memoryLimit = 48L << 20;
+    StartProgram(options);
+    ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+    ASSERT_TRUE(TypeKeys(pty, "long.eq0\rout\r5\r"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    // Nothing after the count's line ends: no echo, no message.
+    const std::string shown = Folded(pty.shown);
+    EXPECT_EQ(shown.substr(shown.find("Number of Clones ? ")), "Number of Clones ? \x1b[?25h5\n\n") << shown;
+    EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+    EXPECT_FALSE(Exists("out.KRN"));
+}
+
+TEST_F(FaultsTest, RandomBytesAsOrbitFileEndCleanly) {
+    // Random bytes of several sizes: the run ends through one of its ends,
+    // and no control byte of the file reaches the console raw.
+    std::mt19937_64 random(20240607);
+    for (const std::size_t size : {100u, 3000u, 65536u, 1048576u}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        std::string bytes(size, '\0');
+        for (char& byte : bytes) {
+            byte = static_cast<char>(random() & 0xff);
+        }
+        WriteFileBytes(Path("noise.eq0"), bytes);
+        const ProcessResult run = Run("noise.eq0\nout\n3\n");
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus;
+        EXPECT_TRUE(Contains(run.output, kFactorizationFailure) || Contains(run.output, "Cannot ") ||
+                    Contains(run.output, "File out.KRN written to "))
+            << run.output;
+        for (const char c : run.output) {
+            const auto byte = static_cast<unsigned char>(c);
+            ASSERT_TRUE(byte == '\n' || (byte >= 32 && byte != 127)) << "raw control byte " << int(byte);
+        }
+        std::filesystem::remove(Path("out.KRN"));
+    }
+}
+
+TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
+    // The first covariance line holds the block's 21 numbers followed by
+    // 999979 more: the reader takes the first 21, as from the seven lines,
+    // so the run writes exactly the clone file of the unchanged orbit.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    std::vector<std::string> lines = Lines(orbit);
+    ASSERT_GE(lines.size(), 28u);
+    std::string numbers;
+    for (std::size_t i = 14; i < 21; ++i) {
+        numbers += " " + lines[i].substr(6);
+    }
+    std::string huge = " COV  " + numbers;
+    for (int i = 21; i < 1000000; ++i) {
+        huge += " 7.5E+03";
+    }
+    lines[14] = huge;
+    std::string changed;
+    for (const std::string& line : lines) {
+        changed += line + "\n";
+    }
+    const std::string reference = dir + "/reference";
+    std::filesystem::create_directory(reference);
+    WriteFileBytes(reference + "/orbit.eq0", orbit);
+    WriteFileBytes(Path("orbit.eq0"), changed);
+
+    const long long start = NowMs();
+    const ProcessResult run = Run("orbit.eq0\nout\n20\n", kFixedClockExe);
+    EXPECT_LT(NowMs() - start, 60000);
+    const ProcessResult expected = Run("orbit.eq0\nout\n20\n", kFixedClockExe, reference);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_EQ(expected.exitStatus, 0) << expected.output;
+    EXPECT_TRUE(Contains(run.output, "File out.KRN written to ")) << run.output;
+    const std::string written = ReadFileBytes(Path("out.KRN"));
+    EXPECT_EQ(Lines(written).size(), 1u + 4u * 21u);
+    EXPECT_EQ(written, ReadFileBytes(reference + "/out.KRN"));
+    // The scratch file holds the long line whole.
+    EXPECT_GT(FileSize(Path("COVAR.DAT")), 8000000);
+}
+
+// ---------------------------------------------------------------------------
+// Two runs in one directory: a file that another run holds locked.
+
+struct HeldFileCase {
+    const char* held;          // the file another run holds
+    const char* message;       // what this run shows, or nullptr
+    int exitStatus;
+    bool keyWait;              // " Press a key to terminate..." shown
+};
+
+TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    const std::string busy = std::strerror(EWOULDBLOCK);
+    const std::vector<HeldFileCase> cases = {
+        {"COVAR.DAT", "Cannot write COVAR.DAT: ", 1, false},
+        {"NORMAL.DAT", "Cannot write NORMAL.DAT: ", 1, false},
+        {"out.KRN", "Cannot write out.KRN: ", 1, true},
+        // An orbit file that cannot be opened reads as empty lines.
+        {"433.eq0", nullptr, 0, false},
+    };
+    for (const HeldFileCase& c : cases) {
+        SCOPED_TRACE(c.held);
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::filesystem::remove(entry.path());
+        }
+        WriteFileBytes(Path("433.eq0"), orbit);
+        // The other run: the file open and locked as the program locks it.
+        const std::string content = c.held == std::string("433.eq0") ? orbit : "held by another run\r\n";
+        WriteFileBytes(Path(c.held), content);
+        const int fd = open(Path(c.held).c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+
+        const ProcessResult run = Run("433.eq0\nout\n2\n");
+        close(fd);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
+        if (c.message != nullptr) {
+            EXPECT_TRUE(Contains(run.output, c.message + busy + "\n")) << run.output;
+            EXPECT_FALSE(Contains(run.output, "written to")) << run.output;
+        } else {
+            EXPECT_TRUE(Contains(run.output, kFactorizationFailure)) << run.output;
+        }
+        EXPECT_EQ(Contains(run.output, " Press a key to terminate..."), c.keyWait) << run.output;
+        // The held file is untouched: the lock is taken before truncating.
+        EXPECT_EQ(ReadFileBytes(Path(c.held)), content);
+        if (std::string(c.held) != "out.KRN") {
+            EXPECT_FALSE(Exists("out.KRN"));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The terminal: its mode after signals, and the real dialog.
+
+struct SignalCase {
+    int signal;
+    bool inCloneLoop;   // false: while a name is being typed
+};
+
+TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    const std::vector<SignalCase> cases = {
+        {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.inCloneLoop ? " in the clone loop" : " in the dialog"));
+        std::filesystem::remove(Path("out.KRN"));
+        WriteFileBytes(Path("433.eq0"), orbit);
+        StopPty(pty);
+        pty = PtyProcess();
+        // A size limit keeps a run that is never stopped from filling the disk.
+        PtyOptions options;
+        options.fileSizeLimit = 64L << 20;
+        StartProgram(options);
+        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+        if (c.inCloneLoop) {
+            // The largest count: the loop runs until it is stopped.
+            ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r2147483647\r"));
+            const long long end = NowMs() + 10000;
+            while (FileSize(Path("out.KRN")) < 100000 && NowMs() < end) {
+                DrainPty(pty, 10);
+            }
+            ASSERT_GE(FileSize(Path("out.KRN")), 100000);
+        } else {
+            ASSERT_TRUE(TypeKeys(pty, "433.e"));
+            ASSERT_TRUE(WaitShown(pty, "433.e"));
+        }
+        // Raw mode while the run goes on.
+        EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
+        kill(pty.pid, c.signal);
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+        EXPECT_FALSE(Contains(pty.shown, "written to")) << pty.shown;
+        EXPECT_FALSE(Contains(pty.shown, "Cannot ")) << pty.shown;
+        EXPECT_EQ(Exists("out.KRN"), c.inCloneLoop);
+    }
+}
+
+TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    // Standard input holds a whole dialog that must never be read, and
+    // standard output is a file that must stay empty.
+    const std::string unread = "wrong.eq0\nwrong\n7\n";
+    PtyOptions options;
+    options.stdinBytes = unread;
+    options.stdoutPath = dir + "/stdout.txt";
+    StartProgram(options);
+
+    // 1. The name, mistyped and mended with Backspace (DEL and BS).
+    ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+    ASSERT_TRUE(TypeKeys(pty, "433.eqX\x7f" "0y\x08\r"));
+    // 2. Arrows, Home, a function key, Alt+key and Esc leave no trace.
+    ASSERT_TRUE(WaitShown(pty, "Output KRN Filename, without extension ? "));
+    ASSERT_TRUE(TypeKeys(pty, "o\x1b[A\x1b[Hu\x1bOP\x1b[15~\x1bxt\x1b"));
+    SleepMs(200);
+    ASSERT_TRUE(TypeKeys(pty, "\r"));
+    // 3. Ctrl+C, Ctrl+Z and Ctrl+\ are ignored bytes; SIGINT is ignored.
+    ASSERT_TRUE(WaitShown(pty, "Number of Clones ? "));
+    ASSERT_TRUE(TypeKeys(pty, "\x03" "2\x1a\x1c"));
+    kill(pty.pid, SIGINT);
+    ASSERT_TRUE(TypeKeys(pty, "\r"));
+    // 4. The run goes through and waits for a key.
+    ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
+    SleepMs(100);
+    int status = 0;
+    EXPECT_EQ(waitpid(pty.pid, &status, WNOHANG), 0) << "ended before the key";
+    ASSERT_TRUE(TypeKeys(pty, "\x1b[B"));
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The screen: each answer echoed as typed and edited, CR LF line ends.
+    const std::string& shown = pty.shown;
+    EXPECT_TRUE(Contains(shown, "Elements and covariances Filename ? \x1b[?25h433.eqX\b \b0y\b \b\r\n")) << shown;
+    EXPECT_TRUE(Contains(shown, "Output KRN Filename, without extension ? \x1b[?25hout\r\n")) << shown;
+    EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h2\r\n\r\n")) << shown;
+    const std::string where = std::filesystem::canonical(dir).string();
+    EXPECT_TRUE(Contains(shown, "File out.KRN written to " + where + "\r\n Press a key to terminate...")) << shown;
+    // The answers as the program took them: 433.eq0, out, 2.
+    EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
+    // Standard output empty, standard input unread, the mode as before.
+    EXPECT_EQ(ReadFileBytes(options.stdoutPath), "");
+    std::string rest(unread.size() + 1, '\0');
+    EXPECT_EQ(read(pty.stdinRead, rest.data(), rest.size()), static_cast<ssize_t>(unread.size()));
+    EXPECT_EQ(rest.substr(0, unread.size()), unread);
+    EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "support/pty_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kWaitMs = 10000;   // limit of every wait for the child
+
+void CloseIfOpen(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace
+
+long long NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+    poll(nullptr, 0, ms);
+}
+
+bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProcess& p) {
+    // 1. The terminal, its mode before the run, and the redirections.
+    winsize size{};
+    size.ws_col = options.columns;
+    size.ws_row = 24;
+    if (openpty(&p.master, &p.slave, nullptr, nullptr, &size) != 0 || tcgetattr(p.slave, &p.before) != 0) {
+        return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    p.stdinRead = fds[0];
+    p.stdinWrite = fds[1];
+    if (!options.stdinBytes.empty() &&
+        write(p.stdinWrite, options.stdinBytes.data(), options.stdinBytes.size()) !=
+            static_cast<ssize_t>(options.stdinBytes.size())) {
+        return false;
+    }
+    const std::string out = options.stdoutPath.empty() ? "/dev/null" : options.stdoutPath;
+    const int stdoutFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (stdoutFd < 0) {
+        return false;
+    }
+    // 2. The child: a session of its own with the pty as its terminal.
+    p.pid = fork();
+    if (p.pid < 0) {
+        close(stdoutFd);
+        return false;
+    }
+    if (p.pid == 0) {
+        setsid();
+        if (ioctl(p.slave, TIOCSCTTY, 0) != 0) {
+            _exit(126);
+        }
+        dup2(p.stdinRead, STDIN_FILENO);
+        dup2(stdoutFd, STDOUT_FILENO);
+        close(p.master);
+        close(p.slave);
+        close(p.stdinRead);
+        close(p.stdinWrite);
+        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+            _exit(126);
+        }
+        if (options.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
+            limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.memoryLimit >= 0) {
+            rlimit limit{};
+            limit.rlim_cur = static_cast<rlim_t>(options.memoryLimit);
+            limit.rlim_max = static_cast<rlim_t>(options.memoryLimit);
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(stdoutFd);
+    return true;
+}
+
+void DrainPty(PtyProcess& p, int ms) {
+    pollfd fd{p.master, POLLIN, 0};
+    if (poll(&fd, 1, ms) > 0 && (fd.revents & POLLIN) != 0) {
+        char buffer[4096];
+        const ssize_t got = read(p.master, buffer, sizeof buffer);
+        if (got > 0) {
+            p.shown.append(buffer, static_cast<std::size_t>(got));
+        }
+    } else if (fd.revents != 0) {
+        // The slave side is closed everywhere: nothing more will come.
+        SleepMs(ms);
+    }
+}
+
+bool WaitShown(PtyProcess& p, const std::string& text, int count) {
+    const long long end = NowMs() + kWaitMs;
+    for (;;) {
+        int found = 0;
+        for (std::size_t at = p.shown.find(text); at != std::string::npos;
+             at = p.shown.find(text, at + text.size())) {
+            ++found;
+        }
+        if (found >= count) {
+            return true;
+        }
+        if (NowMs() > end) {
+            return false;
+        }
+        DrainPty(p, 20);
+    }
+}
+
+bool TypeKeys(PtyProcess& p, const std::string& bytes) {
+    std::size_t done = 0;
+    const long long end = NowMs() + kWaitMs;
+    while (done < bytes.size() && NowMs() < end) {
+        pollfd fd{p.master, POLLOUT, 0};
+        if (poll(&fd, 1, 20) > 0 && (fd.revents & POLLOUT) != 0) {
+            const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 256);
+            const ssize_t put = write(p.master, bytes.data() + done, chunk);
+            if (put > 0) {
+                done += static_cast<std::size_t>(put);
+            }
+        }
+        DrainPty(p, 0);
+    }
+    return done == bytes.size();
+}
+
+bool WaitEnd(PtyProcess& p, int* status, int ms) {
+    const long long end = NowMs() + ms;
+    while (NowMs() < end) {
+        if (waitpid(p.pid, status, WNOHANG) == p.pid) {
+            p.pid = -1;
+            DrainPty(p, 0);
+            return true;
+        }
+        DrainPty(p, 10);
+    }
+    return false;
+}
+
+termios CurrentMode(const PtyProcess& p) {
+    termios mode{};
+    tcgetattr(p.slave, &mode);
+    return mode;
+}
+
+bool SameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+void StopPty(PtyProcess& p) {
+    if (p.pid > 0) {
+        kill(p.pid, SIGKILL);
+        waitpid(p.pid, nullptr, 0);
+        p.pid = -1;
+    }
+    CloseIfOpen(p.master);
+    CloseIfOpen(p.slave);
+    CloseIfOpen(p.stdinRead);
+    CloseIfOpen(p.stdinWrite);
+}

@@ -1,0 +1,59 @@
+// Runs a program with a pseudo-terminal as its controlling terminal, as a
+// user at a terminal would: the test types at the master side, reads what
+// the program shows, and inspects the terminal's mode on the slave side.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+
+struct PtyOptions {
+    std::string directory;     // working directory of the child
+    std::string stdinBytes;    // written to a pipe that is the child's standard input
+    std::string stdoutPath;    // file that receives the child's standard output
+    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), or -1
+    long memoryLimit = -1;     // RLIMIT_AS in bytes, or -1
+    unsigned short columns = 80;
+};
+
+struct PtyProcess {
+    pid_t pid = -1;
+    int master = -1;       // the test's side: typing and reading the screen
+    int slave = -1;        // kept open by the test to read the terminal's mode
+    int stdinRead = -1;    // the child's standard input, kept to see it unread
+    int stdinWrite = -1;
+    termios before{};      // the terminal's mode before the child started
+    std::string shown;     // everything the child has shown so far
+};
+
+// Starts program in a new session with a fresh pty as its controlling
+// terminal; standard input and output go where the options say (the pipe
+// and /dev/null by default).  False when the set-up fails.
+bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProcess& p);
+
+// Reads what the terminal shows for up to ms milliseconds.
+void DrainPty(PtyProcess& p, int ms);
+
+// Waits (at most 10 s) until text has been shown count times in all.
+bool WaitShown(PtyProcess& p, const std::string& text, int count = 1);
+
+// Types bytes at the terminal, reading the screen meanwhile.
+bool TypeKeys(PtyProcess& p, const std::string& bytes);
+
+// Waits up to ms milliseconds for the child to end, reading the screen
+// meanwhile; true with its wait status when it ended.
+bool WaitEnd(PtyProcess& p, int* status, int ms = 10000);
+
+// The terminal's mode now, read on the slave side.
+termios CurrentMode(const PtyProcess& p);
+
+// True when two modes agree in every flag, control character and speed.
+bool SameMode(const termios& a, const termios& b);
+
+// Kills the child if it still runs and closes every descriptor.
+void StopPty(PtyProcess& p);
+
+// Milliseconds on the monotonic clock, and a pause.
+long long NowMs();
+void SleepMs(int ms);
