@@ -101,31 +101,6 @@ std::string SevenParameterFile(const ParamMatrix& covariance, const std::string&
     return text;
 }
 
-// Console text with CR LF folded to "\n".
-std::string Folded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 struct LabelledRunTest : ::testing::Test {
     std::string dir;
     void SetUp() override { dir = MakeTempDirectory(); }
@@ -137,7 +112,7 @@ struct LabelledRunTest : ::testing::Test {
         options.directory = dir;
         options.input = input;
         ProcessResult result = RunWithoutTerminal(kFixedClockExe, options);
-        result.output = Folded(result.output);
+        result.output = FoldLineEnds(result.output);
         return result;
     }
 };

@@ -57,22 +57,6 @@ std::vector<std::string> TextLines(const std::string& bytes) {
     return lines;
 }
 
-// Splits at CR LF; a last line without CR LF is kept as it is.
-std::vector<std::string> CrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // The whole of text as one number; false when anything is left over.
 bool WholeNumber(const std::string& text, Real& value) {
     if (text.empty()) {

@@ -18,18 +18,6 @@ const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
 
-// Console text with line ends folded to "\n", whatever the console writes.
-std::string Folded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 std::size_t Count(const std::string& text, const std::string& piece) {
     std::size_t count = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos;
@@ -37,22 +25,6 @@ std::size_t Count(const std::string& text, const std::string& piece) {
         ++count;
     }
     return count;
-}
-
-// Splits a file's bytes at CR LF; every line must end with CR LF.
-std::vector<std::string> CrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back("<no line end>" + bytes.substr(start));
-            break;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
 }
 
 struct RunTest : ::testing::Test {
@@ -74,7 +46,7 @@ struct RunTest : ::testing::Test {
         options.input = input;
         options.fileSizeLimit = sizeLimit;
         ProcessResult result = RunWithoutTerminal(exe, options);
-        result.output = Folded(result.output);
+        result.output = FoldLineEnds(result.output);
         return result;
     }
     bool Exists(const std::string& name) const {

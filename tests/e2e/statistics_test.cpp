@@ -52,12 +52,7 @@ struct Clone {
 
 // Reads the clones k >= 1 of a clone file back into equinoctial elements.
 std::vector<Clone> ReadClones(const std::string& bytes, Real nominalLambda) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = bytes.find("\r\n", start);
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
+    const std::vector<std::string> lines = CrLfLines(bytes);
     std::vector<Clone> clones;
     for (std::size_t r = 5; r + 3 < lines.size(); r += 4) {
         const std::string& designation = lines[r];

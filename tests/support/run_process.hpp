@@ -26,6 +26,12 @@ ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOption
 std::string MakeTempDirectory();
 void RemoveTree(const std::string& path);
 
+// Console text with every CR LF folded to "\n", whatever the console writes.
+std::string FoldLineEnds(const std::string& text);
+
+// Splits at CR LF; a last line without CR LF is kept as it is.
+std::vector<std::string> CrLfLines(const std::string& bytes);
+
 // Whole-file helpers.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
