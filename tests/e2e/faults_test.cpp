@@ -36,17 +36,6 @@ const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
 const std::string kFactorizationFailure =
     "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
 
-// Console text with CR LF folded to LF.
-std::string Folded(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 bool Contains(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
@@ -89,7 +78,7 @@ struct FaultsTest : ::testing::Test {
         options.directory = in.empty() ? dir : in;
         options.input = input;
         ProcessResult result = RunWithoutTerminal(exe, options);
-        result.output = Folded(result.output);
+        result.output = FoldLineEnds(result.output);
         return result;
     }
     std::string Path(const std::string& name) const { return dir + "/" + name; }
@@ -125,7 +114,7 @@ TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
     // The file reads as empty lines: zero matrices, the factorization fails.
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string shown = Folded(pty.shown);
+    const std::string shown = FoldLineEnds(pty.shown);
     EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h5\n\n\n\n\n\n\n\n")) << shown;
     EXPECT_TRUE(Contains(shown, kFactorizationFailure)) << shown;
     EXPECT_FALSE(Exists("out.KRN"));
@@ -183,7 +172,7 @@ TEST_F(FaultsTest, OutOfMemoryEndsAtOnceWithStatus255AndTheTerminalRestored) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 255);
     // Nothing after the count's line ends: no echo, no message.
-    const std::string shown = Folded(pty.shown);
+    const std::string shown = FoldLineEnds(pty.shown);
     EXPECT_EQ(shown.substr(shown.find("Number of Clones ? ")), "Number of Clones ? \x1b[?25h5\n\n") << shown;
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
     EXPECT_FALSE(Exists("out.KRN"));
