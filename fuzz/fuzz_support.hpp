@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,8 @@
         }                                                                                \
     } while (0)
 
-// A fresh scratch directory under $TMPDIR (or /tmp), made once per process.
+// A fresh scratch directory under $TMPDIR (or /tmp), made once per process
+// and removed at a normal exit (a crash leaves it for inspection).
 inline const std::string& FuzzScratchDirectory() {
     static const std::string directory = [] {
         const char* tmp = std::getenv("TMPDIR");
@@ -40,6 +42,14 @@ inline const std::string& FuzzScratchDirectory() {
         }
         return pattern;
     }();
+    static const bool removedAtExit = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(FuzzScratchDirectory(), ignored);
+        });
+        return true;
+    }();
+    (void)removedAtExit;
     return directory;
 }
 
