@@ -58,6 +58,11 @@ long CrLfLineCount(const std::string& bytes) {
 }
 
 TEST(Memory, PeakResidentSetDoesNotGrowWithTheCloneCount) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the quarantine and shadow pages grow with
+    // every allocation made, not with what the program keeps.
+    GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
+#endif
     const std::string dir = MakeTempDirectory();
     OrbitFixture orbit;
     orbit.covariance = MakeParamMatrix(6);
