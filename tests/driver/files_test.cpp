@@ -16,23 +16,17 @@
 #include <gtest/gtest.h>
 
 #include "driver/files.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orbclone-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        scratch_ = EnterScratchDirectory("files");
+        ASSERT_FALSE(scratch_.dir.empty());
     }
-    void TearDown() override {
-        CloseAllFiles();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { LeaveScratchDirectory(scratch_); }
 
     // Writes bytes to a file directly, outside the code under test.
     static void Put(const std::string& name, const std::string& bytes) {
@@ -58,8 +52,7 @@ protected:
         return bytes;
     }
 
-    std::filesystem::path dir_;
-    std::filesystem::path previous_;
+    ScratchDirectory scratch_;
 };
 
 // One read: whether it succeeds, and the line it yields.
@@ -304,7 +297,7 @@ TEST_F(Files, StoredNameSpellsTheNameAsStored) {
     EXPECT_EQ(StoredName("DATA.TXT"), "Data.txt");
     EXPECT_EQ(StoredName("data.txt"), "Data.txt");
     EXPECT_EQ(StoredName("Data.txt"), "Data.txt");
-    EXPECT_EQ(StoredName((dir_ / "DATA.TXT").string()), "Data.txt");
+    EXPECT_EQ(StoredName((scratch_.dir / "DATA.TXT").string()), "Data.txt");
     EXPECT_EQ(StoredName("./Sub/../data.TXT"), "Data.txt");
     EXPECT_EQ(StoredName(".KRN"), ".KRN");
     EXPECT_EQ(StoredName(".krn"), ".KRN");
@@ -327,10 +320,10 @@ TEST_F(Files, StoredNameSpellsTheNameAsStored) {
 }
 
 TEST_F(Files, CurrentDirectoryIsTheProcessDirectory) {
-    const std::string expected = std::filesystem::canonical(dir_).string();
+    const std::string expected = std::filesystem::canonical(scratch_.dir).string();
     EXPECT_EQ(CurrentDirectory(), expected);
     // A path of some 2000 bytes: longer than a first guess at its size.
-    std::filesystem::path deep = std::filesystem::canonical(dir_);
+    std::filesystem::path deep = std::filesystem::canonical(scratch_.dir);
     for (int i = 0; i < 20; ++i) {
         deep /= std::string(100, static_cast<char>('a' + i % 26));
     }

@@ -28,6 +28,7 @@
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -245,19 +246,11 @@ void ExpectOrbit(const NominalOrbit& got, const NominalOrbit& want, const std::s
 class LabelledOrbitFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        char pattern[] = "/tmp/orbclone_labels_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        scratch_ = EnterScratchDirectory("labels");
+        ASSERT_FALSE(scratch_.dir.empty());
         ClearConsoleCapture();
     }
-    void TearDown() override {
-        CloseAllFiles();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { LeaveScratchDirectory(scratch_); }
 
     // Writes bytes to ORBIT.EQ0 and reads it, collecting what came of it.
     static Outcome ReadBytesAsOrbit(const std::string& bytes) {
@@ -287,8 +280,7 @@ protected:
         }
     }
 
-    fs::path previous_;
-    fs::path dir_;
+    ScratchDirectory scratch_;
 };
 
 // ---------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -195,19 +196,11 @@ struct Outcome {
 class OrbitFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = fs::current_path();
-        char pattern[] = "/tmp/orbclone_orbit_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        scratch_ = EnterScratchDirectory("orbit");
+        ASSERT_FALSE(scratch_.dir.empty());
         ClearConsoleCapture();
     }
-    void TearDown() override {
-        CloseAllFiles();
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { LeaveScratchDirectory(scratch_); }
 
     // Reads the orbit file at path and collects what came of it.
     static Outcome Read(const std::string& path) {
@@ -236,8 +229,7 @@ protected:
         }
     }
 
-    fs::path previous_;
-    fs::path dir_;
+    ScratchDirectory scratch_;
 };
 
 TEST_F(OrbitFileTest, WellFormedSixParameters) {
