@@ -29,6 +29,7 @@
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
 #include "support/scratch_directory.hpp"
+#include "orbitfile/orbit_reading.hpp"
 
 namespace {
 
@@ -145,40 +146,6 @@ Lines SevenParameters() {
                    Triangle("NOR", 7, 3, NormalText)});
 }
 
-// Everything one call of ReadOrbitFile yields.
-struct Outcome {
-    bool ok = false;
-    std::string failure;
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::string echo;
-    std::string covarBytes;
-    std::string normalBytes;
-    bool covarExists = false;
-};
-
-std::string Join(const Lines& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + end;
-    }
-    return text;
-}
-
-std::string ReadBytes(const std::string& path) {
-    if (!fs::is_regular_file(path)) {
-        return std::string();
-    }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The scratch text of block lines: each from column 7 on, with CR LF.
 std::string ScratchOf(const Lines& block) {
     std::string text;
@@ -231,18 +198,6 @@ void ExpectMatrix(const ParamMatrix& m, std::int32_t n, const EntryValue& value,
     }
 }
 
-void ExpectOrbit(const NominalOrbit& got, const NominalOrbit& want, const std::string& label) {
-    EXPECT_SAME_REAL(got.a, want.a, label + " a");
-    EXPECT_SAME_REAL(got.h, want.h, label + " h");
-    EXPECT_SAME_REAL(got.k, want.k, label + " k");
-    EXPECT_SAME_REAL(got.p, want.p, label + " p");
-    EXPECT_SAME_REAL(got.q, want.q, label + " q");
-    EXPECT_SAME_REAL(got.lambda, want.lambda, label + " lambda");
-    EXPECT_SAME_REAL(got.epoch, want.epoch, label + " epoch");
-    EXPECT_SAME_REAL(got.H, want.H, label + " H");
-    EXPECT_EQ(got.n, want.n) << label;
-}
-
 class LabelledOrbitFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -258,26 +213,10 @@ protected:
         fs::remove("COVAR.DAT", ignored);
         fs::remove("NORMAL.DAT", ignored);
         WriteBytes("ORBIT.EQ0", bytes);
-        Outcome out;
-        ClearConsoleCapture();
-        out.ok = ReadOrbitFile("ORBIT.EQ0", out.orbit, out.covariance, out.normal, out.failure);
-        out.echo = consoleCapture;
-        out.covarExists = fs::exists("COVAR.DAT");
-        out.covarBytes = ReadBytes("COVAR.DAT");
-        out.normalBytes = ReadBytes("NORMAL.DAT");
-        return out;
+        return ReadOrbitOutcome("ORBIT.EQ0");
     }
     static Outcome Read(const Lines& lines, const std::string& end = "\n") {
         return ReadBytesAsOrbit(Join(lines, end));
-    }
-
-    // After a return, no file of the reader may still be open.
-    static void ExpectAllClosed() {
-        for (int n = 1; n <= 3; ++n) {
-            EXPECT_FALSE(IsOpenForReading(n)) << n;
-            EXPECT_EQ(OpenForWriting("probe.tmp", n), 0) << n;
-            CloseFile(n);
-        }
     }
 
     ScratchDirectory scratch_;
@@ -413,7 +352,7 @@ TEST_F(LabelledOrbitFileTest, OlderFormatWithoutLspLine) {
         EXPECT_EQ(out.echo, EchoFrom(lines, 6));
         EXPECT_EQ(out.covarBytes, ScratchOf(WithLabel(lines, "COV")));
         EXPECT_EQ(out.normalBytes, ScratchOf(WithLabel(lines, "NOR")));
-        ExpectAllClosed();
+        ExpectReaderFilesClosed();
     }
 }
 
@@ -608,7 +547,7 @@ TEST_F(LabelledOrbitFileTest, ErrorsNameTheFileAndTheCause) {
         // The echo comes before the error; no scratch file is written.
         EXPECT_EQ(out.echo, c.echoed ? EchoFrom(c.lines, 6) : std::string()) << c.what;
         EXPECT_FALSE(out.covarExists) << c.what;
-        ExpectAllClosed();
+        ExpectReaderFilesClosed();
     }
 }
 
@@ -629,7 +568,7 @@ TEST_F(LabelledOrbitFileTest, ScratchFileThatCannotBeWritten) {
         std::error_code ignored;
         fs::remove_all("COVAR.DAT", ignored);
         fs::remove_all("NORMAL.DAT", ignored);
-        WriteBytes("ORBIT.EQ0", Join(SevenParameters()));
+        WriteBytes("ORBIT.EQ0", Join(SevenParameters(), "\n"));
         ASSERT_TRUE(fs::create_directory(name));
         NominalOrbit orbit;
         ParamMatrix covariance;
@@ -637,7 +576,7 @@ TEST_F(LabelledOrbitFileTest, ScratchFileThatCannotBeWritten) {
         std::string failure;
         EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
         EXPECT_EQ(failure, std::string("Cannot write ") + name + ": " + std::strerror(EISDIR));
-        ExpectAllClosed();
+        ExpectReaderFilesClosed();
         fs::remove_all(name, ignored);
     }
 }
@@ -709,8 +648,8 @@ TEST_F(LabelledOrbitFileTest, WhatLiesBeyondTheLimitsIsAbsent) {
     std::erase_if(head, [](const std::string& l) { return l.rfind(" NOR", 0) == 0; });
     const Lines nor = WithLabel(seven, "NOR");
 
-    const std::string headText = Join(head);
-    const std::string norText = Join(nor);
+    const std::string headText = Join(head, "\n");
+    const std::string norText = Join(nor, "\n");
     std::string manyLines;
     for (std::size_t i = head.size() + nor.size(); i < 100000; ++i) {
         manyLines += "!\n";

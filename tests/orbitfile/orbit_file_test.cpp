@@ -25,6 +25,7 @@
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
 #include "support/scratch_directory.hpp"
+#include "orbitfile/orbit_reading.hpp"
 
 namespace {
 
@@ -89,15 +90,6 @@ std::vector<Real> NormalStream() {
     return values;
 }
 
-// The lines, each followed by the line end.
-std::string Join(const std::vector<std::string>& lines, const std::string& end) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + end;
-    }
-    return text;
-}
-
 // The scratch text of seven block lines: each from column 7, with CR LF.
 std::string ScratchOf(const std::vector<std::string>& lines, std::size_t first) {
     std::string text;
@@ -115,20 +107,6 @@ std::string EchoOf(const std::vector<std::string>& lines) {
         text += (i < lines.size() ? lines[i] : std::string()) + "\n";
     }
     return text + "\n";
-}
-
-// The bytes of a regular file; empty text for anything else.
-std::string ReadBytes(const std::string& path) {
-    if (!fs::is_regular_file(path)) {
-        return std::string();
-    }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // Expects the matrix whose upper triangle, in reading order, is values
@@ -168,30 +146,6 @@ NominalOrbit WellFormedOrbit() {
     return o;
 }
 
-void ExpectOrbit(const NominalOrbit& got, const NominalOrbit& want, const std::string& label) {
-    EXPECT_SAME_REAL(got.a, want.a, label + " a");
-    EXPECT_SAME_REAL(got.h, want.h, label + " h");
-    EXPECT_SAME_REAL(got.k, want.k, label + " k");
-    EXPECT_SAME_REAL(got.p, want.p, label + " p");
-    EXPECT_SAME_REAL(got.q, want.q, label + " q");
-    EXPECT_SAME_REAL(got.lambda, want.lambda, label + " lambda");
-    EXPECT_SAME_REAL(got.epoch, want.epoch, label + " epoch");
-    EXPECT_SAME_REAL(got.H, want.H, label + " H");
-    EXPECT_EQ(got.n, want.n) << label;
-}
-
-// Everything one call of ReadOrbitFile yields.
-struct Outcome {
-    bool ok = false;
-    std::string failure;
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::string echo;
-    std::string covarBytes;
-    std::string normalBytes;
-};
-
 // Each test runs in a fresh temporary directory.
 class OrbitFileTest : public ::testing::Test {
 protected:
@@ -202,31 +156,10 @@ protected:
     }
     void TearDown() override { LeaveScratchDirectory(scratch_); }
 
-    // Reads the orbit file at path and collects what came of it.
-    static Outcome Read(const std::string& path) {
-        Outcome out;
-        out.orbit.a = 99.0L;  // a value the reader must overwrite
-        ClearConsoleCapture();
-        out.ok = ReadOrbitFile(path, out.orbit, out.covariance, out.normal, out.failure);
-        out.echo = consoleCapture;
-        out.covarBytes = ReadBytes("COVAR.DAT");
-        out.normalBytes = ReadBytes("NORMAL.DAT");
-        return out;
-    }
-
     // Writes the lines with the line end to ORBIT.EQ0 and reads it.
     static Outcome ReadLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
         WriteBytes("ORBIT.EQ0", Join(lines, end));
-        return Read("ORBIT.EQ0");
-    }
-
-    // After a return, no file of the reader may still be open.
-    static void ExpectAllClosed() {
-        for (int n = 1; n <= 3; ++n) {
-            EXPECT_FALSE(IsOpenForReading(n)) << n;
-            EXPECT_EQ(OpenForWriting("probe.tmp", n), 0) << n;
-            CloseFile(n);
-        }
+        return ReadOrbitOutcome("ORBIT.EQ0");
     }
 
     ScratchDirectory scratch_;
@@ -249,7 +182,7 @@ TEST_F(OrbitFileTest, WellFormedSixParameters) {
               " 44 45 46\r\n 55 56 66\r\n");
     EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21));
     // The orbit file and both scratch files are released.
-    ExpectAllClosed();
+    ExpectReaderFilesClosed();
     EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
     EXPECT_EQ(OpenForReading("COVAR.DAT", 2), 0);
 }
@@ -404,7 +337,7 @@ TEST_F(OrbitFileTest, CtrlZInTheHeader) {
 }
 
 TEST_F(OrbitFileTest, MissingOrbitFileReadsAsEmptyLines) {
-    const Outcome out = Read("NO_SUCH_FILE.EQ0");
+    const Outcome out = ReadOrbitOutcome("NO_SUCH_FILE.EQ0");
     EXPECT_TRUE(out.ok);
     EXPECT_EQ(out.failure, "");
     EXPECT_EQ(out.echo, "\n\n\n\n\n\n");
@@ -415,7 +348,7 @@ TEST_F(OrbitFileTest, MissingOrbitFileReadsAsEmptyLines) {
     ExpectUpperTriangle(out.normal, 6, {}, "normal");
     EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     EXPECT_EQ(out.normalBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    ExpectAllClosed();
+    ExpectReaderFilesClosed();
 }
 
 TEST_F(OrbitFileTest, ScratchFilesOverwriteEarlierOnes) {
@@ -450,7 +383,7 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
         EXPECT_EQ(out.failure, c.failure);
         // The header was still read and echoed.
         EXPECT_EQ(out.echo, EchoOf(WellFormedLines()));
-        ExpectAllClosed();
+        ExpectReaderFilesClosed();
         EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
         CloseFile(1);
     }
@@ -472,7 +405,7 @@ TEST_F(OrbitFileTest, ScratchWriteThatFails) {
     EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(ENOSPC));
     // COVAR.DAT was written in full before the failure.
     EXPECT_EQ(ReadBytes("COVAR.DAT"), ScratchOf(WellFormedLines(), 14));
-    ExpectAllClosed();
+    ExpectReaderFilesClosed();
 }
 
 // The real orbit files, when present: each loads with n from its line 11,
@@ -504,7 +437,7 @@ TEST_F(OrbitFileTest, RealOrbitFiles) {
             lines.push_back(line);
         }
         ASSERT_GE(lines.size(), 28u) << label;
-        const Outcome out = Read("REAL.EQ0");
+        const Outcome out = ReadOrbitOutcome("REAL.EQ0");
         ASSERT_TRUE(out.ok) << label << ": " << out.failure;
 
         // n from column 16 of line 11.

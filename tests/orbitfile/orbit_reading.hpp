@@ -1,0 +1,92 @@
+// What the orbit file tests share: whole-file bytes, joining fixture
+// lines, one call of ReadOrbitFile with everything it yields, and the
+// checks made after it.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/real.hpp"
+#include "driver/files.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "support/console_capture.hpp"
+#include "support/real_bits.hpp"
+
+// The lines, each followed by the line end.
+inline std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + end;
+    }
+    return text;
+}
+
+// The bytes of a regular file; empty text for anything else.
+inline std::string ReadBytes(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        return std::string();
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Everything one call of ReadOrbitFile yields.
+struct Outcome {
+    bool ok = false;
+    std::string failure;
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::string echo;
+    std::string covarBytes;
+    std::string normalBytes;
+    bool covarExists = false;
+};
+
+// Reads the orbit file at path in the current directory and collects the
+// results, the console echo and the scratch files.
+inline Outcome ReadOrbitOutcome(const std::string& path) {
+    Outcome out;
+    out.orbit.a = 99.0L;  // a value the reader must overwrite
+    ClearConsoleCapture();
+    out.ok = ReadOrbitFile(path, out.orbit, out.covariance, out.normal, out.failure);
+    out.echo = consoleCapture;
+    out.covarExists = std::filesystem::exists("COVAR.DAT");
+    out.covarBytes = ReadBytes("COVAR.DAT");
+    out.normalBytes = ReadBytes("NORMAL.DAT");
+    return out;
+}
+
+// Every field of the nominal orbit, bit for bit.
+inline void ExpectOrbit(const NominalOrbit& got, const NominalOrbit& want,
+                        const std::string& label) {
+    EXPECT_SAME_REAL(got.a, want.a, label + " a");
+    EXPECT_SAME_REAL(got.h, want.h, label + " h");
+    EXPECT_SAME_REAL(got.k, want.k, label + " k");
+    EXPECT_SAME_REAL(got.p, want.p, label + " p");
+    EXPECT_SAME_REAL(got.q, want.q, label + " q");
+    EXPECT_SAME_REAL(got.lambda, want.lambda, label + " lambda");
+    EXPECT_SAME_REAL(got.epoch, want.epoch, label + " epoch");
+    EXPECT_SAME_REAL(got.H, want.H, label + " H");
+    EXPECT_EQ(got.n, want.n) << label;
+}
+
+// After a return, no file of the reader may still be open: numbers 1 to 3
+// are free for a new open.
+inline void ExpectReaderFilesClosed() {
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_FALSE(IsOpenForReading(n)) << n;
+        EXPECT_EQ(OpenForWriting("probe.tmp", n), 0) << n;
+        CloseFile(n);
+    }
+}
