@@ -8,6 +8,7 @@
 
 #include "stats/cholesky.hpp"
 #include "support/console_capture.hpp"
+#include "stats/dyadic_factor.hpp"
 
 namespace {
 
@@ -93,15 +94,7 @@ TEST_F(CholDecTest, TwoByTwo) {
 TEST_F(CholDecTest, SixBySixProductFactorsBackExactly) {
     // C = F F^T for a lower-triangular F with short dyadic entries: every
     // intermediate value is exact, so the factor must come back as F.
-    const Real F[7][7] = {
-        {0, 0, 0, 0, 0, 0, 0},
-        {0, 2.0L, 0, 0, 0, 0, 0},
-        {0, 1.0L, 1.0L, 0, 0, 0, 0},
-        {0, -1.0L, 0.5L, 1.0L, 0, 0, 0},
-        {0, 0.5L, -1.0L, 1.0L, 2.0L, 0, 0},
-        {0, 1.0L, 1.0L, -1.0L, 0.5L, 1.0L, 0},
-        {0, 0.0L, 0.5L, 1.0L, -1.0L, 1.0L, 0.5L},
-    };
+    const auto& F = kDyadicFactor;
     ParamMatrix C = MakeParamMatrix(6);
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 6; ++c)

@@ -12,24 +12,16 @@
 #include "stats/gaussian_source.hpp"
 #include "stats/uniform_source.hpp"
 #include "support/fixed_clock.hpp"
+#include "stats/dyadic_factor.hpp"
 
 namespace {
 
 constexpr std::int32_t kN = 6;
 constexpr int kClones = 20000;
 
-// A lower-triangular F with short dyadic entries; C = F F^T is strongly
-// correlated and far from F^T F, so a factor applied with its indices
-// swapped shows up at once.
-constexpr Real kF[7][7] = {
-    {0, 0, 0, 0, 0, 0, 0},
-    {0, 2.0L, 0, 0, 0, 0, 0},
-    {0, 1.0L, 1.0L, 0, 0, 0, 0},
-    {0, -1.0L, 0.5L, 1.0L, 0, 0, 0},
-    {0, 0.5L, -1.0L, 1.0L, 2.0L, 0, 0},
-    {0, 1.0L, 1.0L, -1.0L, 0.5L, 1.0L, 0},
-    {0, 0.0L, 0.5L, 1.0L, -1.0L, 1.0L, 0.5L},
-};
+// The shared dyadic factor: a factor applied with its indices swapped
+// shows up at once.
+constexpr const auto& kF = kDyadicFactor;
 
 ParamMatrix ProductWithTranspose(bool transposeFirst) {
     ParamMatrix m = MakeParamMatrix(kN);
