@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "driver/console.hpp"
+#include "hex_text.hpp"
 
 namespace {
 
@@ -25,17 +26,6 @@ void Append(int fd, const std::string& text) {
     if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         _exit(3);
     }
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
 }
 
 }  // namespace

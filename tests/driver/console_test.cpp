@@ -26,20 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_text.hpp"
+
 namespace {
 
 constexpr int kWaitMs = 10000;   // limit of every wait for the child
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
 
 long long NowMs() {
     timespec t{};
