@@ -195,6 +195,28 @@ void RemoveCloneFile(const CloneFileDirectory& f) {
     rmdir(f.directory.c_str());
 }
 
+// Every kReopenEvery clones the clone file is truncated, outside the
+// timing, so that it never grows large; a failed reopen marks an error.
+void KeepCloneFileShort(benchmark::State& state, const CloneFileDirectory& f, std::int64_t k,
+                        int& error) {
+    if (k % kReopenEvery == 0) {
+        state.PauseTiming();
+        if (!ReopenCloneFile(f)) {
+            error = 1;
+        }
+        state.ResumeTiming();
+    }
+}
+
+// Removes the clone file and reports the clones done, or the failure.
+void FinishWithCloneFile(benchmark::State& state, const CloneFileDirectory& f, int error) {
+    RemoveCloneFile(f);
+    if (error != 0) {
+        state.SkipWithError("a write to the clone file failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Prepares the run-wide state once per benchmark run: the angle
 // constants and the setup for n.  The random sources seed themselves from
 // the fixed clock on their first draw.
@@ -225,19 +247,9 @@ void BM_CloneWithWrites(benchmark::State& state) {
         const CloneValues v = ComputeClone(k, s);
         error |= WriteCloneRecord(kCloneFile, kCloneFileName, s.orbit.H, s.orbit.n, k,
                                   v.elements, v.code, s.d);
-        if (++k % kReopenEvery == 0) {
-            state.PauseTiming();
-            if (!ReopenCloneFile(file)) {
-                error = 1;
-            }
-            state.ResumeTiming();
-        }
+        KeepCloneFileShort(state, file, ++k, error);
     }
-    RemoveCloneFile(file);
-    if (error != 0) {
-        state.SkipWithError("a write to the clone file failed");
-    }
-    state.SetItemsProcessed(state.iterations());
+    FinishWithCloneFile(state, file, error);
 }
 BENCHMARK(BM_CloneWithWrites)->Arg(6)->Arg(9);
 
@@ -296,19 +308,9 @@ void BM_RecordWritesOnly(benchmark::State& state) {
         // Extra-parameter line.
         error |= WriteText(kCloneFile, r.extraLine);
         error |= WriteLineEnd(kCloneFile);
-        if (++k % kReopenEvery == 0) {
-            state.PauseTiming();
-            if (!ReopenCloneFile(file)) {
-                error = 1;
-            }
-            state.ResumeTiming();
-        }
+        KeepCloneFileShort(state, file, ++k, error);
     }
-    RemoveCloneFile(file);
-    if (error != 0) {
-        state.SkipWithError("a write to the clone file failed");
-    }
-    state.SetItemsProcessed(state.iterations());
+    FinishWithCloneFile(state, file, error);
 }
 BENCHMARK(BM_RecordWritesOnly)->Arg(6)->Arg(9);
 
