@@ -1,4 +1,5 @@
 #include "support/pty_process.hpp"
+#include "support/run_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -77,15 +78,8 @@ bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProces
         close(p.slave);
         close(p.stdinRead);
         close(p.stdinWrite);
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+        if (!PrepareChild(options.directory, options.fileSizeLimit)) {
             _exit(126);
-        }
-        if (options.fileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
-            limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
-            setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (options.memoryLimit >= 0) {
             rlimit limit{};

@@ -15,6 +15,20 @@
 #include <iterator>
 #include <stdexcept>
 
+bool PrepareChild(const std::string& directory, long fileSizeLimit) {
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+        return false;
+    }
+    if (fileSizeLimit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+        limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    return true;
+}
+
 ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options) {
     int in[2];
     int out[2];
@@ -34,17 +48,8 @@ ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOption
         close(in[1]);
         close(out[0]);
         close(out[1]);
-        if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+        if (!PrepareChild(options.directory, options.fileSizeLimit)) {
             _exit(126);
-        }
-        if (options.fileSizeLimit >= 0) {
-            // A write past the limit then fails with EFBIG instead of
-            // killing the process.
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{};
-            limit.rlim_cur = static_cast<rlim_t>(options.fileSizeLimit);
-            limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
-            setrlimit(RLIMIT_FSIZE, &limit);
         }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);

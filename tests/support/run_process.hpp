@@ -18,6 +18,12 @@ struct ProcessOptions {
     int timeoutSeconds = 120;     // the child is killed after this long
 };
 
+// In a forked child before exec: enters directory (when not empty) and
+// sets RLIMIT_FSIZE (when not -1) with SIGXFSZ ignored, so that a write
+// past the limit fails with EFBIG.  False when the directory cannot be
+// entered.
+bool PrepareChild(const std::string& directory, long fileSizeLimit);
+
 // Starts program in a new session (so it has no controlling terminal),
 // feeds options.input, collects standard output and waits for the end.
 ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options);
