@@ -1,0 +1,171 @@
+// The operating system, as the driver's portable layer sees it.
+//
+// Everything the program asks of the system goes through the procedures
+// declared here; each platform supplies them in a folder of its own
+// (src/driver/posix/, src/driver/windows/).  The rules built on top of
+// them (the open-file table, the read buffer, line splitting, the key
+// table and line editing, the display of control bytes, the fallback
+// without a terminal) live once, in src/driver, and are shared by every
+// platform.
+//
+// Error numbers: 0 is success.  The portable layer uses the <cerrno>
+// numbers for the failures it finds itself (EINVAL, EBUSY, EBADF,
+// ENODATA); a backend returns its own system's numbers, which only
+// SystemErrorText turns into words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------
+
+// The system's handle of an open file (a descriptor, or a HANDLE).
+using SystemHandle = std::intptr_t;
+
+/*
+ * SystemOpenForReading: open an existing file for reading only.
+ *
+ * Given the path (no "*", "?" or NUL in it; checked by the caller).
+ * Returned: 0 with handle set and isDisk true for a regular file, or an
+ * error number (no handle is left open then).
+ * Notes: the open takes the platform's form of "without sharing"; a
+ * file that cannot be read as a stream of bytes is refused here.
+ */
+int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk);
+
+/*
+ * SystemOpenForWriting: create a file, or open an existing one and cut it
+ * to length 0, for writing only.
+ *
+ * Given the path (checked by the caller as above).
+ * Returned: 0 with handle and isDisk set, or an error number.
+ * Notes: the file is held without sharing before it is truncated, so a
+ * failed open never empties a file that another open holds.
+ */
+int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk);
+
+/*
+ * SystemRead: read up to want bytes from an open file.
+ *
+ * Returned: 0 with got set (got == 0 at the end of the file), or an error
+ * number.  Interrupted reads are retried inside.
+ */
+int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got);
+
+/*
+ * SystemWrite: write all of size bytes to an open file.
+ *
+ * Returned: 0 when every byte was accepted, or the error number of the
+ * write that failed (the bytes accepted before it stay in the file).
+ * Notes: one system write per call as far as the system takes it; a
+ * short or interrupted write is continued with the rest.
+ */
+int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
+
+// Releases an open file (and its lock).
+void SystemClose(SystemHandle handle);
+
+/*
+ * SystemPathAttributes: 0 when the path names an existing file or
+ * directory, hidden or not; otherwise the error number of the query.
+ * The caller has refused empty paths and those holding "*", "?" or NUL.
+ */
+int SystemPathAttributes(const std::string& path);
+
+/*
+ * SystemStoredName: the name under which the file system stores the file
+ * at path, without any directory part; empty when no such file exists.
+ * Directories (and, where the system has them, hidden and system files)
+ * are passed over.
+ */
+std::string SystemStoredName(std::string_view path);
+
+// The full path of the process's current directory as the system reports
+// it; empty when it cannot be had.
+std::string SystemCurrentDirectory();
+
+// The words for an error number, as the system says them.
+std::string SystemErrorText(int error);
+
+// ---------------------------------------------------------------------
+// The interactive console
+// ---------------------------------------------------------------------
+
+// What one key press on the console amounts to for line editing.
+enum class KeyKind {
+    kCharacter,  // a byte the key produced, in byte
+    kEnter,      // Enter (CR)
+    kBackspace,  // Backspace (BS, or DEL on a terminal)
+    kIgnored,    // a key that produces nothing: arrows, function keys, Esc,
+                 // Alt with a key, ...
+};
+
+struct ConsoleKey {
+    KeyKind kind;
+    unsigned char byte;  // for kCharacter: the byte (0 to 255)
+};
+
+/*
+ * TerminalOpen: take the interactive console for the run.
+ *
+ * Returned: true when the process has an interactive console, which is
+ * then set up for key-by-key input without echo and with the break keys
+ * delivered as keys (or swallowed); false without one.  Either way the
+ * break keys no longer interrupt the process.
+ * Notes: installs whatever the platform needs so that TerminalRestore
+ * runs on every way out.
+ */
+bool TerminalOpen();
+
+// Gives the console back the mode it had before TerminalOpen.  Safe to
+// call more than once, and from a signal handler.
+void TerminalRestore();
+
+// Writes text at the cursor, without a line end; the backend shows
+// control bytes in its own way (see console.hpp).
+void TerminalWrite(std::string_view text);
+
+// Moves the cursor to the first column of the next row.
+void TerminalLineEnd();
+
+// Takes back the last cell written: the cursor one cell back (across a
+// row end when it stands in the first column), a blank there, the cursor
+// on the blank.
+void TerminalEraseLastCell();
+
+// Makes the cursor visible for typed input.
+void TerminalShowCursor();
+
+// Gives the cursor back the visibility it had before TerminalShowCursor.
+void TerminalRestoreCursor();
+
+/*
+ * TerminalNextKey: wait for the next key press and say what it is.
+ *
+ * Key releases, presses of a modifier alone and other events are passed
+ * over inside; keys typed ahead come first.  A whole escape sequence or
+ * key event is one key.  A console that is gone ends the process.
+ */
+ConsoleKey TerminalNextKey();
+
+// ---------------------------------------------------------------------
+// Standard input and output (the console without a terminal)
+// ---------------------------------------------------------------------
+
+// The next byte of standard input (0 to 255), or -1 at its end or on a
+// failed read.
+int StandardInputByte();
+
+// Writes bytes to standard output as they are (no line-end translation);
+// a failure is dropped.
+void StandardOutputWrite(std::string_view bytes);
+
+// ---------------------------------------------------------------------
+// The clock
+// ---------------------------------------------------------------------
+// ClockSeconds (driver/clock.hpp) is supplied by each backend's clock.cpp;
+// tests link a fixed clock in its place.
