@@ -1,0 +1,273 @@
+// Files, names and error texts on Windows.
+//
+// Files are opened with CreateFileA and no sharing at all: while the
+// program holds a file, every other open of it fails, in this process or
+// another.  Reading and writing are plain ReadFile and WriteFile calls on
+// the handle, one WriteFile per text handed in.
+//
+// Every file-system call runs with the system's error dialogs switched
+// off (SetErrorMode), so that a drive without a medium or an unreadable
+// network path fails quietly instead of asking the user.
+//
+// Error numbers: a Windows error code e (GetLastError) is returned as
+// kSystemErrorBase + e, so that it can never be taken for one of the
+// <cerrno> numbers that the portable layer returns on its own.
+// SystemErrorText turns both kinds into words.
+#include "driver/platform.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <windows.h>
+
+namespace {
+
+// Windows error codes are returned above this value (see the head).
+constexpr int kSystemErrorBase = 0x10000;
+
+// Dialogs the system could show from a file-system call, switched off.
+constexpr UINT kQuietErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+
+// The largest single ReadFile or WriteFile request.
+constexpr std::size_t kMaxTransfer = 0x40000000;
+
+// The <cerrno> numbers the portable layer returns, in the words the C
+// library of the POSIX build uses for them, so that a message reads the
+// same on both systems.
+struct PortableErrorText {
+    int error;
+    const char* text;
+};
+constexpr PortableErrorText kPortableErrorTexts[] = {
+    {EINVAL, "Invalid argument"},
+    {EBUSY, "Device or resource busy"},
+    {EBADF, "Bad file descriptor"},
+    {EISDIR, "Is a directory"},
+    {ENODATA, "No data available"},
+};
+
+// The error number of a Windows error code.
+int EncodedError(DWORD code) {
+    if (code == 0) {
+        // A call that failed without saying why.
+        code = ERROR_GEN_FAILURE;
+    }
+    if (code > static_cast<DWORD>(INT_MAX - kSystemErrorBase)) {
+        code = ERROR_GEN_FAILURE;
+    }
+    return kSystemErrorBase + static_cast<int>(code);
+}
+
+// The error number of the calling thread's last Windows error.
+int LastError() {
+    return EncodedError(GetLastError());
+}
+
+/*
+ * QuietFileSystem: the system's error dialogs off for the life of the
+ * object, the previous error mode back afterwards; the last-error value
+ * is cleared on entry, so that what a call leaves there is its own.
+ */
+struct QuietFileSystem {
+    UINT previous;
+    QuietFileSystem() : previous(SetErrorMode(kQuietErrorMode)) { SetLastError(0); }
+    ~QuietFileSystem() { SetErrorMode(previous); }
+    QuietFileSystem(const QuietFileSystem&) = delete;
+    QuietFileSystem& operator=(const QuietFileSystem&) = delete;
+};
+
+HANDLE AsHandle(SystemHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+SystemHandle AsSystemHandle(HANDLE handle) {
+    return reinterpret_cast<SystemHandle>(handle);
+}
+
+// True when the directory entry is one that StoredName passes over.
+bool PassedOver(const WIN32_FIND_DATAA& entry) {
+    constexpr DWORD kSkipped = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+    if ((entry.dwFileAttributes & kSkipped) != 0) {
+        return true;
+    }
+    return std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0;
+}
+
+}  // namespace
+
+int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk) {
+    const QuietFileSystem quiet;
+    // 1. An existing file, for reading, shared with nobody.  A directory
+    //    cannot be opened this way and fails here.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    // 2. A disk file is read in blocks, a device or pipe byte by byte.
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        const int error = LastError();
+        CloseHandle(file);
+        return error;
+    }
+    handle = AsSystemHandle(file);
+    isDisk = (type == FILE_TYPE_DISK);
+    return 0;
+}
+
+int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk) {
+    const QuietFileSystem quiet;
+    // 1. Created when missing, opened when present, shared with nobody;
+    //    nothing is cut yet, so an open that fails leaves the file whole.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    // 2. A disk file is cut to length 0 now that the program holds it.
+    SetLastError(0);
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        const int error = LastError();
+        CloseHandle(file);
+        return error;
+    }
+    if (type == FILE_TYPE_DISK) {
+        if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+            !SetEndOfFile(file)) {
+            const int error = LastError();
+            CloseHandle(file);
+            return error;
+        }
+    }
+    handle = AsSystemHandle(file);
+    isDisk = (type == FILE_TYPE_DISK);
+    return 0;
+}
+
+int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got) {
+    const QuietFileSystem quiet;
+    got = 0;
+    const DWORD request = static_cast<DWORD>(want < kMaxTransfer ? want : kMaxTransfer);
+    DWORD read = 0;
+    if (!ReadFile(AsHandle(handle), buffer, request, &read, nullptr)) {
+        // The writing end of a pipe has gone: that is the end of the input.
+        if (GetLastError() == ERROR_BROKEN_PIPE) {
+            return 0;
+        }
+        return LastError();
+    }
+    got = read;
+    return 0;
+}
+
+int SystemWrite(SystemHandle handle, const char* data, std::size_t size) {
+    const QuietFileSystem quiet;
+    // One WriteFile for the whole text; what a short write leaves over is
+    // written by the next, and a write that takes nothing is a full disk.
+    while (size > 0) {
+        const DWORD request = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+        DWORD written = 0;
+        if (!WriteFile(AsHandle(handle), data, request, &written, nullptr)) {
+            return LastError();
+        }
+        if (written == 0) {
+            return EncodedError(ERROR_DISK_FULL);
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+void SystemClose(SystemHandle handle) {
+    const QuietFileSystem quiet;
+    CloseHandle(AsHandle(handle));
+}
+
+int SystemPathAttributes(const std::string& path) {
+    const QuietFileSystem quiet;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return LastError();
+    }
+    return 0;
+}
+
+std::string SystemStoredName(std::string_view path) {
+    // 1. A path that names a drive or ends in a separator stands for the
+    //    entries inside it.
+    std::string pattern(path);
+    if (pattern.find('\0') != std::string::npos) {
+        return {};
+    }
+    if (!pattern.empty() && (pattern.back() == ':' || pattern.back() == '\\')) {
+        pattern += "*.*";
+    }
+    // 2. The first matching entry that is not hidden, a system file or a
+    //    directory, spelled as the file system stores it.
+    const QuietFileSystem quiet;
+    WIN32_FIND_DATAA entry{};
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string found;
+    do {
+        if (!PassedOver(entry)) {
+            found = entry.cFileName;
+            break;
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+std::string SystemCurrentDirectory() {
+    const QuietFileSystem quiet;
+    // The size first (with its terminating NUL), then the path; the
+    // directory may change in between, so the second answer is checked.
+    for (;;) {
+        const DWORD size = GetCurrentDirectoryA(0, nullptr);
+        if (size == 0) {
+            return {};
+        }
+        std::string directory(size, '\0');
+        const DWORD length = GetCurrentDirectoryA(size, directory.data());
+        if (length == 0) {
+            return {};
+        }
+        if (length < size) {
+            directory.resize(length);
+            return directory;
+        }
+    }
+}
+
+std::string SystemErrorText(int error) {
+    // 1. The portable layer's own numbers.
+    for (const PortableErrorText& known : kPortableErrorTexts) {
+        if (known.error == error) {
+            return known.text;
+        }
+    }
+    if (error < kSystemErrorBase) {
+        return std::strerror(error);
+    }
+    // 2. A Windows error code: the system's message, without the line end
+    //    it comes with.
+    const DWORD code = static_cast<DWORD>(error - kSystemErrorBase);
+    char message[512] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       0, message, sizeof message, nullptr);
+    std::string text(message, length);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return "Windows error " + std::to_string(code);
+    }
+    return text;
+}
