@@ -7,6 +7,7 @@ files (ORBCLONE_ORBITS).  The clone files come from the real program run on
 the orbit file of (433) Eros, so they are what a user gets.
 """
 
+import importlib
 import importlib.machinery
 import importlib.util
 import math
@@ -22,7 +23,8 @@ import zlib
 
 try:
     import numpy as np
-    import matplotlib  # noqa: F401  (the program needs it; so do these tests)
+
+    importlib.import_module("matplotlib")  # the program draws with it
 except ImportError as missing:
     sys.exit("orbclone-plot tests: %s cannot import %s; orbclone-plot needs numpy and "
              "matplotlib (Debian packages python3-numpy and python3-matplotlib)"
