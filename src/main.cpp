@@ -1,8 +1,7 @@
 // orbclone: set-up, the run, restore.
+#include <cstdlib>
 #include <exception>
 #include <new>
-
-#include <unistd.h>
 
 #include "driver/console.hpp"
 #include "driver/run_flow.hpp"
@@ -19,7 +18,7 @@ constexpr int kInternalFailureStatus = 255;
  */
 [[noreturn]] void InternalFailure() {
     ConsoleRestore();
-    _exit(kInternalFailureStatus);
+    std::_Exit(kInternalFailureStatus);
 }
 
 }  // namespace

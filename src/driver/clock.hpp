@@ -9,7 +9,7 @@
  * Returns ClockSecondsOf(hour, minute, second, millisecond) of the local
  * wall clock: a value in [0, 86400).
  * Notes: the only reader of the clock.  Tests link a fixed clock in place
- * of clock.cpp.
+ * of the backend's clock.cpp.
  */
 Real ClockSeconds();
 

@@ -1,8 +1,10 @@
 // The console: the dialog's only channel to the user.
 //
-// With a controlling terminal the console is /dev/tty in raw mode, whatever
-// standard input and output are.  Without one (cron, CI, setsid) the dialog
-// falls back to standard input and standard output.
+// With an interactive console (a controlling terminal on POSIX) the dialog
+// runs there, key by key, whatever standard input and output are.  Without
+// one (cron, CI, setsid) it falls back to standard input and standard
+// output.  The system side of both lives in the platform backend
+// (platform.hpp); the rules here are the same on every platform.
 #pragma once
 
 #include <string>
@@ -11,18 +13,18 @@
 /*
  * ConsoleOpen: choose the console and prepare it for the run.
  *
- * Opens the controlling terminal and puts it in raw mode (no echo, no line
- * editing, break keys arriving as bytes); without a terminal, selects
- * standard input and output.  Call once at start, before any other console
- * operation.
+ * Takes the interactive console for key-by-key input without echo, the
+ * break keys arriving as keys; without one, selects standard input and
+ * output.  Either way a break key no longer interrupts the process.  Call
+ * once at start, before any other console operation.
  */
 void ConsoleOpen();
 
 /*
- * ConsoleRestore: give the terminal back its previous mode.
+ * ConsoleRestore: give the console back the mode it had before ConsoleOpen.
  *
- * Safe to call more than once and from a signal handler
- * (async-signal-safe: tcsetattr and write only).
+ * Safe to call more than once, before ConsoleOpen, and from a signal
+ * handler.
  */
 void ConsoleRestore();
 
@@ -39,14 +41,17 @@ void ConsoleLineEnd();
 
 // Reads one typed line with echo and Backspace editing; Enter ends it.
 //
-// On the terminal: Enter is CR or LF (the LF of a CR LF pair is dropped);
-// Backspace is DEL (127) or BS (8); key sequences (ESC [ ... final byte,
-// ESC O x), Alt with a key (ESC x) and a lone Esc (nothing within 50 ms
-// after it) are ignored whole; other bytes below 32 are ignored; bytes 32
-// to 255 are appended and echoed while the line holds fewer than 10000.
-// The cursor is shown while typing and left shown afterwards (a terminal
-// cannot be asked whether it was visible before).  A terminal that is
-// closed or hung up ends the process at once with exit status 1, its mode
+// On the interactive console: Enter ends the line; Backspace takes the
+// last byte off the line and its cell off the screen; keys that produce
+// nothing (arrows, function keys, Esc, Alt with a key) are ignored whole;
+// other bytes below 32 are ignored; bytes 32 to 255 are appended and
+// echoed while the line holds fewer than 10000.  Which keys send what is
+// the backend's to decode (TerminalNextKey); on a POSIX terminal Enter is
+// CR or LF (the LF of a CR LF pair is dropped) and Backspace is DEL (127)
+// or BS (8).  The cursor is shown while typing and afterwards gets back
+// the visibility it had, where the system can tell (a POSIX terminal
+// cannot be asked, so there it is left shown).  A console that is closed
+// or hung up ends the process at once with exit status 1, its mode
 // restored as far as it still can be.
 //
 // Without a terminal: a line of standard input up to LF (a CR right before
@@ -58,3 +63,8 @@ std::string ConsoleReadLine();
 // Waits for one key press and discards it (a whole key sequence counts as
 // one key; keys typed ahead count).  Without a terminal it returns at once.
 void ConsoleWaitKey();
+
+// The text as the console shows it: each byte 0 to 31 and 127 becomes '^',
+// every other byte stays as it is.  For the backends, which show console
+// text this way.
+std::string VisibleText(std::string_view text);

@@ -1,7 +1,16 @@
 // Text files by file number: the open-file table and its operations.
 //
-// Every operation that can fail returns 0 on success or the system's error
-// number (errno) on failure; no caller shows anything unless it chooses to.
+// Every operation that can fail returns 0 on success or an error number on
+// failure; no caller shows anything unless it chooses to, and ErrorText
+// gives the words.  Besides the system's own numbers:
+//   EINVAL  empty path, "*" or "?" in the path, or a NUL byte in it
+//   EBUSY   the file number is already in the table
+//   EBADF   the number is not in the table, or is open in the other mode
+//   EISDIR  a directory opened for reading
+//   ENODATA end of the file (or a Ctrl+Z) before any byte of a line
+//
+// Opening a file holds it without sharing: a second open of a file that is
+// held, from this process or another, fails.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +60,14 @@ std::string StoredName(std::string_view path);
 // The process's current directory, as the system reports it.
 std::string CurrentDirectory();
 
-// Attributes of a path: 0 when it exists (file or directory), else errno.
+// Attributes of a path: 0 when it exists (file or directory), else an
+// error number.
 // A path holding "*" or "?" fails.
 int PathAttributes(std::string_view path);
 
 // True when PathAttributes succeeds.
 bool FileExists(std::string_view path);
+
+// The words for an error number returned by the operations above, as the
+// system says them.
+std::string ErrorText(int error);

@@ -95,11 +95,17 @@ std::string SystemErrorText(int error);
 // The interactive console
 // ---------------------------------------------------------------------
 
+// TerminalWrite to TerminalNextKey are called only when TerminalOpen
+// returned true; TerminalRestore may be called at any time.  Any of them
+// finding the console closed or hung up ends the process at once with
+// exit status kConsoleGoneStatus, after TerminalRestore.
+constexpr int kConsoleGoneStatus = 1;
+
 // What one key press on the console amounts to for line editing.
 enum class KeyKind {
     kCharacter,  // a byte the key produced, in byte
     kEnter,      // Enter (CR)
-    kBackspace,  // Backspace (BS, or DEL on a terminal)
+    kErase,      // Backspace (BS, or DEL on a terminal): erase the last byte
     kIgnored,    // a key that produces nothing: arrows, function keys, Esc,
                  // Alt with a key, ...
 };
@@ -125,8 +131,8 @@ bool TerminalOpen();
 // call more than once, and from a signal handler.
 void TerminalRestore();
 
-// Writes text at the cursor, without a line end; the backend shows
-// control bytes in its own way (see console.hpp).
+// Writes text at the cursor, without a line end, control bytes shown as
+// VisibleText (console.hpp) shows them.
 void TerminalWrite(std::string_view text);
 
 // Moves the cursor to the first column of the next row.

@@ -3,7 +3,6 @@
 #include "driver/run_flow.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "clonefile/clone_file.hpp"
@@ -138,7 +137,7 @@ int RunFlow() {
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written.
     if (error != 0) {
-        ConsoleWrite("Cannot write " + cloneFileName + ": " + std::strerror(error));
+        ConsoleWrite("Cannot write " + cloneFileName + ": " + ErrorText(error));
         ConsoleLineEnd();
         CloseWithKeyWait();
         return 1;

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,7 +84,7 @@ Real FieldValue(std::string_view line, Field field) {
 
 // The failure text for a scratch file: "Cannot write NAME: reason".
 std::string ScratchFailure(std::string_view verb, std::string_view name, int error) {
-    return "Cannot " + std::string(verb) + " " + std::string(name) + ": " + std::strerror(error);
+    return "Cannot " + std::string(verb) + " " + std::string(name) + ": " + ErrorText(error);
 }
 
 /*

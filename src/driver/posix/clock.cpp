@@ -1,7 +1,7 @@
-// The wall clock: local time of day from the real-time clock.
+// The wall clock on POSIX: local time of day from the real-time clock.
 #include "driver/clock.hpp"
 
-#include <ctime>
+#include <time.h>
 
 Real ClockSeconds() {
     // 1. Read the real-time clock.

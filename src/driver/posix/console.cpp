@@ -1,0 +1,381 @@
+// The console on a POSIX terminal.
+//
+// With a controlling terminal, /dev/tty is opened for reading and writing
+// and put in raw mode for the whole run: bytes arrive as typed, nothing is
+// echoed by the system, the break keys (Ctrl+C, Ctrl+Z, Ctrl+\) are plain
+// bytes, and output is sent as it is, so line ends are written as CR LF
+// here.  Standard input and output are then never touched.
+//
+// The terminal's previous mode is given back on every way out: the normal
+// end and exit() (atexit), SIGTERM, SIGHUP and the fatal signals (restore,
+// then die by the same signal), and a lost terminal (restore, exit 1).
+//
+// Keys arrive as bytes: CR or LF is Enter (the LF of a CR LF pair is
+// dropped), DEL or BS is Backspace, and an ESC starts a key sequence that
+// is taken whole (SkipKeySequence).
+#include "driver/platform.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/control_bytes.hpp"
+#include "driver/console.hpp"
+
+namespace {
+
+constexpr int kSequenceWaitMs = 50;    // wait for the rest of a key sequence
+
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kTerminalLineEnd[] = {static_cast<char>(kCarriageReturn),
+                                     static_cast<char>(kLineFeed), '\0'};
+
+// Signals that end the process with the terminal restored first.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+int ttyFd = -1;                 // the terminal, or -1 without one
+struct termios savedMode;       // the terminal's mode before the run
+volatile sig_atomic_t modeSaved = 0;
+
+int pushedBack = -1;            // a terminal byte read ahead and handed back
+bool lastWasCR = false;         // the last byte taken was an Enter as CR
+std::size_t screenColumn = 0;   // cells written since the last line end
+bool wrapDeferred = false;      // cursor held in the last column by the terminal
+
+/*
+ * TerminalGone: the terminal has been closed or hung up.
+ *
+ * Restores what can be restored and ends the process at once with exit
+ * status kConsoleGoneStatus; nothing is left to wait for input that
+ * cannot come.
+ */
+[[noreturn]] void TerminalGone() {
+    TerminalRestore();
+    _exit(kConsoleGoneStatus);
+}
+
+/*
+ * WriteAll: write bytes to fd, continuing short and interrupted writes.
+ *
+ * On the terminal a failed write means it is gone; on standard output a
+ * failure is dropped silently.
+ */
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = write(fd, data, size);
+        if (put > 0) {
+            data += put;
+            size -= static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+        if (fd == ttyFd) {
+            TerminalGone();
+        }
+        return;
+    }
+}
+
+// Writes bytes to the terminal as they are.
+void WriteRaw(std::string_view bytes) {
+    WriteAll(ttyFd, bytes.data(), bytes.size());
+}
+
+// Columns of the terminal, or 0 when the terminal does not say.
+std::size_t TerminalWidth() {
+    winsize size{};
+    if (ttyFd < 0 || ioctl(ttyFd, TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
+}
+
+/*
+ * ReadTerminalByte: the next byte from the terminal.
+ *
+ * Given a wait in milliseconds (negative: wait as long as it takes).
+ * Returns 0 to 255, or -1 when nothing came within the wait.  A terminal
+ * that reports the end of input or an error is gone: the process ends.
+ */
+int ReadTerminalByte(int waitMs) {
+    if (pushedBack >= 0) {
+        const int c = pushedBack;
+        pushedBack = -1;
+        return c;
+    }
+    for (;;) {
+        pollfd p{ttyFd, POLLIN, 0};
+        const int ready = poll(&p, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            TerminalGone();
+        }
+        if (ready == 0) {
+            return -1;
+        }
+        unsigned char c = 0;
+        const ssize_t got = read(ttyFd, &c, 1);
+        if (got == 1) {
+            return c;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        TerminalGone();
+    }
+}
+
+/*
+ * NextKeyByte: the next byte of typed input, with the LF of a CR LF pair
+ * dropped (a terminal that sends CR LF for Enter gives one Enter).
+ */
+int NextKeyByte() {
+    int c = ReadTerminalByte(-1);
+    if (c == kLineFeed && lastWasCR) {
+        lastWasCR = false;
+        c = ReadTerminalByte(-1);
+    }
+    lastWasCR = (c == kCarriageReturn);
+    return c;
+}
+
+/*
+ * SkipKeySequence: consume the rest of a key sequence whose ESC has been
+ * read, so that none of its bytes reaches the line.
+ *
+ *   ESC alone (nothing follows within 50 ms)      the Esc key
+ *   ESC [ parameters final (final 0x40 to 0x7E)   CSI: arrows, Home, End,
+ *                                                 Insert, Delete, Page and
+ *                                                 function keys
+ *   ESC [ [ x                                     Linux console F1 to F5
+ *   ESC O x                                       SS3: arrows, F1 to F4
+ *   ESC ESC ...                                   Alt with one of the above
+ *   ESC x (x printable, or a UTF-8 character)     Alt with a key
+ *
+ * A control byte where a sequence byte was expected is not part of it: it
+ * is handed back and handled as a key of its own.
+ */
+void SkipKeySequence() {
+    // 1. What follows the ESC, if anything follows at once.
+    const int first = ReadTerminalByte(kSequenceWaitMs);
+    if (first < 0) {
+        return;
+    }
+    if (first == kEscape) {
+        SkipKeySequence();
+        return;
+    }
+    if (first < 32 || first == kDelete) {
+        pushedBack = first;
+        return;
+    }
+    // 2. CSI: parameter and intermediate bytes up to the final byte.
+    if (first == '[') {
+        int c = ReadTerminalByte(kSequenceWaitMs);
+        if (c == '[') {
+            c = ReadTerminalByte(kSequenceWaitMs);
+            if (c >= 0 && (c < 0x20 || c > 0x7e)) {
+                pushedBack = c;
+            }
+            return;
+        }
+        while (c >= 0x20 && c < 0x40) {
+            c = ReadTerminalByte(kSequenceWaitMs);
+        }
+        if (c >= 0 && (c < 0x40 || c > 0x7e)) {
+            pushedBack = c;
+        }
+        return;
+    }
+    // 3. SS3: one more byte.
+    if (first == 'O') {
+        const int c = ReadTerminalByte(kSequenceWaitMs);
+        if (c >= 0 && (c < 0x20 || c > 0x7e)) {
+            pushedBack = c;
+        }
+        return;
+    }
+    // 4. Alt with a key: a UTF-8 character takes its continuation bytes.
+    if (first >= 0xc0) {
+        int c = ReadTerminalByte(kSequenceWaitMs);
+        while (c >= 0x80 && c < 0xc0) {
+            c = ReadTerminalByte(kSequenceWaitMs);
+        }
+        if (c >= 0) {
+            pushedBack = c;
+        }
+    }
+}
+
+/*
+ * EndBySignal: restore the terminal, then die by the same signal.
+ *
+ * Installed with SA_RESETHAND | SA_NODEFER, so the signal's default action
+ * is back in place and raising it again ends the process at once.
+ */
+void EndBySignal(int signal) {
+    TerminalRestore();
+    raise(signal);
+}
+
+// Installs EndBySignal for a signal, unless the signal is ignored (as
+// under nohup), which stays so.
+void CatchEndingSignal(int signal) {
+    struct sigaction previous{};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+        return;
+    }
+    struct sigaction action{};
+    action.sa_handler = EndBySignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigaction(signal, &action, nullptr);
+}
+
+void IgnoreSignal(int signal) {
+    struct sigaction action{};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+bool TerminalOpen() {
+    // 1. A break never interrupts the run.
+    IgnoreSignal(SIGINT);
+    IgnoreSignal(SIGQUIT);
+    // 2. The controlling terminal, whatever standard input and output are.
+    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    if (tcgetattr(fd, &savedMode) != 0) {
+        close(fd);
+        return false;
+    }
+    ttyFd = fd;
+    modeSaved = 1;
+    // 3. Every way out gives the mode back.
+    std::atexit(TerminalRestore);
+    for (const int signal : kEndingSignals) {
+        CatchEndingSignal(signal);
+    }
+    for (const int signal : kFatalSignals) {
+        CatchEndingSignal(signal);
+    }
+    // 4. Raw mode: bytes as typed, no echo, no signals from keys, no
+    //    output processing; typed-ahead input is kept.
+    struct termios raw = savedMode;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(ttyFd, TCSANOW, &raw);
+    return true;
+}
+
+void TerminalRestore() {
+    // Only tcsetattr: safe in a signal handler and when called again.
+    if (modeSaved != 0 && ttyFd >= 0) {
+        tcsetattr(ttyFd, TCSANOW, &savedMode);
+    }
+}
+
+void TerminalWrite(std::string_view text) {
+    // Control bytes as '^', one cell each, and the column kept: a row the
+    // text fills exactly leaves the terminal holding the cursor in its last
+    // column (the wrap is deferred until the next cell).
+    WriteRaw(VisibleText(text));
+    screenColumn += text.size();
+    const std::size_t width = TerminalWidth();
+    wrapDeferred = width > 0 && screenColumn % width == 0;
+}
+
+void TerminalLineEnd() {
+    WriteRaw(kTerminalLineEnd);
+    screenColumn = 0;
+    wrapDeferred = false;
+}
+
+void TerminalEraseLastCell() {
+    // Within a row: back one cell, a blank, back again.  The last cell of
+    // a row needs the cursor put there explicitly, because terminals hold
+    // the cursor in that column after filling it and do not back up across
+    // rows: up one row when the cursor already stands at the start of the
+    // next, then to the last column, a blank, and back to the last column.
+    const std::size_t width = TerminalWidth();
+    if (width == 0 || screenColumn % width != 0) {
+        WriteRaw("\b \b");
+    } else {
+        const std::string toLast = "\r\x1b[" + std::to_string(width - 1) + "C";
+        std::string moves = wrapDeferred ? std::string() : std::string("\x1b[A");
+        moves += toLast + " " + toLast;
+        WriteRaw(moves);
+    }
+    --screenColumn;
+    wrapDeferred = false;
+}
+
+void TerminalShowCursor() {
+    WriteRaw(kShowCursor);
+}
+
+void TerminalRestoreCursor() {
+    // A terminal cannot be asked whether the cursor was visible before, so
+    // it is taken to have been visible and stays so.
+}
+
+ConsoleKey TerminalNextKey() {
+    const int c = NextKeyByte();
+    if (c == kCarriageReturn || c == kLineFeed) {
+        return {KeyKind::kEnter, static_cast<unsigned char>(c)};
+    }
+    if (c == kBackspace || c == kDelete) {
+        return {KeyKind::kErase, static_cast<unsigned char>(c)};
+    }
+    if (c == kEscape) {
+        // A key sequence, Alt with a key, or Esc: taken whole.
+        SkipKeySequence();
+        return {KeyKind::kIgnored, kEscape};
+    }
+    return {KeyKind::kCharacter, static_cast<unsigned char>(c)};
+}
+
+int StandardInputByte() {
+    for (;;) {
+        unsigned char c = 0;
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got == 1) {
+            return c;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return -1;
+    }
+}
+
+void StandardOutputWrite(std::string_view bytes) {
+    WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
