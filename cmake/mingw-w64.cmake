@@ -23,8 +23,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# ctest and gtest_discover_tests run the .exe files through Wine.
-find_program(ORBCLONE_WINE wine)
-if(ORBCLONE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORBCLONE_WINE})
-endif()
+# ctest and gtest_discover_tests run the .exe files under Wine, through
+# tools/wine-run, with a Wine prefix of the build's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run --prefix=${CMAKE_BINARY_DIR}/wineprefix)

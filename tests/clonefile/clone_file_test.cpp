@@ -9,7 +9,6 @@
 #include "clonefile/clone_file.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +16,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "driver/files.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -82,10 +81,9 @@ const char kSetBLine2[] =
 class CloneFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orbclone-clonefile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/ab.KRN";
+        dir_ = MakeScratchDirectory("clonefile");
+        ASSERT_FALSE(dir_.empty());
+        path_ = (dir_ / "ab.KRN").string();
         ASSERT_EQ(OpenForWriting(path_, 1), 0);
     }
     void TearDown() override {
@@ -120,7 +118,7 @@ protected:
         return all.substr(start);
     }
 
-    std::string dir_;
+    std::filesystem::path dir_;
     std::string path_;
 };
 
@@ -230,26 +228,6 @@ TEST_F(CloneFile, FileNotOpenReportsTheError) {
     EXPECT_EQ(WriteEpochLine(2, 2459000.5L), EBADF);
     EXPECT_EQ(WriteCloneRecord(2, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6)), EBADF);
     EXPECT_EQ(ReadBack(), "");
-}
-
-// A file that stops growing part way through a record (here a file size
-// limit just after the record's first piece): the error of the first
-// failed write comes back and what was accepted stays in the file.
-TEST_F(CloneFile, FailedWriteMidRecordReportsTheError) {
-    ASSERT_EQ(WriteEpochLine(1, 2459000.5L), 0);  // 13 bytes
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 13 + 6;  // room for "0  0  " only
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-
-    const int err = WriteCloneRecord(1, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6));
-
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-    EXPECT_EQ(err, EFBIG);
-    EXPECT_EQ(ReadBack(), "-2459000.5 \r\n0  0  ");
 }
 
 }  // namespace

@@ -1,59 +1,19 @@
-// The open-file table: line reading, unbuffered writing, locking, the
-// number and path checks, stored names and path attributes.  Every test
-// runs in a temporary directory of its own, which is also the current
-// directory while it runs.
+// The open-file table on every platform: line reading, unbuffered
+// writing, holding a file without sharing, the number and path checks,
+// stored names and path attributes.  The error numbers checked here are
+// the portable layer's own; what the system says for a failure is checked
+// per platform (posix/files_test.cpp, windows/files_test.cpp).
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "driver/files.hpp"
-#include "support/scratch_directory.hpp"
+#include "driver/files_fixture.hpp"
 
 namespace {
-
-class Files : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scratch_ = EnterScratchDirectory("files");
-        ASSERT_FALSE(scratch_.dir.empty());
-    }
-    void TearDown() override { LeaveScratchDirectory(scratch_); }
-
-    // Writes bytes to a file directly, outside the code under test.
-    static void Put(const std::string& name, const std::string& bytes) {
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fd);
-    }
-
-    // The file's bytes, read directly (an flock does not stop this).
-    static std::string Get(const std::string& name) {
-        std::string bytes;
-        const int fd = open(name.c_str(), O_RDONLY);
-        if (fd < 0) {
-            return "<missing>";
-        }
-        char buffer[4096];
-        ssize_t got;
-        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fd);
-        return bytes;
-    }
-
-    ScratchDirectory scratch_;
-};
 
 // One read: whether it succeeds, and the line it yields.
 struct Read {
@@ -141,41 +101,99 @@ TEST_F(Files, ByteAccessOnNumbersNotOpenForReading) {
     SkipByte(4);
 }
 
-TEST_F(Files, PipeIsReadOneByteAtATime) {
-    // Through a pipe nothing past the bytes consumed is taken, so the rest
-    // stays in the pipe for its next reader.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string bytes = "A\r\nrest";
-    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fds[1]);
-    const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
-    ASSERT_EQ(OpenForReading(path, 1), 0);
-    std::string line;
-    EXPECT_EQ(ReadLine(1, line), 0);
-    EXPECT_EQ(line, "A");
-    CloseFile(1);
-    char rest[16] = {};
-    EXPECT_EQ(read(fds[0], rest, sizeof rest), 4);
-    EXPECT_STREQ(rest, "rest");
-    close(fds[0]);
-}
-
-TEST_F(Files, WrittenBytesAreInTheFileBeforeClose) {
-    const mode_t previousMask = umask(022);
+TEST_F(Files, WritesGoOutAsGiven) {
     ASSERT_EQ(OpenForWriting("out.txt", 1), 0);
-    EXPECT_EQ(Get("out.txt"), "");
     EXPECT_EQ(WriteText(1, "abc"), 0);
-    EXPECT_EQ(Get("out.txt"), "abc");
     EXPECT_EQ(WriteText(1, ""), 0);
     EXPECT_EQ(WriteLineEnd(1), 0);
-    EXPECT_EQ(WriteText(1, std::string("\xff\0", 2)), 0);
-    EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0", 7));
-    // Created with 0666 less the umask.
-    struct stat st{};
-    ASSERT_EQ(stat("out.txt", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    umask(previousMask);
+    EXPECT_EQ(WriteText(1, std::string("\xff\0\n", 3)), 0);
+    CloseFile(1);
+    EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0\n", 8));
+}
+
+TEST_F(Files, HeldFileCannotBeOpenedAgain) {
+    // Held by this program under another number: every second open fails,
+    // and the failed open for writing leaves the file whole.
+    ASSERT_EQ(OpenForWriting("held.txt", 1), 0);
+    ASSERT_EQ(WriteText(1, "keep"), 0);
+    EXPECT_NE(OpenForWriting("held.txt", 2), 0);
+    EXPECT_NE(OpenForReading("held.txt", 3), 0);
+    EXPECT_EQ(WriteText(2, "x"), EBADF);
+    CloseFile(1);
+    EXPECT_EQ(Get("held.txt"), "keep");
+    ASSERT_EQ(OpenForReading("held.txt", 3), 0);
+    EXPECT_NE(OpenForReading("held.txt", 4), 0);
+    EXPECT_NE(OpenForWriting("held.txt", 4), 0);
+    CloseFile(3);
+    EXPECT_EQ(Get("held.txt"), "keep");
+    EXPECT_EQ(OpenForWriting("held.txt", 4), 0);
+    CloseFile(4);
+    EXPECT_EQ(Get("held.txt"), "");
+}
+
+TEST_F(Files, RefusedPaths) {
+    // Refused before the system is asked: nothing is created.
+    for (const std::string& path : {std::string(""), std::string("a*b"), std::string("x?y"),
+                                    std::string("in\0.txt", 7)}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(OpenForReading(path, 1), EINVAL);
+        EXPECT_EQ(OpenForWriting(path, 2), EINVAL);
+        EXPECT_EQ(PathAttributes(path), EINVAL);
+        EXPECT_FALSE(FileExists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists("in"));
+    // Refused by the system: a missing file, a missing directory.
+    EXPECT_NE(OpenForReading("missing.txt", 1), 0);
+    EXPECT_FALSE(std::filesystem::exists("missing.txt"));
+    EXPECT_NE(OpenForWriting("nodir/out.txt", 2), 0);
+    std::string line = "junk";
+    EXPECT_NE(ReadLine(1, line), 0);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(WriteText(2, "x"), EBADF);
+}
+
+TEST_F(Files, DirectoryExistsButReadsAsNothing) {
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    EXPECT_TRUE(FileExists("sub"));
+    EXPECT_TRUE(FileExists("."));
+    EXPECT_NE(OpenForReading("sub", 1), 0);
+    std::string line = "junk";
+    EXPECT_NE(ReadLine(1, line), 0);
+    EXPECT_EQ(line, "");
+    EXPECT_NE(OpenForWriting("sub", 2), 0);
+    EXPECT_TRUE(std::filesystem::is_directory("sub"));
+    Put("plain.txt", "");
+    EXPECT_TRUE(FileExists("plain.txt"));
+    EXPECT_FALSE(FileExists("plain.txt2"));
+    EXPECT_NE(PathAttributes("nothing"), 0);
+}
+
+TEST_F(Files, StoredNameSpellsTheNameAsStored) {
+    Put("Data.txt", "");
+    ASSERT_TRUE(std::filesystem::create_directory("Sub"));
+    EXPECT_EQ(StoredName("DATA.TXT"), "Data.txt");
+    EXPECT_EQ(StoredName("data.txt"), "Data.txt");
+    EXPECT_EQ(StoredName("Data.txt"), "Data.txt");
+    EXPECT_EQ(StoredName((scratch_.dir / "DATA.TXT").string()), "Data.txt");
+    EXPECT_EQ(StoredName("./Sub/../data.TXT"), "Data.txt");
+    // Directories and missing names give empty text.
+    EXPECT_EQ(StoredName("Sub"), "");
+    EXPECT_EQ(StoredName("sub"), "");
+    EXPECT_EQ(StoredName("Sub/"), "");
+    EXPECT_EQ(StoredName("."), "");
+    EXPECT_EQ(StoredName("none.txt"), "");
+    EXPECT_EQ(StoredName("nodir/Data.txt"), "");
+    EXPECT_EQ(StoredName(""), "");
+    // A file inside a directory is found there.
+    Put("Sub/Inner.KRN", "");
+    EXPECT_EQ(StoredName("Sub/inner.krn"), "Inner.KRN");
+}
+
+TEST_F(Files, CurrentDirectoryIsTheProcessDirectory) {
+    EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(scratch_.dir).string());
+    ASSERT_TRUE(std::filesystem::create_directory("Sub"));
+    std::filesystem::current_path("Sub");
+    EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(scratch_.dir / "Sub").string());
 }
 
 TEST_F(Files, OpenForWritingTruncatesAnExistingFile) {
@@ -185,39 +203,6 @@ TEST_F(Files, OpenForWritingTruncatesAnExistingFile) {
     ASSERT_EQ(WriteLineEnd(1), 0);
     CloseFile(1);
     EXPECT_EQ(Get("old.txt"), "x\r\n");
-}
-
-TEST_F(Files, WriteFailureIsReturned) {
-    // /dev/full refuses every write with "no space left on device".
-    ASSERT_EQ(OpenForWriting("/dev/full", 1), 0);
-    EXPECT_EQ(WriteText(1, "x"), ENOSPC);
-    EXPECT_EQ(WriteLineEnd(1), ENOSPC);
-    EXPECT_EQ(WriteText(1, ""), 0);
-}
-
-TEST_F(Files, LockedFileCannotBeOpenedAgain) {
-    // Held by this program under another number.
-    ASSERT_EQ(OpenForWriting("held.txt", 1), 0);
-    ASSERT_EQ(WriteText(1, "keep"), 0);
-    EXPECT_EQ(OpenForWriting("held.txt", 2), EWOULDBLOCK);
-    EXPECT_EQ(OpenForReading("held.txt", 3), EWOULDBLOCK);
-    EXPECT_EQ(Get("held.txt"), "keep");
-    EXPECT_EQ(WriteText(2, "x"), EBADF);
-    CloseFile(1);
-    EXPECT_EQ(OpenForReading("held.txt", 3), 0);
-
-    // Held by someone else: the failed open for writing leaves the file
-    // whole; once the lock is gone the open succeeds and truncates.
-    Put("other.txt", std::string(1000, 'o'));
-    const int other = open("other.txt", O_RDONLY);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(OpenForWriting("other.txt", 4), EWOULDBLOCK);
-    EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
-    EXPECT_EQ(OpenForReading("other.txt", 4), EWOULDBLOCK);
-    close(other);
-    EXPECT_EQ(OpenForWriting("other.txt", 4), 0);
-    EXPECT_EQ(Get("other.txt"), "");
 }
 
 TEST_F(Files, NumberInUseRefusesTheOpenAndKeepsTheEntry) {
@@ -241,7 +226,6 @@ TEST_F(Files, WrongModeAndUnknownNumbers) {
     ASSERT_EQ(OpenForWriting("out.txt", 2), 0);
     EXPECT_EQ(WriteText(1, "x"), EBADF);
     EXPECT_EQ(WriteLineEnd(1), EBADF);
-    EXPECT_EQ(Get("in.txt"), "data\r\n");
     EXPECT_EQ(WriteText(7, "x"), EBADF);
     std::string line = "junk";
     EXPECT_EQ(ReadLine(2, line), EBADF);
@@ -255,82 +239,9 @@ TEST_F(Files, WrongModeAndUnknownNumbers) {
     EXPECT_EQ(ReadLine(1, line), EBADF);
     // The entries still open work as before.
     EXPECT_EQ(WriteText(2, "ok"), 0);
+    CloseFile(2);
     EXPECT_EQ(Get("out.txt"), "ok");
-}
-
-TEST_F(Files, RefusedPaths) {
-    Put("a*b", "star\r\n");
-    for (const std::string& path : {std::string(""), std::string("a*b"), std::string("x?y"),
-                                    std::string("in\0.txt", 7)}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(OpenForReading(path, 1), EINVAL);
-        EXPECT_EQ(OpenForWriting(path, 2), EINVAL);
-        EXPECT_EQ(PathAttributes(path), EINVAL);
-        EXPECT_FALSE(FileExists(path));
-    }
-    EXPECT_FALSE(std::filesystem::exists("x?y"));
-    EXPECT_FALSE(std::filesystem::exists("in"));
-    EXPECT_EQ(OpenForReading("missing.txt", 1), ENOENT);
-    EXPECT_FALSE(std::filesystem::exists("missing.txt"));
-    EXPECT_EQ(OpenForWriting("nodir/out.txt", 2), ENOENT);
-}
-
-TEST_F(Files, DirectoryExistsButReadsAsNothing) {
-    ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_TRUE(FileExists("sub"));
-    EXPECT_TRUE(FileExists("."));
-    EXPECT_EQ(OpenForReading("sub", 1), EISDIR);
-    std::string line = "junk";
-    EXPECT_NE(ReadLine(1, line), 0);
-    EXPECT_EQ(line, "");
-    EXPECT_EQ(OpenForWriting("sub", 2), EISDIR);
-    Put("plain.txt", "");
-    EXPECT_TRUE(FileExists("plain.txt"));
-    EXPECT_FALSE(FileExists("plain.txt2"));
-    EXPECT_EQ(PathAttributes("nothing"), ENOENT);
-}
-
-TEST_F(Files, StoredNameSpellsTheNameAsStored) {
-    Put("Data.txt", "");
-    Put(".KRN", "");
-    ASSERT_TRUE(std::filesystem::create_directory("Sub"));
-    EXPECT_EQ(StoredName("DATA.TXT"), "Data.txt");
-    EXPECT_EQ(StoredName("data.txt"), "Data.txt");
-    EXPECT_EQ(StoredName("Data.txt"), "Data.txt");
-    EXPECT_EQ(StoredName((scratch_.dir / "DATA.TXT").string()), "Data.txt");
-    EXPECT_EQ(StoredName("./Sub/../data.TXT"), "Data.txt");
-    EXPECT_EQ(StoredName(".KRN"), ".KRN");
-    EXPECT_EQ(StoredName(".krn"), ".KRN");
-    // Directories and missing names give empty text.
-    EXPECT_EQ(StoredName("Sub"), "");
-    EXPECT_EQ(StoredName("sub"), "");
-    EXPECT_EQ(StoredName("Sub/"), "");
-    EXPECT_EQ(StoredName("."), "");
-    EXPECT_EQ(StoredName("none.txt"), "");
-    EXPECT_EQ(StoredName("nodir/Data.txt"), "");
-    EXPECT_EQ(StoredName(""), "");
-    // An entry spelled exactly as asked wins over one in other case.
-    Put("data.txt", "");
-    EXPECT_EQ(StoredName("data.txt"), "data.txt");
-    EXPECT_EQ(StoredName("Data.txt"), "Data.txt");
-    // A file inside a directory is found there.
-    Put("Sub/Inner.KRN", "");
-    EXPECT_EQ(StoredName("sub/inner.krn"), "");
-    EXPECT_EQ(StoredName("Sub/inner.krn"), "Inner.KRN");
-}
-
-TEST_F(Files, CurrentDirectoryIsTheProcessDirectory) {
-    const std::string expected = std::filesystem::canonical(scratch_.dir).string();
-    EXPECT_EQ(CurrentDirectory(), expected);
-    // A path of some 2000 bytes: longer than a first guess at its size.
-    std::filesystem::path deep = std::filesystem::canonical(scratch_.dir);
-    for (int i = 0; i < 20; ++i) {
-        deep /= std::string(100, static_cast<char>('a' + i % 26));
-    }
-    std::filesystem::create_directories(deep);
-    std::filesystem::current_path(deep);
-    EXPECT_GT(deep.string().size(), 2000u);
-    EXPECT_EQ(CurrentDirectory(), deep.string());
+    EXPECT_EQ(Get("in.txt"), "data\r\n");
 }
 
 }  // namespace

@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "driver/files.hpp"
@@ -570,12 +568,14 @@ TEST_F(LabelledOrbitFileTest, ScratchFileThatCannotBeWritten) {
         fs::remove_all("NORMAL.DAT", ignored);
         WriteBytes("ORBIT.EQ0", Join(SevenParameters(), "\n"));
         ASSERT_TRUE(fs::create_directory(name));
+        const int refused = OpenForWriting(name, 9);
+        ASSERT_NE(refused, 0);
         NominalOrbit orbit;
         ParamMatrix covariance;
         ParamMatrix normal;
         std::string failure;
         EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
-        EXPECT_EQ(failure, std::string("Cannot write ") + name + ": " + std::strerror(EISDIR));
+        EXPECT_EQ(failure, std::string("Cannot write ") + name + ": " + ErrorText(refused));
         ExpectReaderFilesClosed();
         fs::remove_all(name, ignored);
     }

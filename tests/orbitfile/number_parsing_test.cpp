@@ -6,16 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "driver/files.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "support/real_bits.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -234,20 +235,23 @@ TEST(CountValue, TypedAnswers) {
     }
 }
 
-// A temporary file holding the given bytes, removed at the end.
+// A temporary file holding the given bytes, removed at the end with its
+// directory.
 struct TempFile {
+    std::filesystem::path dir;
     std::string path;
     explicit TempFile(const std::string& bytes) {
-        char pattern[] = "/tmp/orbclone_numbers_XXXXXX";
-        const int fd = mkstemp(pattern);
-        EXPECT_GE(fd, 0);
-        path = pattern;
-        if (!bytes.empty()) {
-            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        }
-        close(fd);
+        dir = MakeScratchDirectory("numbers");
+        EXPECT_FALSE(dir.empty());
+        path = (dir / "numbers.txt").string();
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(out.good());
     }
-    ~TempFile() { std::remove(path.c_str()); }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 };
 
 constexpr int kFile = 5;
@@ -368,16 +372,12 @@ TEST(ReadNextNumber, FailsWithZeroWhenNotOpenForReading) {
     EXPECT_FALSE(ReadNextNumber(kFile, value));
     EXPECT_SAME_REAL(value, 0.0L, "not open");
 
-    char pattern[] = "/tmp/orbclone_numbers_XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_EQ(OpenForWriting(pattern, kFile), 0);
+    const TempFile file("");
+    ASSERT_EQ(OpenForWriting(file.path, kFile), 0);
     value = 42.0L;
     EXPECT_FALSE(ReadNextNumber(kFile, value));
     EXPECT_SAME_REAL(value, 0.0L, "open for writing");
     CloseFile(kFile);
-    std::remove(pattern);
 }
 
 TEST(ReadNextNumber, ReadsAcrossTheReadBuffer) {

@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "driver/files.hpp"
@@ -363,24 +361,18 @@ TEST_F(OrbitFileTest, ScratchFilesOverwriteEarlierOnes) {
 
 TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
     // A directory in the scratch file's place cannot be opened for writing
-    // (root included); the reader stops with the system's reason and
-    // leaves no file open.
-    struct Case {
-        const char* directory;
-        std::string failure;
-    };
-    const Case cases[] = {
-        {"COVAR.DAT", std::string("Cannot write COVAR.DAT: ") + std::strerror(EISDIR)},
-        {"NORMAL.DAT", std::string("Cannot write NORMAL.DAT: ") + std::strerror(EISDIR)},
-    };
-    for (const Case& c : cases) {
+    // (root included); the reader stops with the reason the system gives
+    // for that open and leaves no file open.
+    for (const char* name : {"COVAR.DAT", "NORMAL.DAT"}) {
         std::error_code ignored;
         fs::remove_all("COVAR.DAT", ignored);
         fs::remove_all("NORMAL.DAT", ignored);
-        ASSERT_TRUE(fs::create_directory(c.directory));
+        ASSERT_TRUE(fs::create_directory(name));
+        const int refused = OpenForWriting(name, 9);
+        ASSERT_NE(refused, 0);
         const Outcome out = ReadLines(WellFormedLines());
-        EXPECT_FALSE(out.ok) << c.directory;
-        EXPECT_EQ(out.failure, c.failure);
+        EXPECT_FALSE(out.ok) << name;
+        EXPECT_EQ(out.failure, std::string("Cannot write ") + name + ": " + ErrorText(refused));
         // The header was still read and echoed.
         EXPECT_EQ(out.echo, EchoOf(WellFormedLines()));
         ExpectReaderFilesClosed();

@@ -3,9 +3,8 @@
 // closes all files, goes back and removes it.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -16,15 +15,33 @@ struct ScratchDirectory {
     std::filesystem::path previous;  // the current directory before it
 };
 
-// Makes a directory /tmp/orbclone-NAME-XXXXXX and enters it; dir is empty
-// when it could not be made.
+// Makes a new directory orbclone-NAME-NNNNNNNN in the system's temporary
+// directory; empty when none could be made.
+inline std::filesystem::path MakeScratchDirectory(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return {};
+    }
+    std::random_device seed;
+    std::mt19937 draw(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path dir = base / ("orbclone-" + name + "-" + std::to_string(draw() % 100000000u));
+        if (std::filesystem::create_directory(dir, error)) {
+            return dir;
+        }
+    }
+    return {};
+}
+
+// Makes a scratch directory and enters it; dir is empty when it could not
+// be made.
 inline ScratchDirectory EnterScratchDirectory(const std::string& name) {
     ScratchDirectory scratch;
-    std::string pattern = "/tmp/orbclone-" + name + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    scratch.dir = MakeScratchDirectory(name);
+    if (scratch.dir.empty()) {
         return scratch;
     }
-    scratch.dir = pattern;
     scratch.previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch.dir);
     return scratch;

@@ -50,9 +50,6 @@ constexpr DWORD kInputMode = 0;
 // Pause between two polls of the keyboard, in milliseconds.
 constexpr DWORD kPollPauseMs = 1;
 
-// Exit status when the console is lost.
-constexpr int kConsoleGoneStatus = 1;
-
 /*
  * Scan codes of the three rows of letter keys, by position on the
  * keyboard whatever the layout: Q to ], A to ', the key beside Enter,
@@ -93,7 +90,8 @@ struct Screen {
  * ConsoleGone: the console has been closed or can no longer be used.
  *
  * Restores what can be restored and ends the process at once with exit
- * status 1; nothing is left to wait for input that cannot come.
+ * status kConsoleGoneStatus; nothing is left to wait for input that
+ * cannot come.
  */
 [[noreturn]] void ConsoleGone() {
     TerminalRestore();
@@ -191,7 +189,7 @@ bool IsLetterRowKey(WORD scanCode) {
  *
  *   Alt or AltGr with a key of the letter rows   ignored
  *   no character (arrows, function keys, ...)    ignored
- *   BS (Backspace, Ctrl+H)                       Backspace
+ *   BS (Backspace, Ctrl+H)                       erase the last byte
  *   CR (Enter, Ctrl+M)                           Enter
  *   any other code below 32 (TAB, Esc, Ctrl+C)   ignored
  *   32 to 255                                    the character
@@ -203,7 +201,7 @@ ConsoleKey KeyOf(const KEY_EVENT_RECORD& key) {
         return {KeyKind::kIgnored, 0};
     }
     if (c == kBackspace) {
-        return {KeyKind::kBackspace, 0};
+        return {KeyKind::kErase, 0};
     }
     if (c == kCarriageReturn) {
         return {KeyKind::kEnter, 0};

@@ -43,7 +43,6 @@ constexpr PortableErrorText kPortableErrorTexts[] = {
     {EINVAL, "Invalid argument"},
     {EBUSY, "Device or resource busy"},
     {EBADF, "Bad file descriptor"},
-    {EISDIR, "Is a directory"},
     {ENODATA, "No data available"},
 };
 
