@@ -38,10 +38,14 @@ void SleepMs(int ms) {
 }
 
 bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProcess& p) {
+    return StartOnPty(std::vector<std::string>{program}, options, p);
+}
+
+bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options, PtyProcess& p) {
     // 1. The terminal, its mode before the run, and the redirections.
     winsize size{};
     size.ws_col = options.columns;
-    size.ws_row = 24;
+    size.ws_row = options.rows;
     if (openpty(&p.master, &p.slave, nullptr, nullptr, &size) != 0 || tcgetattr(p.slave, &p.before) != 0) {
         return false;
     }
@@ -62,6 +66,11 @@ bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProces
         return false;
     }
     // 2. The child: a session of its own with the pty as its terminal.
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
     p.pid = fork();
     if (p.pid < 0) {
         close(stdoutFd);
@@ -72,8 +81,11 @@ bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProces
         if (ioctl(p.slave, TIOCSCTTY, 0) != 0) {
             _exit(126);
         }
-        dup2(p.stdinRead, STDIN_FILENO);
+        dup2(options.stdinOnPty ? p.slave : p.stdinRead, STDIN_FILENO);
         dup2(stdoutFd, STDOUT_FILENO);
+        if (options.stderrOnPty) {
+            dup2(p.slave, STDERR_FILENO);
+        }
         close(p.master);
         close(p.slave);
         close(p.stdinRead);
@@ -87,7 +99,7 @@ bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProces
             limit.rlim_max = static_cast<rlim_t>(options.memoryLimit);
             setrlimit(RLIMIT_AS, &limit);
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(args[0], args.data());
         _exit(127);
     }
     close(stdoutFd);
@@ -108,8 +120,8 @@ void DrainPty(PtyProcess& p, int ms) {
     }
 }
 
-bool WaitShown(PtyProcess& p, const std::string& text, int count) {
-    const long long end = NowMs() + kWaitMs;
+bool WaitShown(PtyProcess& p, const std::string& text, int count, int ms) {
+    const long long end = NowMs() + ms;
     for (;;) {
         int found = 0;
         for (std::size_t at = p.shown.find(text); at != std::string::npos;
@@ -149,6 +161,18 @@ bool WaitEnd(PtyProcess& p, int* status, int ms) {
         if (waitpid(p.pid, status, WNOHANG) == p.pid) {
             p.pid = -1;
             DrainPty(p, 0);
+            return true;
+        }
+        DrainPty(p, 10);
+    }
+    return false;
+}
+
+bool WaitRawMode(PtyProcess& p, int ms) {
+    const long long end = NowMs() + ms;
+    while (NowMs() < end) {
+        const termios mode = CurrentMode(p);
+        if ((mode.c_lflag & ICANON) == 0 && (mode.c_iflag & ICRNL) == 0) {
             return true;
         }
         DrainPty(p, 10);

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 struct PtyOptions {
     std::string directory;     // working directory of the child
@@ -15,6 +16,9 @@ struct PtyOptions {
     long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), or -1
     long memoryLimit = -1;     // RLIMIT_AS in bytes, or -1
     unsigned short columns = 80;
+    unsigned short rows = 24;
+    bool stdinOnPty = false;   // standard input is the terminal (else the pipe)
+    bool stderrOnPty = false;  // standard error goes to the terminal (else it is inherited)
 };
 
 struct PtyProcess {
@@ -32,11 +36,15 @@ struct PtyProcess {
 // and /dev/null by default).  False when the set-up fails.
 bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProcess& p);
 
+// The same with arguments: argv[0] is the program.
+bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options, PtyProcess& p);
+
 // Reads what the terminal shows for up to ms milliseconds.
 void DrainPty(PtyProcess& p, int ms);
 
-// Waits (at most 10 s) until text has been shown count times in all.
-bool WaitShown(PtyProcess& p, const std::string& text, int count = 1);
+// Waits (at most ms milliseconds) until text has been shown count times
+// in all.
+bool WaitShown(PtyProcess& p, const std::string& text, int count = 1, int ms = 10000);
 
 // Types bytes at the terminal, reading the screen meanwhile.
 bool TypeKeys(PtyProcess& p, const std::string& bytes);
@@ -44,6 +52,11 @@ bool TypeKeys(PtyProcess& p, const std::string& bytes);
 // Waits up to ms milliseconds for the child to end, reading the screen
 // meanwhile; true with its wait status when it ended.
 bool WaitEnd(PtyProcess& p, int* status, int ms = 10000);
+
+// Waits (at most ms milliseconds) until the program has put the terminal
+// in raw mode (no line editing, no CR to LF translation): keys typed
+// before that would be taken as lines.
+bool WaitRawMode(PtyProcess& p, int ms = 10000);
 
 // The terminal's mode now, read on the slave side.
 termios CurrentMode(const PtyProcess& p);

@@ -30,6 +30,15 @@ bool PrepareChild(const std::string& directory, long fileSizeLimit) {
 }
 
 ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options) {
+    return RunWithoutTerminal(std::vector<std::string>{program}, options);
+}
+
+ProcessResult RunWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
     int in[2];
     int out[2];
     if (pipe(in) != 0 || pipe(out) != 0) {
@@ -51,7 +60,7 @@ ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOption
         if (!PrepareChild(options.directory, options.fileSizeLimit)) {
             _exit(126);
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(args[0], args.data());
         _exit(127);
     }
     close(in[0]);

@@ -28,6 +28,9 @@ bool PrepareChild(const std::string& directory, long fileSizeLimit);
 // feeds options.input, collects standard output and waits for the end.
 ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options);
 
+// The same with arguments: argv[0] is the program.
+ProcessResult RunWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options);
+
 // A fresh temporary directory, removed by RemoveTree.
 std::string MakeTempDirectory();
 void RemoveTree(const std::string& path);

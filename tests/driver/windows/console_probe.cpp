@@ -160,7 +160,8 @@ void Cells() {
     ReportCursor("erase.pending.cursor");
     ReportRow("erase.pending.above", static_cast<SHORT>(bottom - 1));
     ReportRow("erase.pending.bottom", bottom);
-    PlaceCursor(0, 2);
+    PlaceCursor(0, 1);
+    ConsoleWrite(std::string(static_cast<std::size_t>(width), 'v'));
     TerminalEraseLastCell();
     ReportCursor("erase.start.cursor");
     ReportRow("erase.start.row1", 1);
