@@ -71,8 +71,9 @@ void ConsoleWaitKey();
 // cursor at the start of an empty row.
 
 // The cells a status text may fill without wrapping the row, as the
-// terminal is now; 0 without a terminal, or when the terminal does not
-// tell its width (nothing may be shown then).
+// terminal is now; 0 without a terminal, when the terminal does not tell
+// its width, or when the row already holds text (nothing may be shown
+// then).
 std::size_t ConsoleStatusWidth();
 
 // Draws text (printable ASCII, at most ConsoleStatusWidth() bytes) as

@@ -162,10 +162,11 @@ ConsoleKey TerminalNextKey();
 // The status line: progress of a long step on the interactive console
 // ---------------------------------------------------------------------
 
-// Called only when TerminalOpen returned true, and only while the cursor
-// stands at the start of a row that shows nothing yet (right after a line
-// end).  The status is drawn over that row and blanked again before
-// anything else is written there.
+// Called only when TerminalOpen returned true.  TerminalShowStatus and
+// TerminalClearStatus are called only on a row for which
+// TerminalStatusWidth returned more than 0 (the cursor at its start, right
+// after a line end), and nothing else is written there between the first
+// status and its blanking.
 
 /*
  * TerminalStatusWidth: the cells a status text may fill on the current
@@ -173,7 +174,8 @@ ConsoleKey TerminalNextKey();
  *
  * Returned: the width of a row less the cells the platform must keep free
  * (on a POSIX terminal the last column: a text that reaches it leaves the
- * cursor waiting to wrap); 0 when the console does not tell its width.
+ * cursor waiting to wrap); 0 when the console does not tell its width,
+ * and 0 when the console's column record says the row already holds text.
  * Notes: asked before each update, so a resized window is followed.
  */
 std::size_t TerminalStatusWidth();

@@ -339,6 +339,10 @@ void TerminalEraseLastCell() {
 }
 
 std::size_t TerminalStatusWidth() {
+    // A row that already holds text has no room: the status would cover it.
+    if (screenColumn != 0) {
+        return 0;
+    }
     // The last column stays free: a text that fills it leaves the cursor
     // waiting to wrap, and ESC [ K would then blank the text's last cell.
     const std::size_t width = TerminalWidth();
