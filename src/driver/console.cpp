@@ -142,3 +142,19 @@ void ConsoleWaitKey() {
     // The first key ends the wait; the backend takes a key sequence whole.
     TerminalNextKey();
 }
+
+std::size_t ConsoleStatusWidth() {
+    return hasTerminal ? TerminalStatusWidth() : 0;
+}
+
+void ConsoleShowStatus(std::string_view text) {
+    if (hasTerminal) {
+        TerminalShowStatus(text);
+    }
+}
+
+void ConsoleClearStatus() {
+    if (hasTerminal) {
+        TerminalClearStatus();
+    }
+}

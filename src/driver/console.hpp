@@ -7,6 +7,7 @@
 // (platform.hpp); the rules here are the same on every platform.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,26 @@ std::string ConsoleReadLine();
 // Waits for one key press and discards it (a whole key sequence counts as
 // one key; keys typed ahead count).  Without a terminal it returns at once.
 void ConsoleWaitKey();
+
+// The status line: one row of text that a long step shows while it runs
+// and takes away before anything else is written.  Only the interactive
+// console shows it; call these only right after a line end, with the
+// cursor at the start of an empty row.
+
+// The cells a status text may fill without wrapping the row, as the
+// terminal is now; 0 without a terminal, when the terminal does not tell
+// its width, or when the row already holds text (nothing may be shown
+// then).
+std::size_t ConsoleStatusWidth();
+
+// Draws text (printable ASCII, at most ConsoleStatusWidth() bytes) as
+// the status, in place of the one drawn before; the cursor column that
+// the console writes from stays as it was.  Nothing without a terminal.
+void ConsoleShowStatus(std::string_view text);
+
+// Blanks the status row, leaving the cursor at its start, as before the
+// first ConsoleShowStatus.  Nothing without a terminal.
+void ConsoleClearStatus();
 
 // The text as the console shows it: each byte 0 to 31 and 127 becomes '^',
 // every other byte stays as it is.  For the backends, which show console

@@ -159,6 +159,51 @@ void TerminalRestoreCursor();
 ConsoleKey TerminalNextKey();
 
 // ---------------------------------------------------------------------
+// The status line: progress of a long step on the interactive console
+// ---------------------------------------------------------------------
+
+// Called only when TerminalOpen returned true.  TerminalShowStatus and
+// TerminalClearStatus are called only on a row for which
+// TerminalStatusWidth returned more than 0 (the cursor at its start, right
+// after a line end), and nothing else is written there between the first
+// status and its blanking.
+
+/*
+ * TerminalStatusWidth: the cells a status text may fill on the current
+ * row without the terminal wrapping it.
+ *
+ * Returned: the width of a row less the cells the platform must keep free
+ * (on a POSIX terminal the last column: a text that reaches it leaves the
+ * cursor waiting to wrap); 0 when the console does not tell its width,
+ * and 0 when the console's column record says the row already holds text.
+ * Notes: asked before each update, so a resized window is followed.
+ */
+std::size_t TerminalStatusWidth();
+
+/*
+ * TerminalShowStatus: draw a status text on the current row.
+ *
+ * Given text of printable ASCII bytes (32 to 126) only, at most
+ * TerminalStatusWidth() of them.
+ * Returned: the row shows the text from its first column and nothing
+ * after it; a longer status drawn before is gone.
+ * Notes: the console's record of the cursor column (the one that
+ * TerminalWrite and TerminalEraseLastCell keep) is left as it was, so the
+ * text written after TerminalClearStatus lands where it would have
+ * without the status.  POSIX: CR, the text, ESC [ K, in one write.
+ */
+void TerminalShowStatus(std::string_view text);
+
+/*
+ * TerminalClearStatus: blank the row the status was drawn on.
+ *
+ * Returned: the row empty and the cursor at its start, as before the
+ * first TerminalShowStatus; the console's column record unchanged.
+ * Notes: POSIX: CR, ESC [ K.
+ */
+void TerminalClearStatus();
+
+// ---------------------------------------------------------------------
 // Standard input and output (the console without a terminal)
 // ---------------------------------------------------------------------
 
@@ -175,3 +220,17 @@ void StandardOutputWrite(std::string_view bytes);
 // ---------------------------------------------------------------------
 // ClockSeconds (driver/clock.hpp) is supplied by each backend's clock.cpp;
 // tests link a fixed clock in its place.
+
+/*
+ * MonotonicMilliseconds: a reading of the system's steady clock.
+ *
+ * Returned: milliseconds since a fixed point of the system's choosing
+ * (its start, typically).  Readings never decrease and do not follow
+ * changes of the wall clock, so their differences are elapsed time.
+ * Notes: for timing within one run, never for seeding.  Cheap (no system
+ * call where the system offers a faster way); the resolution may be as
+ * coarse as the system's clock tick (up to about 16 ms).  Supplied by
+ * each backend's monotonic_clock.cpp, which every program links: unlike
+ * ClockSeconds it has no test stand-in.
+ */
+std::int64_t MonotonicMilliseconds();

@@ -10,6 +10,7 @@
 #include "common/real.hpp"
 #include "driver/console.hpp"
 #include "driver/files.hpp"
+#include "driver/progress.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -58,6 +59,8 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     int error = WriteEpochLine(kCloneFile, orbit.epoch);
+    // A long loop shows its progress on the terminal, blanked at the end.
+    Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
     for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
         // 1. Offsets, squared distance under the normal matrix, distance code.
@@ -71,7 +74,9 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
                                    orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
         // 3. The clone's four lines.
         error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, elements, code, d);
+        ProgressTick(progress, k + 1);
     }
+    ProgressEnd(progress);
     return error;
 }
 

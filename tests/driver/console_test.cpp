@@ -88,7 +88,7 @@ protected:
      * controlling terminal; standard input is a pipe holding bytes that
      * must never be read, standard output a file that must stay empty.
      */
-    void StartOnPty(unsigned short columns, int lines, bool ignoreHup = false) {
+    void StartOnPty(unsigned short columns, int lines, const char* mode = nullptr) {
         winsize size{};
         size.ws_col = columns;
         size.ws_row = 24;
@@ -116,8 +116,7 @@ protected:
             close(stdinRead_);
             close(stdinWrite_);
             close(stdoutFd);
-            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(),
-                  ignoreHup ? "ignore-hup" : nullptr, nullptr);
+            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(), mode, nullptr);
             _exit(127);
         }
         close(stdoutFd);
@@ -128,7 +127,7 @@ protected:
      * terminal; standard input is a pipe that receives input and is then
      * closed, standard output a file.
      */
-    void StartWithoutTerminal(int lines, const std::string& input) {
+    void StartWithoutTerminal(int lines, const std::string& input, const char* mode = nullptr) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         stdinRead_ = fds[0];
@@ -145,7 +144,7 @@ protected:
             close(stdinRead_);
             close(stdinWrite_);
             close(stdoutFd);
-            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(), nullptr);
+            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(), mode, nullptr);
             _exit(127);
         }
         close(stdoutFd);
@@ -381,6 +380,49 @@ TEST_F(Console, BackspaceAcrossTheRowEnd) {
     EXPECT_NE(shown_.find(first + second + "Key"), std::string::npos) << Hex(shown_);
 }
 
+struct StatusCase {
+    unsigned short columns;
+    const char* width;       // the status width reported at the row's start
+    std::string drawn;       // what the status steps show
+};
+
+TEST_F(Console, StatusLineOnItsRowLeavesTheColumnRecord) {
+    // The width leaves the last column free; drawing and blanking keep the
+    // column record at the row's start, so the width is the same after
+    // them, and 0 once the row holds text.  A terminal that does not tell
+    // its width gets no status.
+    const std::vector<StatusCase> cases = {
+        {40, "width 39", "\rstatus one\x1b[K\rtwo\x1b[K\r\x1b[K"},
+        {0, "width 0", ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns");
+        StartOnPty(c.columns, 1, "status");
+        ASSERT_TRUE(WaitShown("L>"));
+        Type("ok\r");
+        ASSERT_TRUE(WaitShown("Key"));
+        Type("k");
+        int status = 0;
+        ASSERT_TRUE(WaitExit(&status));
+        const std::vector<std::string> expected = {c.width, c.width, "width 0", Hex("ok"), "waited"};
+        EXPECT_EQ(Reported(), expected);
+        Drain(50);
+        EXPECT_EQ(Hex(shown_), Hex(ShownControls() + "\r\n" + c.drawn + "T\r\nL>\x1b[?25hok\r\nKey"));
+        for (int* fd : {&master_, &slave_, &stdinRead_, &stdinWrite_}) {
+            close(*fd);
+            *fd = -1;
+        }
+        shown_.clear();
+    }
+    // Without a terminal: width 0 throughout, and nothing of a status.
+    StartWithoutTerminal(1, "ok\n", "status");
+    int status = 0;
+    ASSERT_TRUE(WaitExit(&status));
+    const std::vector<std::string> expected = {"width 0", "width 0", "width 0", Hex("ok"), "waited"};
+    EXPECT_EQ(Reported(), expected);
+    EXPECT_EQ(Hex(ReadFile(stdoutFile_)), Hex(ShownControls() + "\nT\nL>ok\nKey"));
+}
+
 TEST_F(Console, BreakSignalsAreIgnoredAndTerminateRestores) {
     StartOnPty(80, 3);
     ASSERT_TRUE(WaitShown("L>"));
@@ -411,7 +453,7 @@ TEST_F(Console, ClosedTerminalEndsTheRun) {
     // status 1.  Either way promptly, and without reaching the key wait.
     for (const bool ignoreHup : {false, true}) {
         SCOPED_TRACE(ignoreHup ? "SIGHUP ignored" : "SIGHUP default");
-        StartOnPty(80, 2, ignoreHup);
+        StartOnPty(80, 2, ignoreHup ? "ignore-hup" : nullptr);
         ASSERT_TRUE(WaitShown("L>"));
         Type("partial");
         ASSERT_TRUE(WaitShown("partial"));

@@ -34,6 +34,7 @@ namespace {
 constexpr int kSequenceWaitMs = 50;    // wait for the rest of a key sequence
 
 constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kEraseToRowEnd[] = "\x1b[K";  // EL 0: cursor to the row's end
 constexpr char kTerminalLineEnd[] = {static_cast<char>(kCarriageReturn),
                                      static_cast<char>(kLineFeed), '\0'};
 
@@ -335,6 +336,33 @@ void TerminalEraseLastCell() {
     }
     --screenColumn;
     wrapDeferred = false;
+}
+
+std::size_t TerminalStatusWidth() {
+    // A row that already holds text has no room: the status would cover it.
+    if (screenColumn != 0) {
+        return 0;
+    }
+    // The last column stays free: a text that fills it leaves the cursor
+    // waiting to wrap, and ESC [ K would then blank the text's last cell.
+    const std::size_t width = TerminalWidth();
+    return width > 0 ? width - 1 : 0;
+}
+
+void TerminalShowStatus(std::string_view text) {
+    // One write: to the row's start, the text, the rest of the row blanked.
+    // The status is drawn from the row's start and cleared back to it, so
+    // the column record is left alone.
+    std::string frame(1, static_cast<char>(kCarriageReturn));
+    frame += text;
+    frame += kEraseToRowEnd;
+    WriteRaw(frame);
+}
+
+void TerminalClearStatus() {
+    std::string blank(1, static_cast<char>(kCarriageReturn));
+    blank += kEraseToRowEnd;
+    WriteRaw(blank);
 }
 
 void TerminalShowCursor() {
