@@ -29,7 +29,7 @@ else
 fi
 
 # No other list of packages: CI leaves installing to the script.
-if grep -n 'apt-get' "$repo/.ci/run"; then
+if grep -nE '^[^#]*apt-get' "$repo/.ci/run"; then
   fail "CI calls apt-get itself"
 fi
 
