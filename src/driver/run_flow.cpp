@@ -21,6 +21,11 @@ namespace {
 // The clone file's number in the open-file table.
 constexpr int kCloneFile = 1;
 
+// Exit statuses: the clone file was written in full, or the run ended
+// without one (a script can tell a failed run from a good one).
+constexpr int kCloneFileStatus = 0;
+constexpr int kNoCloneFileStatus = 1;
+
 // Asks for the orbit file's name up to three times; true with the name
 // when an existing path was given.
 bool AskOrbitFileName(std::string& name) {
@@ -87,10 +92,11 @@ int RunFlow() {
     // 1. Angle constants, before anything else.
     ComputeAngleConstants();
 
-    // 2. Orbit file name: three attempts, then the run ends quietly.
+    // 2. Orbit file name: three attempts, then the run ends without a
+    //    clone file.
     std::string orbitFileName;
     if (!AskOrbitFileName(orbitFileName)) {
-        return 0;
+        return kNoCloneFileStatus;
     }
 
     // 3. Clone file name: the answer as typed, with ".KRN" appended.
@@ -111,7 +117,7 @@ int RunFlow() {
     if (!ReadOrbitFile(orbitFileName, orbit, covariance, normal, failure)) {
         ConsoleWrite(failure);
         ConsoleLineEnd();
-        return 1;
+        return kNoCloneFileStatus;
     }
     ParamMatrix factor = MakeParamMatrix(orbit.n);
 
@@ -124,7 +130,7 @@ int RunFlow() {
     if (errorFlag != 0) {
         ConsoleWrite("Something wrong in the input file! Program terminated.");
         ConsoleLineEnd();
-        return 0;
+        return kNoCloneFileStatus;
     }
 
     // 8 to 10. The clone file, written record by record, then closed.
@@ -140,7 +146,7 @@ int RunFlow() {
         ConsoleWrite("Cannot write " + cloneFileName + ": " + ErrorText(error));
         ConsoleLineEnd();
         CloseWithKeyWait();
-        return 1;
+        return kNoCloneFileStatus;
     }
     ConsoleWrite("File ");
     ConsoleWrite(StoredName(cloneFileName));
@@ -148,5 +154,5 @@ int RunFlow() {
     ConsoleWrite(CurrentDirectory());
     ConsoleLineEnd();
     CloseWithKeyWait();
-    return 0;
+    return kCloneFileStatus;
 }

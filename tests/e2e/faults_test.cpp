@@ -113,7 +113,7 @@ TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
     ASSERT_TRUE(WaitEnd(pty, &status));
     // The file reads as empty lines: zero matrices, the factorization fails.
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string shown = FoldLineEnds(pty.shown);
     EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h5\n\n\n\n\n\n\n\n")) << shown;
     EXPECT_TRUE(Contains(shown, kFactorizationFailure)) << shown;
@@ -139,7 +139,7 @@ TEST_F(FaultsTest, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
     const ProcessResult run = Run("big.eq0\nout\n5\n");
     const long long elapsed = NowMs() - start;
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     // The empty lines 7 to 11 echoed, the empty line, six zero rows, the
     // failure; no clone file.
     EXPECT_TRUE(Contains(run.output, "Number of Clones ? 5\n\n\n\n\n\n\n\n")) << run.output.substr(0, 400);
@@ -262,7 +262,7 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
         {"NORMAL.DAT", "Cannot write NORMAL.DAT: ", 1, false},
         {"out.KRN", "Cannot write out.KRN: ", 1, true},
         // An orbit file that cannot be opened reads as empty lines.
-        {"433.eq0", nullptr, 0, false},
+        {"433.eq0", nullptr, 1, false},
     };
     for (const HeldFileCase& c : cases) {
         SCOPED_TRACE(c.held);

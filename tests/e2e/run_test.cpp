@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/orbit_fixture.hpp"
 #include "support/run_process.hpp"
 
 namespace {
@@ -118,13 +120,46 @@ TEST_F(RunTest, NegativeCountWritesTheEpochLineOnly) {
     EXPECT_NE(run.output.find(" Press a key to terminate..."), std::string::npos);
 }
 
-TEST_F(RunTest, ThreeMissingNamesEndTheRunQuietly) {
+TEST_F(RunTest, EndsWithoutACloneFileExitWithStatus1) {
+    // A covariance whose first diagonal entry is negative cannot be
+    // factored; the normal matrix is the identity.
+    OrbitFixture fixture;
+    fixture.covariance = MakeParamMatrix(6);
+    fixture.normal = MakeParamMatrix(6);
+    for (std::int32_t i = 1; i <= 6; ++i) {
+        fixture.covariance(i, i) = 1.0L;
+        fixture.normal(i, i) = 1.0L;
+    }
+    fixture.covariance(1, 1) = -1.0L;
+    WriteFileBytes(dir + "/bad.eq0", FixedLayoutOrbitFile(fixture));
+
+    struct Case {
+        const char* what;
+        std::string input;
+        std::string message;  // shown once, texts as they always were
+    };
+    const Case cases[] = {
+        {"three names not found", "a\nb\nc\nd\n", "\nFile not found! \n\n"},
+        {"covariance that cannot be factored", "bad.eq0\nout\n5\n",
+         "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult run = Run(c.input);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_GE(Count(run.output, c.message), 1u) << run.output;
+        EXPECT_EQ(run.output.find("Press a key"), std::string::npos);
+        EXPECT_EQ(run.output.find("written to"), std::string::npos);
+        EXPECT_FALSE(Exists("out.KRN"));
+    }
+}
+
+TEST_F(RunTest, ThreeMissingNamesAskNoMore) {
     const ProcessResult run = Run("a\nb\nc\nd\n");
-    EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(Count(run.output, "Elements and covariances Filename ? "), 3u);
     EXPECT_EQ(Count(run.output, "\nFile not found! \n\n"), 3u);
     EXPECT_EQ(run.output.find("Output KRN"), std::string::npos);
-    EXPECT_EQ(run.output.find("Press a key"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
@@ -140,7 +175,7 @@ TEST_F(RunTest, SecondAttemptFindsTheFile) {
 TEST_F(RunTest, DirectoryCountsAsExistingAndFailsTheFactorization) {
     std::filesystem::create_directory(dir + "/sub");
     const ProcessResult run = Run("sub\nout\n5\n");
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.output.find("CholDec Failes!\nSomething wrong in the input file! Program terminated.\n"),
               std::string::npos)
         << run.output;
