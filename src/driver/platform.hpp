@@ -62,7 +62,10 @@ int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std
  * Returned: 0 when every byte was accepted, or the error number of the
  * write that failed (the bytes accepted before it stay in the file).
  * Notes: one system write per call as far as the system takes it; a
- * short or interrupted write is continued with the rest.
+ * short or interrupted write is continued with the rest.  A write past a
+ * limit on the file's size fails with the system's error number, as on a
+ * full disk; it never ends the process (POSIX: SIGXFSZ is ignored from
+ * the first SystemOpenForWriting on).
  */
 int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
 

@@ -196,16 +196,32 @@ TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
     EXPECT_NE(run.output.find(" Press a key to terminate..."), std::string::npos);
 }
 
-TEST_F(RunTest, FullDiskMidFileIsReported) {
+TEST_F(RunTest, FileSizeLimitIsReportedLikeAFullDisk) {
+    // Under a file-size limit a write past it fails ("File too large")
+    // instead of the process being killed by SIGXFSZ: the file is named
+    // with the reason and never reported as written.  The child starts
+    // with SIGXFSZ at its default action, as from a shell.
     CopyOrbit("433.eq0");
     if (IsSkipped()) return;
-    // Room for the scratch files and a few records, not for 100 clones.
-    const ProcessResult run = Run("433.eq0\nout\n100\n", kExe, 4000);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.output.find(std::string("Cannot write out.KRN: ") + std::strerror(EFBIG)),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("written to"), std::string::npos);
+    struct Case {
+        long limit;
+        const char* file;  // the file that cannot be written
+        bool keyWait;      // the clone file's failure waits for a key
+    };
+    // Each scratch file takes 490 bytes; 100 clones take some 25000.
+    const Case cases[] = {{4000, "out.KRN", true}, {100, "COVAR.DAT", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(dir + "/out.KRN");
+        const ProcessResult run = Run("433.eq0\nout\n100\n", kExe, c.limit);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_NE(run.output.find(std::string("Cannot write ") + c.file + ": " + std::strerror(EFBIG) + "\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("written to"), std::string::npos);
+        EXPECT_EQ(run.output.find(" Press a key to terminate...") != std::string::npos, c.keyWait);
+    }
 }
 
 TEST_F(RunTest, UnwritableScratchFileIsNamed) {

@@ -12,7 +12,7 @@ struct PtyOptions {
     std::string directory;     // working directory of the child
     std::string stdinBytes;    // written to a pipe that is the child's standard input
     std::string stdoutPath;    // file that receives the child's standard output
-    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), or -1
+    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes, or -1
     long memoryLimit = -1;     // RLIMIT_AS in bytes, or -1
     unsigned short columns = 80;
 };

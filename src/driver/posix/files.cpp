@@ -7,6 +7,7 @@
 #include "driver/platform.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -74,6 +75,24 @@ bool IsDirectoryEntry(int dirFd, const dirent* entry) {
     return S_ISDIR(st.st_mode);
 }
 
+/*
+ * KeepFileSizeLimitFromKilling: ignore SIGXFSZ, once, before the first
+ * file is opened for writing.  Under a file-size limit (ulimit -f) a write
+ * past it then fails with EFBIG, which is reported like a full disk,
+ * instead of killing the process without a word and leaving a cut file.
+ */
+void KeepFileSizeLimitFromKilling() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    struct sigaction action{};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+    done = true;
+}
+
 }  // namespace
 
 int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk) {
@@ -104,7 +123,9 @@ int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& is
 }
 
 int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk) {
-    // 1. Open for writing only, creating the file (0666 less the umask).
+    // 1. Open for writing only, creating the file (0666 less the umask); a
+    //    write past a file-size limit is to fail, not to kill.
+    KeepFileSizeLimitFromKilling();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         return errno;
