@@ -109,15 +109,40 @@ TEST_F(RunTest, FixedClockGivesTheSameFileTwice) {
     EXPECT_EQ(first, ReadFileBytes(dir + "/runB.KRN"));
 }
 
-TEST_F(RunTest, NegativeCountWritesTheEpochLineOnly) {
+TEST_F(RunTest, CountsBeyondTheRangeSaturate) {
+    // A negative count, however large, writes the epoch line only; a count
+    // above 2147483647 runs as the largest count, here until the file-size
+    // limit stops it (never wrapped modulo 2^32 into a small or negative
+    // count).
     CopyOrbit("219071.eq1");
     if (IsSkipped()) return;
-    const ProcessResult run = Run("219071.eq1\nneg\n-1\n");
-    EXPECT_EQ(run.exitStatus, 0);
-    // Epoch 2400000.5 + 57400 = 2457400.5.
-    EXPECT_EQ(ReadFileBytes(dir + "/neg.KRN"), "-2457400.5 \r\n");
-    EXPECT_NE(run.output.find("File neg.KRN written to "), std::string::npos);
-    EXPECT_NE(run.output.find(" Press a key to terminate..."), std::string::npos);
+    constexpr long kLimit = 64L << 10;
+    struct Case {
+        const char* count;
+        bool epochOnly;  // else the loop runs into the limit
+    };
+    const Case cases[] = {{"-1", true},          {"-3e9", true},       {"-1e10", true},
+                          {"-4294967295", true}, {"3e9", false},       {"4294967301", false},
+                          {"1e10", false},       {"2147483648", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::filesystem::remove(dir + "/out.KRN");
+        const ProcessResult run = Run(std::string("219071.eq1\nout\n") + c.count + "\n", kExe, kLimit);
+        EXPECT_EQ(run.signal, 0);
+        const std::string written = ReadFileBytes(dir + "/out.KRN");
+        if (c.epochOnly) {
+            EXPECT_EQ(run.exitStatus, 0) << run.output;
+            // Epoch 2400000.5 + 57400 = 2457400.5.
+            EXPECT_EQ(written, "-2457400.5 \r\n");
+            EXPECT_NE(run.output.find("File out.KRN written to "), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.exitStatus, 1) << run.output;
+            EXPECT_EQ(written.size(), static_cast<std::size_t>(kLimit));
+            EXPECT_NE(run.output.find(std::string("Cannot write out.KRN: ") + std::strerror(EFBIG)),
+                      std::string::npos)
+                << run.output;
+        }
+    }
 }
 
 TEST_F(RunTest, EndsWithoutACloneFileExitWithStatus1) {
