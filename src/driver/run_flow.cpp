@@ -80,10 +80,12 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
     return error;
 }
 
-// Ends the run with the closing message and the key wait.
+// Ends the run with the closing message, the key wait and a line end, so
+// that whatever follows the run starts on a line of its own.
 void CloseWithKeyWait() {
     ConsoleWrite(" Press a key to terminate...");
     ConsoleWaitKey();
+    ConsoleLineEnd();
 }
 
 }  // namespace

@@ -386,7 +386,9 @@ TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
     EXPECT_TRUE(Contains(shown, "Output KRN Filename, without extension ? \x1b[?25hout\r\n")) << shown;
     EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h2\r\n\r\n")) << shown;
     const std::string where = std::filesystem::canonical(dir).string();
-    EXPECT_TRUE(Contains(shown, "File out.KRN written to " + where + "\r\n Press a key to terminate...")) << shown;
+    // After the key, a line end: the shell's prompt starts a line of its own.
+    EXPECT_TRUE(shown.ends_with("File out.KRN written to " + where + "\r\n Press a key to terminate...\r\n"))
+        << shown;
     // The answers as the program took them: 433.eq0, out, 2.
     EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
     // Standard output empty, standard input unread, the mode as before.

@@ -72,9 +72,12 @@ TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
     EXPECT_NE(out.find(" 2.70901E-20  2.61480E-19  3.52079E-19 -6.18009E-20 -2.29754E-19 -1.71401E-17 \n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("File out.KRN written to " + std::filesystem::canonical(dir).string() + "\n Press a key to terminate..."),
-              std::string::npos)
-        << out;
+    // The closing message, the key wait and, after the key, a line end:
+    // whatever follows the run starts on a line of its own.
+    const std::size_t closing = out.find("File out.KRN written to ");
+    ASSERT_NE(closing, std::string::npos) << out;
+    EXPECT_EQ(out.substr(closing), "File out.KRN written to " + std::filesystem::canonical(dir).string() +
+                                       "\n Press a key to terminate...\n");
     EXPECT_EQ(out.find("CholDec"), std::string::npos);
 
     // 1 epoch line and four lines for each of clones 0 to 3.
@@ -218,7 +221,8 @@ TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("written to"), std::string::npos);
-    EXPECT_NE(run.output.find(" Press a key to terminate..."), std::string::npos);
+    // The key wait, then a line end.
+    EXPECT_TRUE(run.output.ends_with("\n Press a key to terminate...\n")) << run.output;
 }
 
 TEST_F(RunTest, FileSizeLimitIsReportedLikeAFullDisk) {
