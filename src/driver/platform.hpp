@@ -11,13 +11,18 @@
 // Error numbers: 0 is success.  The portable layer uses the <cerrno>
 // numbers for the failures it finds itself (EINVAL, EBUSY, EBADF,
 // ENODATA); a backend returns its own system's numbers, which only
-// SystemErrorText turns into words.
+// SystemErrorText turns into words, except for the failures named in
+// files.hpp (kErrorInUse, kErrorNotRegularFile, kErrorSymbolicLink), which
+// every backend returns under those numbers so that they read the same
+// on every platform.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "driver/files.hpp"
 
 // ---------------------------------------------------------------------
 // Files
@@ -27,26 +32,50 @@
 using SystemHandle = std::intptr_t;
 
 /*
- * SystemOpenForReading: open an existing file for reading only.
+ * SystemOpenForReading: open an existing regular file for reading only,
+ * shared with other readers.
  *
  * Given the path (no "*", "?" or NUL in it; checked by the caller).
- * Returned: 0 with handle set and isDisk true for a regular file, or an
- * error number (no handle is left open then).
- * Notes: the open takes the platform's form of "without sharing"; a
- * file that cannot be read as a stream of bytes is refused here.
+ * Returned: 0 with handle set, or an error number (no handle is left open
+ * then):
+ *   kErrorNotRegularFile  the path (after following links) names a
+ *                         directory, a FIFO, a device, a socket or any
+ *                         other file that is not a regular file
+ *   kErrorInUse           a writer holds the file without sharing
+ *   otherwise             the system's number (no such file, no read
+ *                         permission, ...)
+ * Notes: never blocks: a FIFO without a writer, a terminal or a device is
+ * refused at once, without a byte read from it.  The file is held shared:
+ * any number of opens for reading, from this process or others, hold it
+ * at once, and none for writing while they do.
  */
-int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk);
+int SystemOpenForReading(const std::string& path, SystemHandle& handle);
 
 /*
  * SystemOpenForWriting: create a file, or open an existing one and cut it
- * to length 0, for writing only.
+ * to length 0, for writing only, held without sharing.
  *
- * Given the path (checked by the caller as above).
- * Returned: 0 with handle and isDisk set, or an error number.
+ * Given the path (checked by the caller as above), and followLinks: true
+ * to follow a symbolic link at the path as any open does; false to refuse
+ * one.
+ * Returned: 0 with handle set, or an error number:
+ *   kErrorSymbolicLink    followLinks is false and the path is a symbolic
+ *                         link (dangling or not): nothing is created,
+ *                         opened or cut, neither the link nor its target
+ *   kErrorInUse           another open holds the file (for reading or
+ *                         writing)
+ *   otherwise             the system's number
  * Notes: the file is held without sharing before it is truncated, so a
  * failed open never empties a file that another open holds.
  */
-int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk);
+int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle);
+
+/*
+ * SystemIsSymbolicLink: true when the path itself (its last part not
+ * followed) is a symbolic link, whether its target exists or not; false
+ * for anything else, a missing path included.
+ */
+bool SystemIsSymbolicLink(const std::string& path);
 
 /*
  * SystemRead: read up to want bytes from an open file.

@@ -82,8 +82,9 @@ Real FieldValue(std::string_view line, Field field) {
     return NumericValue(Substring(line, field.column, field.width));
 }
 
-// The failure text for a scratch file: "Cannot write NAME: reason".
-std::string ScratchFailure(std::string_view verb, std::string_view name, int error) {
+// The failure text for a file: "Cannot write NAME: reason", "Cannot read
+// NAME: reason".
+std::string FileFailure(std::string_view verb, std::string_view name, int error) {
     return "Cannot " + std::string(verb) + " " + std::string(name) + ": " + ErrorText(error);
 }
 
@@ -124,24 +125,24 @@ bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
     // 1. Create the scratch files; the orbit file stays open.
     if (const int error = OpenForWriting(kCovarName, kCovarWrite); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kCovarName, error);
+        failure = FileFailure("write", kCovarName, error);
         return false;
     }
     if (const int error = OpenForWriting(kNormalName, kNormalWrite); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kNormalName, error);
+        failure = FileFailure("write", kNormalName, error);
         return false;
     }
 
     // 2. Each block's lines from column 7 on.
     if (const int error = CopyBlock(kCovarWrite, covarianceBlock); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kCovarName, error);
+        failure = FileFailure("write", kCovarName, error);
         return false;
     }
     if (const int error = CopyBlock(kNormalWrite, normalBlock); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kNormalName, error);
+        failure = FileFailure("write", kNormalName, error);
         return false;
     }
 
@@ -243,12 +244,12 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
     // 5. Open both scratch files for reading.
     if (const int error = OpenForReading(kCovarName, kCovarRead); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("read", kCovarName, error);
+        failure = FileFailure("read", kCovarName, error);
         return false;
     }
     if (const int error = OpenForReading(kNormalName, kNormalRead); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("read", kNormalName, error);
+        failure = FileFailure("read", kNormalName, error);
         return false;
     }
 
@@ -316,8 +317,13 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
                    ParamMatrix& normal, std::string& failure) {
     failure.clear();
 
-    // 1. Open the orbit file; one that cannot be opened reads as empty lines.
-    OpenForReading(path, kOrbitFile);
+    // 1. Open the orbit file.  One that cannot be opened for reading, or
+    //    that is not a regular file, ends the reading with its reason before
+    //    anything is echoed or written.
+    if (const int error = OpenForReading(path, kOrbitFile); error != 0) {
+        failure = FileFailure("read", path, error);
+        return false;
+    }
 
     // 2. Lines 1 to 28, a missing line as empty text; had counts the lines
     //    before the first that could not be read.

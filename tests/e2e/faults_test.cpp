@@ -10,7 +10,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,7 +97,7 @@ struct FaultsTest : ::testing::Test {
 // ---------------------------------------------------------------------------
 // Broken orbit files.
 
-TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
+TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedIsNamedWithTheReason) {
     const std::string orbit = RealOrbit("433.eq0");
     if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
@@ -111,14 +113,91 @@ TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
     ASSERT_TRUE(TypeKeys(pty, "5\r"));
     int status = 0;
     ASSERT_TRUE(WaitEnd(pty, &status));
-    // The file reads as empty lines: zero matrices, the factorization fails.
+    // The open fails: its reason, status 1, no key wait, nothing written.
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string shown = FoldLineEnds(pty.shown);
-    EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h5\n\n\n\n\n\n\n\n")) << shown;
-    EXPECT_TRUE(Contains(shown, kFactorizationFailure)) << shown;
+    EXPECT_TRUE(shown.ends_with(std::string("Number of Clones ? \x1b[?25h5\n\nCannot read 433.eq0: ") +
+                                std::strerror(ENOENT) + "\n"))
+        << shown;
+    EXPECT_FALSE(Exists("COVAR.DAT"));
     EXPECT_FALSE(Exists("out.KRN"));
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+}
+
+struct UnreadableCase {
+    const char* what;
+    std::string name;     // as typed
+    std::string reason;   // after "Cannot read NAME: "
+};
+
+TEST_F(FaultsTest, OrbitFileThatCannotBeReadEndsTheRunAtOnce) {
+    // Each name exists, so the dialog goes on; the open after the three
+    // questions refuses it at once (a FIFO is not waited on, a device not
+    // read), names it with the reason and ends with status 1: no key wait,
+    // no scratch file, no clone file.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_EQ(mkfifo(Path("fifo.eq0").c_str(), 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(Path("sock.eq0").size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, Path("sock.eq0").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    WriteFileBytes(Path("secret.eq0"), orbit);
+    ASSERT_EQ(chmod(Path("secret.eq0").c_str(), 0200), 0);
+    // A writer holding the orbit file without sharing.
+    WriteFileBytes(Path("433.eq0"), orbit);
+    const int writer = open(Path("433.eq0").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    std::vector<UnreadableCase> cases = {
+        {"FIFO without a writer", "fifo.eq0", "not a regular file"},
+        {"endless device", "/dev/zero", "not a regular file"},
+        {"socket", "sock.eq0", std::strerror(ENXIO)},
+        {"held by a writer", "433.eq0", "in use by another run"},
+    };
+    if (geteuid() != 0) {
+        // Root reads a file without read permission.
+        cases.push_back({"no read permission", "secret.eq0", std::strerror(EACCES)});
+    }
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessOptions options;
+        options.directory = dir;
+        options.input = c.name + "\nout\n2\n";
+        options.timeoutSeconds = 20;
+        ProcessResult run = RunWithoutTerminal(kExe, options);
+        run.output = FoldLineEnds(run.output);
+        EXPECT_EQ(run.signal, 0) << "killed after the time limit";
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.output.ends_with("Number of Clones ? 2\n\nCannot read " + c.name + ": " + c.reason + "\n"))
+            << run.output;
+        EXPECT_FALSE(Exists("COVAR.DAT"));
+        EXPECT_FALSE(Exists("NORMAL.DAT"));
+        EXPECT_FALSE(Exists("out.KRN"));
+    }
+    close(writer);
+    close(listener);
+}
+
+TEST_F(FaultsTest, RunsShareTheOrbitFileTheyRead) {
+    // Another run reading the orbit file holds it shared: this run reads
+    // it as well and writes its clone file.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    const int reader = open(Path("433.eq0").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH | LOCK_NB), 0);
+    const ProcessResult run = Run("433.eq0\nout\n2\n");
+    close(reader);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "File out.KRN written to ")) << run.output;
+    EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
 }
 
 TEST_F(FaultsTest, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
@@ -248,21 +327,19 @@ TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
 
 struct HeldFileCase {
     const char* held;          // the file another run holds
-    const char* message;       // what this run shows, or nullptr
-    int exitStatus;
+    const char* message;       // what this run shows
     bool keyWait;              // " Press a key to terminate..." shown
 };
 
 TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
     const std::string orbit = RealOrbit("433.eq0");
     if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
-    const std::string busy = std::strerror(EWOULDBLOCK);
     const std::vector<HeldFileCase> cases = {
-        {"COVAR.DAT", "Cannot write COVAR.DAT: ", 1, false},
-        {"NORMAL.DAT", "Cannot write NORMAL.DAT: ", 1, false},
-        {"out.KRN", "Cannot write out.KRN: ", 1, true},
-        // An orbit file that cannot be opened reads as empty lines.
-        {"433.eq0", nullptr, 1, false},
+        {"COVAR.DAT", "Cannot write COVAR.DAT: in use by another run\n", false},
+        {"NORMAL.DAT", "Cannot write NORMAL.DAT: in use by another run\n", false},
+        {"out.KRN", "Cannot write out.KRN: in use by another run\n", true},
+        // The orbit file held by a writer: not read at all.
+        {"433.eq0", "Cannot read 433.eq0: in use by another run\n", false},
     };
     for (const HeldFileCase& c : cases) {
         SCOPED_TRACE(c.held);
@@ -270,7 +347,8 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
             std::filesystem::remove(entry.path());
         }
         WriteFileBytes(Path("433.eq0"), orbit);
-        // The other run: the file open and locked as the program locks it.
+        // The other run: the file open and locked as the program locks a
+        // file it writes.
         const std::string content = c.held == std::string("433.eq0") ? orbit : "held by another run\r\n";
         WriteFileBytes(Path(c.held), content);
         const int fd = open(Path(c.held).c_str(), O_RDWR | O_CLOEXEC);
@@ -279,13 +357,9 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
 
         const ProcessResult run = Run("433.eq0\nout\n2\n");
         close(fd);
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
-        if (c.message != nullptr) {
-            EXPECT_TRUE(Contains(run.output, c.message + busy + "\n")) << run.output;
-            EXPECT_FALSE(Contains(run.output, "written to")) << run.output;
-        } else {
-            EXPECT_TRUE(Contains(run.output, kFactorizationFailure)) << run.output;
-        }
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+        EXPECT_FALSE(Contains(run.output, "written to")) << run.output;
         EXPECT_EQ(Contains(run.output, " Press a key to terminate..."), c.keyWait) << run.output;
         // The held file is untouched: the lock is taken before truncating.
         EXPECT_EQ(ReadFileBytes(Path(c.held)), content);

@@ -200,16 +200,16 @@ TEST_F(RunTest, SecondAttemptFindsTheFile) {
     EXPECT_EQ(CrLfLines(ReadFileBytes(dir + "/ok.KRN")).size(), 5u);
 }
 
-TEST_F(RunTest, DirectoryCountsAsExistingAndFailsTheFactorization) {
+TEST_F(RunTest, DirectoryCountsAsExistingButIsNotRead) {
+    // The name passes the existence check; the open after the questions
+    // refuses it, before any scratch file is written.
     std::filesystem::create_directory(dir + "/sub");
     const ProcessResult run = Run("sub\nout\n5\n");
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.output.find("CholDec Failes!\nSomething wrong in the input file! Program terminated.\n"),
-              std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find("Press a key"), std::string::npos);
+    EXPECT_EQ(run.output.find("File not found!"), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("Number of Clones ? 5\n\nCannot read sub: not a regular file\n")) << run.output;
     EXPECT_FALSE(Exists("out.KRN"));
-    EXPECT_TRUE(Exists("COVAR.DAT"));
+    EXPECT_FALSE(Exists("COVAR.DAT"));
 }
 
 TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -336,19 +337,30 @@ TEST_F(OrbitFileTest, CtrlZInTheHeader) {
     EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
-TEST_F(OrbitFileTest, MissingOrbitFileReadsAsEmptyLines) {
-    const Outcome out = ReadOrbitOutcome("NO_SUCH_FILE.EQ0");
-    EXPECT_TRUE(out.ok);
-    EXPECT_EQ(out.failure, "");
-    EXPECT_EQ(out.echo, "\n\n\n\n\n\n");
-    NominalOrbit zero;
-    zero.epoch = 2400000.5L;
-    ExpectOrbit(out.orbit, zero, "empty");
-    ExpectUpperTriangle(out.covariance, 6, {}, "covariance");
-    ExpectUpperTriangle(out.normal, 6, {}, "normal");
-    EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(out.normalBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    ExpectReaderFilesClosed();
+TEST_F(OrbitFileTest, OrbitFileThatCannotBeReadIsAFailure) {
+    // A missing file, a directory and a FIFO without a writer: the reason,
+    // nothing echoed, no scratch file, no file left open, no wait.
+    ASSERT_TRUE(fs::create_directory("sub"));
+    ASSERT_EQ(mkfifo("pipe.eq0", 0644), 0);
+    struct Case {
+        const char* path;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"NO_SUCH_FILE.EQ0", std::string("Cannot read NO_SUCH_FILE.EQ0: ") + std::strerror(ENOENT)},
+        {"sub", "Cannot read sub: not a regular file"},
+        {"pipe.eq0", "Cannot read pipe.eq0: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome out = ReadOrbitOutcome(c.path);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.failure, c.failure);
+        EXPECT_EQ(out.echo, "");
+        EXPECT_FALSE(out.covarExists);
+        EXPECT_FALSE(fs::exists("NORMAL.DAT"));
+        ExpectReaderFilesClosed();
+    }
 }
 
 TEST_F(OrbitFileTest, ScratchFilesOverwriteEarlierOnes) {
