@@ -117,24 +117,37 @@ int CopyBlock(int scratch, std::span<const std::string> block) {
  * Given:   covarianceBlock, normalBlock  the block lines
  * Returned:
  *          failure  "Cannot write NAME: reason" when a scratch file cannot
- *                   be created or written
+ *                   be created or written, or is a symbolic link
  * Returns: true on success.
  */
 bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
                        std::span<const std::string> normalBlock, std::string& failure) {
-    // 1. Create the scratch files; the orbit file stays open.
-    if (const int error = OpenForWriting(kCovarName, kCovarWrite); error != 0) {
+    // 1. Neither scratch file is ever written through a symbolic link (in a
+    //    folder that others can write to, a link would let them have this
+    //    run overwrite a file of their choice).  Both names are checked
+    //    before either file is created or cut, so a refused run leaves both
+    //    as they were; each open then refuses a link that appeared since.
+    for (const std::string_view name : {kCovarName, kNormalName}) {
+        if (IsSymbolicLink(name)) {
+            CloseAllFiles();
+            failure = FileFailure("write", name, kErrorSymbolicLink);
+            return false;
+        }
+    }
+
+    // 2. Create the scratch files; the orbit file stays open.
+    if (const int error = OpenForWritingNoFollow(kCovarName, kCovarWrite); error != 0) {
         CloseAllFiles();
         failure = FileFailure("write", kCovarName, error);
         return false;
     }
-    if (const int error = OpenForWriting(kNormalName, kNormalWrite); error != 0) {
+    if (const int error = OpenForWritingNoFollow(kNormalName, kNormalWrite); error != 0) {
         CloseAllFiles();
         failure = FileFailure("write", kNormalName, error);
         return false;
     }
 
-    // 2. Each block's lines from column 7 on.
+    // 3. Each block's lines from column 7 on.
     if (const int error = CopyBlock(kCovarWrite, covarianceBlock); error != 0) {
         CloseAllFiles();
         failure = FileFailure("write", kCovarName, error);
@@ -146,7 +159,7 @@ bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
         return false;
     }
 
-    // 3. Close all three files.
+    // 4. Close all three files.
     CloseAllFiles();
     return true;
 }

@@ -292,6 +292,39 @@ TEST_F(Files, ErrorTextOfTheFailuresNamedAlikeEverywhere) {
     EXPECT_EQ(ErrorText(ENOENT), std::strerror(ENOENT));
 }
 
+TEST_F(Files, OpenForWritingNoFollowRefusesEveryLink) {
+    // A link to a file, a dangling link and a link to a directory: each is
+    // refused, and neither the link nor its target is created or cut.
+    Put("victim.txt", "precious");
+    ASSERT_TRUE(std::filesystem::create_directory("dir"));
+    std::filesystem::create_symlink("victim.txt", "to-file");
+    std::filesystem::create_symlink("nowhere.txt", "dangling");
+    std::filesystem::create_symlink("dir", "to-dir");
+    for (const char* link : {"to-file", "dangling", "to-dir"}) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(IsSymbolicLink(link));
+        EXPECT_EQ(OpenForWritingNoFollow(link, 1), kErrorSymbolicLink);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_EQ(Get("victim.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+    // A plain file or a new name opens as with OpenForWriting.
+    EXPECT_FALSE(IsSymbolicLink("victim.txt"));
+    EXPECT_FALSE(IsSymbolicLink("new.txt"));
+    EXPECT_FALSE(IsSymbolicLink("dir"));
+    ASSERT_EQ(OpenForWritingNoFollow("victim.txt", 1), 0);
+    EXPECT_EQ(Get("victim.txt"), "");
+    ASSERT_EQ(OpenForWritingNoFollow("new.txt", 2), 0);
+    EXPECT_EQ(WriteText(2, "n"), 0);
+    EXPECT_EQ(Get("new.txt"), "n");
+    // OpenForWriting follows a link, as any open does.
+    Put("target.txt", "old");
+    std::filesystem::create_symlink("target.txt", "follow");
+    ASSERT_EQ(OpenForWriting("follow", 3), 0);
+    EXPECT_EQ(WriteText(3, "new"), 0);
+    EXPECT_EQ(Get("target.txt"), "new");
+}
+
 TEST_F(Files, NumberInUseRefusesTheOpenAndKeepsTheEntry) {
     Put("a.txt", "first\r\nsecond\r\n");
     Put("b.txt", "other\r\n");

@@ -370,6 +370,77 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
 }
 
 // ---------------------------------------------------------------------------
+// Scratch files in a folder that others can write to.
+
+struct ScratchLinkCase {
+    const char* what;
+    const char* covar;    // COVAR.DAT: a link to this, or a plain file when null
+    const char* normal;   // NORMAL.DAT: likewise
+    const char* refused;  // the scratch file named in the message
+};
+
+TEST_F(FaultsTest, ScratchFilesAreNeverWrittenThroughALink) {
+    // A symbolic link in a scratch file's place is refused, whether its
+    // target exists or not; both names are checked before either file is
+    // created or cut, so neither a target nor a plain scratch file is
+    // touched.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    const std::vector<ScratchLinkCase> cases = {
+        {"COVAR.DAT to a file", "victim", nullptr, "COVAR.DAT"},
+        {"NORMAL.DAT to a file", nullptr, "victim", "NORMAL.DAT"},
+        {"COVAR.DAT dangling", "absent", nullptr, "COVAR.DAT"},
+        {"NORMAL.DAT dangling", nullptr, "absent", "NORMAL.DAT"},
+        {"both to files", "victim", "victim2", "COVAR.DAT"},
+    };
+    const std::string precious = "another user's file\n";
+    const std::string plainScratch = "an earlier run's scratch\r\n";
+    for (const ScratchLinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::filesystem::remove(entry.path());
+        }
+        WriteFileBytes(Path("433.eq0"), orbit);
+        WriteFileBytes(Path("victim"), precious);
+        WriteFileBytes(Path("victim2"), precious);
+        for (const auto& [name, target] : {std::pair{"COVAR.DAT", c.covar}, std::pair{"NORMAL.DAT", c.normal}}) {
+            if (target != nullptr) {
+                std::filesystem::create_symlink(target, Path(name));
+            } else {
+                WriteFileBytes(Path(name), plainScratch);
+            }
+        }
+        const ProcessResult run = Run("433.eq0\nout\n2\n");
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_TRUE(run.output.ends_with(std::string("Cannot write ") + c.refused + ": it is a symbolic link\n"))
+            << run.output;
+        EXPECT_EQ(ReadFileBytes(Path("victim")), precious);
+        EXPECT_EQ(ReadFileBytes(Path("victim2")), precious);
+        EXPECT_FALSE(std::filesystem::exists(Path("absent")));
+        for (const auto& [name, target] : {std::pair{"COVAR.DAT", c.covar}, std::pair{"NORMAL.DAT", c.normal}}) {
+            if (target == nullptr) {
+                EXPECT_EQ(ReadFileBytes(Path(name)), plainScratch) << name;
+            } else {
+                EXPECT_TRUE(std::filesystem::is_symlink(Path(name))) << name;
+            }
+        }
+        EXPECT_FALSE(Exists("out.KRN"));
+    }
+}
+
+TEST_F(FaultsTest, CloneFileFollowsALinkAsAnyFileDoes) {
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    std::filesystem::create_directory(Path("keep"));
+    std::filesystem::create_symlink("keep/real.KRN", Path("out.KRN"));
+    const ProcessResult run = Run("433.eq0\nout\n2\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(Lines(ReadFileBytes(Path("keep/real.KRN"))).size(), 1u + 4u * 3u);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out.KRN")));
+}
+
+// ---------------------------------------------------------------------------
 // The terminal: its mode after signals, and the real dialog.
 
 struct SignalCase {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,21 +404,29 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
 }
 
 TEST_F(OrbitFileTest, ScratchWriteThatFails) {
-    // A scratch file that opens but takes no bytes (the full device):
-    // the first write fails with the system's reason.
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    fs::create_symlink("/dev/full", "NORMAL.DAT");
+    // A file-size limit that COVAR.DAT just fits and NORMAL.DAT (longer
+    // lines) does not: the write to NORMAL.DAT fails with the system's
+    // reason.
     WriteBytes("ORBIT.EQ0", Join(WellFormedLines(), "\r\n"));
+    const std::string covar = ScratchOf(WellFormedLines(), 14);
+    ASSERT_GT(ScratchOf(WellFormedLines(), 21).size(), covar.size());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = covar.size();
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
     std::string failure;
-    EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
-    EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(ENOSPC));
+    const bool ok = ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(EFBIG));
     // COVAR.DAT was written in full before the failure.
-    EXPECT_EQ(ReadBytes("COVAR.DAT"), ScratchOf(WellFormedLines(), 14));
+    EXPECT_EQ(ReadBytes("COVAR.DAT"), covar);
     ExpectReaderFilesClosed();
 }
 
