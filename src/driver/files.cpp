@@ -245,6 +245,14 @@ std::string CurrentDirectory() {
     return SystemCurrentDirectory();
 }
 
+std::string DirectoryOf(std::string_view path) {
+    // A NUL byte would cut the path short: no file is named by it.
+    if (path.find('\0') != std::string_view::npos) {
+        return {};
+    }
+    return SystemDirectoryOf(path);
+}
+
 int PathAttributes(std::string_view path) {
     if (const int refused = PathRefused(path); refused != 0) {
         return refused;

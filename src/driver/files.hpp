@@ -91,6 +91,13 @@ std::string StoredName(std::string_view path);
 // The process's current directory, as the system reports it.
 std::string CurrentDirectory();
 
+// The full path of the directory that holds the file at path: the path's
+// directory part resolved against the current directory, lexically
+// (absolute, no "." or ".." parts; symbolic links in it not followed); the
+// current directory for a path without one.  Empty when the current
+// directory cannot be had, or for a path holding a NUL byte.
+std::string DirectoryOf(std::string_view path);
+
 // Attributes of a path: 0 when it exists (file or directory), else an
 // error number.
 // A path holding "*" or "?" fails.

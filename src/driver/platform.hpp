@@ -120,6 +120,22 @@ std::string SystemStoredName(std::string_view path);
 // it; empty when it cannot be had.
 std::string SystemCurrentDirectory();
 
+/*
+ * SystemDirectoryOf: the full path of the directory that holds the file
+ * at path.
+ *
+ * Given the path as the user typed it (no NUL in it; checked by the
+ * caller).  The file need not exist.
+ * Returned: the path's directory part resolved against the current
+ * directory, lexically: absolute, with no "." or ".." parts and no empty
+ * ones, in the system's own spelling of a full path; a ".." takes back
+ * the part before it by name, so symbolic links in the path are not
+ * followed.  For a path without a directory part, SystemCurrentDirectory.
+ * Empty when the current directory is needed and cannot be had.
+ * Notes: nothing is asked of the file system but the current directory.
+ */
+std::string SystemDirectoryOf(std::string_view path);
+
 // The words for an error number, as the system says them.
 std::string SystemErrorText(int error);
 

@@ -143,7 +143,8 @@ int RunFlow() {
     CloseFile(kCloneFile);
 
     // 11. Closing message.  A file that could not be written completely is
-    //     named with the reason and never reported as written.
+    //     named with the reason and never reported as written; a written
+    //     one by its stored name and the directory that holds it.
     if (error != 0) {
         ConsoleWrite("Cannot write " + cloneFileName + ": " + ErrorText(error));
         ConsoleLineEnd();
@@ -153,7 +154,7 @@ int RunFlow() {
     ConsoleWrite("File ");
     ConsoleWrite(StoredName(cloneFileName));
     ConsoleWrite(" written to ");
-    ConsoleWrite(CurrentDirectory());
+    ConsoleWrite(DirectoryOf(cloneFileName));
     ConsoleLineEnd();
     CloseWithKeyWait();
     return kCloneFileStatus;

@@ -438,4 +438,35 @@ TEST_F(Files, CurrentDirectoryIsTheProcessDirectory) {
     EXPECT_EQ(CurrentDirectory(), deep.string());
 }
 
+TEST_F(Files, DirectoryOfResolvesTheDirectoryPartLexically) {
+    // Worked out by hand from the current directory; nothing need exist,
+    // and a ".." takes back the part before it by name.
+    const std::string here = std::filesystem::canonical(scratch_.dir).string();
+    const std::string parent = std::filesystem::path(here).parent_path().string();
+    const std::string base = std::filesystem::path(here).filename().string();
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"y.KRN", here},
+        {"./y.KRN", here},
+        {"adir/y.KRN", here + "/adir"},
+        {"adir//b/./y.KRN", here + "/adir/b"},
+        {"adir/../y.KRN", here},
+        {"a/b/../../c/y.KRN", here + "/c"},
+        {"../y.KRN", parent},
+        {"../" + base + "/adir/y.KRN", here + "/adir"},
+        {"adir/.KRN", here + "/adir"},
+        {"/abs/dir/y.KRN", "/abs/dir"},
+        {"/abs/./dir/../y.KRN", "/abs"},
+        {"/y.KRN", "/"},
+        {"/../../y.KRN", "/"},
+        {"//abs//y.KRN", "/abs"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectoryOf(c.path), c.expected) << c.path;
+    }
+}
+
 }  // namespace

@@ -225,6 +225,37 @@ TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
     EXPECT_TRUE(run.output.ends_with("\n Press a key to terminate...\n")) << run.output;
 }
 
+TEST_F(RunTest, WrittenToNamesTheDirectoryThatHoldsTheCloneFile) {
+    // The typed name's directory part, resolved against the current
+    // directory: absolute, without "." or ".." parts; the file's own name
+    // as stored.
+    CopyOrbit("433.eq0");
+    if (IsSkipped()) return;
+    const std::string here = std::filesystem::canonical(dir).string();
+    const std::string base = std::filesystem::path(here).filename().string();
+    std::filesystem::create_directories(dir + "/adir/sub");
+    struct Case {
+        std::string name;      // as typed
+        std::string shown;     // after "File "
+        std::string written;   // the file, relative to dir
+    };
+    const std::vector<Case> cases = {
+        {"adir/y", "y.KRN written to " + here + "/adir", "adir/y.KRN"},
+        {"adir/./sub/../y", "y.KRN written to " + here + "/adir", "adir/y.KRN"},
+        {"../" + base + "/adir/sub/z", "z.KRN written to " + here + "/adir/sub", "adir/sub/z.KRN"},
+        {here + "/adir/w", "w.KRN written to " + here + "/adir", "adir/w.KRN"},
+        {"./top", "top.KRN written to " + here, "top.KRN"},
+        {"top2", "top2.KRN written to " + here, "top2.KRN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run = Run("433.eq0\n" + c.name + "\n1\n");
+        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_NE(run.output.find("\nFile " + c.shown + "\n Press a key"), std::string::npos) << run.output;
+        EXPECT_TRUE(Exists(c.written));
+    }
+}
+
 TEST_F(RunTest, FileSizeLimitIsReportedLikeAFullDisk) {
     // Under a file-size limit a write past it fails ("File too large")
     // instead of the process being killed by SIGXFSZ: the file is named

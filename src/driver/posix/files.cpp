@@ -272,6 +272,49 @@ std::string SystemCurrentDirectory() {
     }
 }
 
+std::string SystemDirectoryOf(std::string_view path) {
+    // 1. No directory part: the current directory as it is.
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return SystemCurrentDirectory();
+    }
+    // 2. A relative directory part starts from the current directory.
+    std::string start;
+    if (path.front() != '/') {
+        start = SystemCurrentDirectory();
+        if (start.empty()) {
+            return {};
+        }
+    }
+    const std::string whole = start + "/" + std::string(path.substr(0, slash));
+    // 3. The parts in order: empty parts and "." dropped, ".." taking back
+    //    the part before it (at the root there is none to take).
+    std::vector<std::string_view> parts;
+    const std::string_view all(whole);
+    for (std::size_t begin = 0; begin <= all.size();) {
+        std::size_t end = all.find('/', begin);
+        if (end == std::string_view::npos) {
+            end = all.size();
+        }
+        const std::string_view part = all.substr(begin, end - begin);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        begin = end + 1;
+    }
+    // 4. Joined from the root; the root alone is "/".
+    std::string directory;
+    for (const std::string_view part : parts) {
+        directory += "/";
+        directory += part;
+    }
+    return directory.empty() ? std::string("/") : directory;
+}
+
 std::string SystemErrorText(int error) {
     return std::strerror(error);
 }
