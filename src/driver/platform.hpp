@@ -171,12 +171,16 @@ struct ConsoleKey {
  * delivered as keys (or swallowed); false without one.  Either way the
  * break keys no longer interrupt the process.
  * Notes: installs whatever the platform needs so that TerminalRestore
- * runs on every way out.
+ * runs on every way out, and, where the system can stop a process from
+ * outside (POSIX: SIGTSTP, SIGCONT), so that a stop gives the console its
+ * mode back first and a continue takes the run's mode again; this is the
+ * backend's own business, no caller sees it.
  */
 bool TerminalOpen();
 
-// Gives the console back the mode it had before TerminalOpen.  Safe to
-// call more than once, and from a signal handler.
+// Gives the console back the mode it had before TerminalOpen, for good: a
+// later continue after a stop leaves it so.  Safe to call more than once,
+// and from a signal handler.
 void TerminalRestore();
 
 // Writes text at the cursor, without a line end, control bytes shown as

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -488,6 +489,53 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
         EXPECT_FALSE(Contains(pty.shown, "Cannot ")) << pty.shown;
         EXPECT_EQ(Exists("out.KRN"), c.inCloneLoop);
     }
+}
+
+TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+    // kill -TSTP, then fg: stopped, the program has given the terminal its
+    // mode back; continued, it takes raw mode again, even after the shell
+    // has put its own mode on the terminal meanwhile.  Once in the dialog,
+    // once at the key wait.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    PtyOptions options;
+    options.asJob = true;
+    StartProgram(options);
+    const auto stopAndContinue = [this](const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
+        ASSERT_EQ(kill(pty.job, SIGTSTP), 0);
+        ASSERT_TRUE(WaitStopped(pty.job, true));
+        EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+        // The shell's own mode while it has the terminal.
+        ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &pty.before), 0);
+        ASSERT_EQ(kill(pty.job, SIGCONT), 0);
+        ASSERT_TRUE(WaitStopped(pty.job, false));
+        const long long end = NowMs() + 5000;
+        while (SameMode(pty.before, CurrentMode(pty)) && NowMs() < end) {
+            DrainPty(pty, 10);
+        }
+        EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty))) << "raw mode not taken again";
+    };
+    ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+    ASSERT_TRUE(TypeKeys(pty, "433.e"));
+    ASSERT_TRUE(WaitShown(pty, "433.e"));
+    stopAndContinue("in the dialog");
+    // Keys act one by one again: Backspace edits, Enter ends the line.
+    ASSERT_TRUE(TypeKeys(pty, "X\x7fq0\rout\r2\r"));
+    ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
+    stopAndContinue("at the key wait");
+    // One key ends the wait, without Enter and without an echo.
+    ASSERT_TRUE(TypeKeys(pty, "k"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(pty.shown.ends_with(" Press a key to terminate...\r\n")) << pty.shown;
+    EXPECT_TRUE(Contains(pty.shown, "433.eX\b \bq0\r\n")) << pty.shown;
+    EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
+    EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
 }
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {

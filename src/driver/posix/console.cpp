@@ -8,7 +8,13 @@
 //
 // The terminal's previous mode is given back on every way out: the normal
 // end and exit() (atexit), SIGTERM, SIGHUP and the fatal signals (restore,
-// then die by the same signal), and a lost terminal (restore, exit 1).
+// then die by the same signal), and a lost terminal (restore, exit 1).  A
+// stop by SIGTSTP (kill -TSTP; Ctrl+Z itself is a plain byte) gives it back
+// before the process stops, and SIGCONT takes raw mode again, so that the
+// dialog and the key wait work after fg whatever the shell did to the
+// terminal meanwhile.  Both act only while the run's process group is the
+// terminal's foreground group: the terminal belongs to another job
+// otherwise.
 //
 // Keys arrive as bytes: CR or LF is Enter (the LF of a CR LF pair is
 // dropped), DEL or BS is Backspace, and an ESC starts a key sequence that
@@ -43,7 +49,9 @@ constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 int ttyFd = -1;                 // the terminal, or -1 without one
 struct termios savedMode;       // the terminal's mode before the run
+struct termios rawMode;         // the run's raw mode
 volatile sig_atomic_t modeSaved = 0;
+volatile sig_atomic_t rawWanted = 0;  // raw mode is the run's until TerminalRestore
 
 int pushedBack = -1;            // a terminal byte read ahead and handed back
 bool lastWasCR = false;         // the last byte taken was an Enter as CR
@@ -256,6 +264,65 @@ void IgnoreSignal(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
+// True when the run's process group is the terminal's foreground group,
+// the only one that may set the terminal's mode.  Safe in a signal handler.
+bool InForeground() {
+    return tcgetpgrp(ttyFd) == getpgrp();
+}
+
+// Puts the run's raw mode on the terminal, if the run still wants it and
+// has the terminal.  Safe in a signal handler.
+void TakeRawMode() {
+    if (rawWanted != 0 && InForeground()) {
+        tcsetattr(ttyFd, TCSANOW, &rawMode);
+    }
+}
+
+// Installs handler for signal with restarted system calls.
+void CatchSignal(int signal, void (*handler)(int)) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+/*
+ * StopWithTerminalRestored: SIGTSTP.  The terminal's mode before the run
+ * goes back, then the process stops as the signal's default action stops
+ * it; once continued, the handler is in place again and raw mode is taken
+ * again (where the system ignored the stop, as in a process group without
+ * a parent in the session, the run simply goes on).
+ */
+void StopWithTerminalRestored(int signal) {
+    const int savedErrno = errno;
+    // 1. The mode before the run, if the terminal is the run's.
+    if (modeSaved != 0 && InForeground()) {
+        tcsetattr(ttyFd, TCSANOW, &savedMode);
+    }
+    // 2. Stop: the default action, the signal let through.
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    // 3. Continued: the handler back, raw mode again.
+    CatchSignal(signal, StopWithTerminalRestored);
+    TakeRawMode();
+    errno = savedErrno;
+}
+
+// SIGCONT: raw mode again, after a stop of any kind.
+void ContinueWithRawMode(int) {
+    const int savedErrno = errno;
+    TakeRawMode();
+    errno = savedErrno;
+}
+
 }  // namespace
 
 bool TerminalOpen() {
@@ -283,20 +350,31 @@ bool TerminalOpen() {
     }
     // 4. Raw mode: bytes as typed, no echo, no signals from keys, no
     //    output processing; typed-ahead input is kept.
-    struct termios raw = savedMode;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(ttyFd, TCSANOW, &raw);
+    rawMode = savedMode;
+    rawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    rawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    rawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawMode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    rawMode.c_cflag |= CS8;
+    rawMode.c_cc[VMIN] = 1;
+    rawMode.c_cc[VTIME] = 0;
+    rawWanted = 1;
+    tcsetattr(ttyFd, TCSANOW, &rawMode);
+    // 5. A stop gives the mode back first, a continue takes raw mode again
+    //    (a stop signal that is ignored, as in a shell without job
+    //    control, stays so).
+    struct sigaction previous{};
+    if (sigaction(SIGTSTP, nullptr, &previous) != 0 || previous.sa_handler != SIG_IGN) {
+        CatchSignal(SIGTSTP, StopWithTerminalRestored);
+    }
+    CatchSignal(SIGCONT, ContinueWithRawMode);
     return true;
 }
 
 void TerminalRestore() {
-    // Only tcsetattr: safe in a signal handler and when called again.
+    // Only tcsetattr: safe in a signal handler and when called again.  A
+    // later SIGCONT leaves the mode as it is now.
+    rawWanted = 0;
     if (modeSaved != 0 && ttyFd >= 0) {
         tcsetattr(ttyFd, TCSANOW, &savedMode);
     }
