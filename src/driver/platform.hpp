@@ -153,7 +153,8 @@ constexpr int kConsoleGoneStatus = 1;
 enum class KeyKind {
     kCharacter,  // a byte the key produced, in byte
     kEnter,      // Enter (CR)
-    kErase,      // Backspace (BS, or DEL on a terminal): erase the last byte
+    kErase,      // Backspace (BS, or DEL on a terminal): erase the last
+                 // character
     kIgnored,    // a key that produces nothing: arrows, function keys, Esc,
                  // Alt with a key, ...
 };
@@ -178,13 +179,36 @@ struct ConsoleKey {
  */
 bool TerminalOpen();
 
+/*
+ * TerminalIsUtf8: whether the console's character set is UTF-8.
+ *
+ * Returned: true when the console shows text as UTF-8, so that one
+ * character may take several bytes and up to two cells; false for any
+ * other character set, where each byte is one character in one cell.
+ * Notes: the answer stays the same for the whole run.  POSIX: the codeset
+ * of the locale's LC_CTYPE as the environment sets it (TerminalOpen sets
+ * LC_CTYPE from the environment; no other locale category changes).
+ */
+bool TerminalIsUtf8();
+
+/*
+ * TerminalCellWidth: the cells a character takes on the console.
+ *
+ * Given a Unicode code point, no surrogate and at most U+10FFFF.
+ * Returned: 0 for a combining or other zero-width character, 1, 2 for a
+ * wide character, or -1 when the system does not know the character.
+ * Notes: asked only when TerminalIsUtf8 is true.  POSIX: wcwidth.
+ */
+int TerminalCellWidth(char32_t c);
+
 // Gives the console back the mode it had before TerminalOpen, for good: a
 // later continue after a stop leaves it so.  Safe to call more than once,
 // and from a signal handler.
 void TerminalRestore();
 
 // Writes text at the cursor, without a line end, control bytes shown as
-// VisibleText (console.hpp) shows them.
+// VisibleText (console.hpp) shows them; the cells it takes are those that
+// NextShownCharacter (console.hpp) gives, character by character.
 void TerminalWrite(std::string_view text);
 
 // Moves the cursor to the first column of the next row.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -147,6 +148,8 @@ bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProces
         if (!PrepareChild(options.directory, options.fileSizeLimit)) {
             _exit(126);
         }
+        unsetenv("LC_ALL");
+        setenv("LC_CTYPE", options.characterSet.c_str(), 1);
         if (options.memoryLimit >= 0) {
             rlimit limit{};
             limit.rlim_cur = static_cast<rlim_t>(options.memoryLimit);

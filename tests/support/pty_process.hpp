@@ -15,6 +15,9 @@ struct PtyOptions {
     long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes, or -1
     long memoryLimit = -1;     // RLIMIT_AS in bytes, or -1
     unsigned short columns = 80;
+    // The locale whose character set the program takes for the terminal's
+    // (LC_CTYPE; LC_ALL removed), chosen rather than inherited.
+    std::string characterSet = "C";
     // Run the program as a shell runs a foreground job: in a process group
     // of its own, the terminal's foreground group, below a session leader
     // that waits for it and ends as it ends.  Only then does a stop signal

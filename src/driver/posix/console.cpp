@@ -18,19 +18,26 @@
 //
 // Keys arrive as bytes: CR or LF is Enter (the LF of a CR LF pair is
 // dropped), DEL or BS is Backspace, and an ESC starts a key sequence that
-// is taken whole (SkipKeySequence).
+// is taken whole (SkipKeySequence).  The terminal's character set is the
+// locale's (LC_CTYPE from the environment), and the cells of a character
+// are wcwidth's.
 #include "driver/platform.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include "common/control_bytes.hpp"
 #include "driver/console.hpp"
@@ -57,6 +64,9 @@ int pushedBack = -1;            // a terminal byte read ahead and handed back
 bool lastWasCR = false;         // the last byte taken was an Enter as CR
 std::size_t screenColumn = 0;   // cells written since the last line end
 bool wrapDeferred = false;      // cursor held in the last column by the terminal
+std::vector<std::size_t> skippedRows;  // rows since the last line end whose
+                                       // last cell a wide character skipped
+bool utf8 = false;              // the terminal's character set is UTF-8
 
 /*
  * TerminalGone: the terminal has been closed or hung up.
@@ -340,6 +350,11 @@ bool TerminalOpen() {
     }
     ttyFd = fd;
     modeSaved = 1;
+    // The character set the terminal shows: LC_CTYPE from the environment
+    // (only that category: messages and number formats stay as they are).
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     // 3. Every way out gives the mode back.
     std::atexit(TerminalRestore);
     for (const int signal : kEndingSignals) {
@@ -380,13 +395,31 @@ void TerminalRestore() {
     }
 }
 
+bool TerminalIsUtf8() {
+    return utf8;
+}
+
+int TerminalCellWidth(char32_t c) {
+    return wcwidth(static_cast<wchar_t>(c));
+}
+
 void TerminalWrite(std::string_view text) {
-    // Control bytes as '^', one cell each, and the column kept: a row the
+    // Control bytes as '^', one cell each, and the column kept character by
+    // character: a wide character that finds one cell left in the row is
+    // put on the next row by the terminal, the cell left blank; a row the
     // text fills exactly leaves the terminal holding the cursor in its last
     // column (the wrap is deferred until the next cell).
     WriteRaw(VisibleText(text));
-    screenColumn += text.size();
     const std::size_t width = TerminalWidth();
+    for (std::size_t i = 0; i < text.size();) {
+        const ShownCharacter c = NextShownCharacter(text.substr(i));
+        if (c.cells == 2 && width > 2 && screenColumn % width == width - 1) {
+            skippedRows.push_back(screenColumn / width);
+            ++screenColumn;
+        }
+        screenColumn += c.cells;
+        i += c.bytes;
+    }
     wrapDeferred = width > 0 && screenColumn % width == 0;
 }
 
@@ -394,6 +427,7 @@ void TerminalLineEnd() {
     WriteRaw(kTerminalLineEnd);
     screenColumn = 0;
     wrapDeferred = false;
+    skippedRows.clear();
 }
 
 void TerminalEraseLastCell() {
@@ -402,11 +436,20 @@ void TerminalEraseLastCell() {
     // the cursor in that column after filling it and do not back up across
     // rows: up one row when the cursor already stands at the start of the
     // next, then to the last column, a blank, and back to the last column.
+    // A row whose last cell a wide character skipped ends one column
+    // earlier.
     const std::size_t width = TerminalWidth();
     if (width == 0 || screenColumn % width != 0) {
         WriteRaw("\b \b");
     } else {
-        const std::string toLast = "\r\x1b[" + std::to_string(width - 1) + "C";
+        std::size_t last = width - 1;
+        const std::size_t row = screenColumn / width;
+        if (!wrapDeferred && row > 0 && !skippedRows.empty() && skippedRows.back() == row - 1) {
+            skippedRows.pop_back();
+            --screenColumn;
+            --last;
+        }
+        const std::string toLast = "\r\x1b[" + std::to_string(last) + "C";
         std::string moves = wrapDeferred ? std::string() : std::string("\x1b[A");
         moves += toLast + " " + toLast;
         WriteRaw(moves);
