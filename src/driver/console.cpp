@@ -54,8 +54,10 @@ constexpr unsigned char kContinuationLow = 0x80;
 constexpr unsigned char kContinuationHigh = 0xbf;
 constexpr unsigned char kContinuationBits = 0x3f;
 
-// The longest UTF-8 sequence.
+// The longest UTF-8 sequence, and the first code point it takes more than
+// one byte for.
 constexpr std::size_t kUtf8MaxLength = 4;
+constexpr char32_t kFirstNonAscii = 0x80;
 
 // What the bytes at the start of a text are, read as UTF-8.
 enum class Utf8Start {
@@ -78,6 +80,7 @@ Utf8Start ReadUtf8(std::string_view text, std::size_t& length, char32_t& c) {
     for (const Utf8Lead& entry : kUtf8Leads) {
         if (first >= entry.first && first <= entry.last) {
             lead = &entry;
+            break;
         }
     }
     if (lead == nullptr) {
@@ -101,8 +104,12 @@ Utf8Start ReadUtf8(std::string_view text, std::size_t& length, char32_t& c) {
     return Utf8Start::kCharacter;
 }
 
-// The cells of a character the system may not know: one when it does not.
+// The cells of a character: one for a byte below 128 (a control byte shows
+// as '^'); the system's width otherwise, one when it does not know it.
 std::size_t CellsOf(char32_t c) {
+    if (c < kFirstNonAscii) {
+        return 1;
+    }
     const int cells = TerminalCellWidth(c);
     return cells < 0 ? 1 : static_cast<std::size_t>(cells);
 }
