@@ -110,8 +110,9 @@ int RunFlow() {
     const std::int32_t count = CountValue(ConsoleReadLine());
     ConsoleLineEnd();
 
-    // 5. The orbit file; a scratch file that cannot be written or read back
-    //    ends the run with its reason instead of loading zeros.
+    // 5. The orbit file; one that cannot be read, and a scratch file that
+    //    cannot be written or read back, ends the run with its reason
+    //    instead of loading zeros.
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
