@@ -22,6 +22,11 @@ namespace {
 // The clone file's number in the open-file table.
 constexpr int kCloneFile = 1;
 
+// Exit statuses: the clone file was written in full, or the run ended
+// without one (a script can tell a failed run from a good one).
+constexpr int kCloneFileStatus = 0;
+constexpr int kNoCloneFileStatus = 1;
+
 // Asks for the orbit file's name up to three times; true with the name
 // when an existing path was given.
 bool AskOrbitFileName(std::string& name) {
@@ -80,10 +85,12 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
     return error;
 }
 
-// Ends the run with the closing message and the key wait.
+// Ends the run with the closing message, the key wait and a line end, so
+// that whatever follows the run starts on a line of its own.
 void CloseWithKeyWait() {
     ConsoleWrite(" Press a key to terminate...");
     ConsoleWaitKey();
+    ConsoleLineEnd();
 }
 
 }  // namespace
@@ -92,10 +99,11 @@ int RunFlow() {
     // 1. Angle constants, before anything else.
     ComputeAngleConstants();
 
-    // 2. Orbit file name: three attempts, then the run ends quietly.
+    // 2. Orbit file name: three attempts, then the run ends without a
+    //    clone file.
     std::string orbitFileName;
     if (!AskOrbitFileName(orbitFileName)) {
-        return 0;
+        return kNoCloneFileStatus;
     }
 
     // 3. Clone file name: the answer as typed, with ".KRN" appended.
@@ -107,8 +115,9 @@ int RunFlow() {
     const std::int32_t count = CountValue(ConsoleReadLine());
     ConsoleLineEnd();
 
-    // 5. The orbit file; a scratch file that cannot be written or read back
-    //    ends the run with its reason instead of loading zeros.
+    // 5. The orbit file; one that cannot be read, and a scratch file that
+    //    cannot be written or read back, ends the run with its reason
+    //    instead of loading zeros.
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
@@ -116,7 +125,7 @@ int RunFlow() {
     if (!ReadOrbitFile(orbitFileName, orbit, covariance, normal, failure)) {
         ConsoleWrite(failure);
         ConsoleLineEnd();
-        return 1;
+        return kNoCloneFileStatus;
     }
     ParamMatrix factor = MakeParamMatrix(orbit.n);
 
@@ -129,7 +138,7 @@ int RunFlow() {
     if (errorFlag != 0) {
         ConsoleWrite("Something wrong in the input file! Program terminated.");
         ConsoleLineEnd();
-        return 0;
+        return kNoCloneFileStatus;
     }
 
     // 8 to 10. The clone file, written record by record, then closed.
@@ -140,18 +149,19 @@ int RunFlow() {
     CloseFile(kCloneFile);
 
     // 11. Closing message.  A file that could not be written completely is
-    //     named with the reason and never reported as written.
+    //     named with the reason and never reported as written; a written
+    //     one by its stored name and the directory that holds it.
     if (error != 0) {
         ConsoleWrite("Cannot write " + cloneFileName + ": " + ErrorText(error));
         ConsoleLineEnd();
         CloseWithKeyWait();
-        return 1;
+        return kNoCloneFileStatus;
     }
     ConsoleWrite("File ");
     ConsoleWrite(StoredName(cloneFileName));
     ConsoleWrite(" written to ");
-    ConsoleWrite(CurrentDirectory());
+    ConsoleWrite(DirectoryOf(cloneFileName));
     ConsoleLineEnd();
     CloseWithKeyWait();
-    return 0;
+    return kCloneFileStatus;
 }

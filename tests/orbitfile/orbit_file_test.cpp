@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -336,19 +339,30 @@ TEST_F(OrbitFileTest, CtrlZInTheHeader) {
     EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
-TEST_F(OrbitFileTest, MissingOrbitFileReadsAsEmptyLines) {
-    const Outcome out = ReadOrbitOutcome("NO_SUCH_FILE.EQ0");
-    EXPECT_TRUE(out.ok);
-    EXPECT_EQ(out.failure, "");
-    EXPECT_EQ(out.echo, "\n\n\n\n\n\n");
-    NominalOrbit zero;
-    zero.epoch = 2400000.5L;
-    ExpectOrbit(out.orbit, zero, "empty");
-    ExpectUpperTriangle(out.covariance, 6, {}, "covariance");
-    ExpectUpperTriangle(out.normal, 6, {}, "normal");
-    EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(out.normalBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    ExpectReaderFilesClosed();
+TEST_F(OrbitFileTest, OrbitFileThatCannotBeReadIsAFailure) {
+    // A missing file, a directory and a FIFO without a writer: the reason,
+    // nothing echoed, no scratch file, no file left open, no wait.
+    ASSERT_TRUE(fs::create_directory("sub"));
+    ASSERT_EQ(mkfifo("pipe.eq0", 0644), 0);
+    struct Case {
+        const char* path;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"NO_SUCH_FILE.EQ0", std::string("Cannot read NO_SUCH_FILE.EQ0: ") + std::strerror(ENOENT)},
+        {"sub", "Cannot read sub: not a regular file"},
+        {"pipe.eq0", "Cannot read pipe.eq0: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome out = ReadOrbitOutcome(c.path);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.failure, c.failure);
+        EXPECT_EQ(out.echo, "");
+        EXPECT_FALSE(out.covarExists);
+        EXPECT_FALSE(fs::exists("NORMAL.DAT"));
+        ExpectReaderFilesClosed();
+    }
 }
 
 TEST_F(OrbitFileTest, ScratchFilesOverwriteEarlierOnes) {
@@ -390,21 +404,29 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
 }
 
 TEST_F(OrbitFileTest, ScratchWriteThatFails) {
-    // A scratch file that opens but takes no bytes (the full device):
-    // the first write fails with the system's reason.
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    fs::create_symlink("/dev/full", "NORMAL.DAT");
+    // A file-size limit that COVAR.DAT just fits and NORMAL.DAT (longer
+    // lines) does not: the write to NORMAL.DAT fails with the system's
+    // reason.
     WriteBytes("ORBIT.EQ0", Join(WellFormedLines(), "\r\n"));
+    const std::string covar = ScratchOf(WellFormedLines(), 14);
+    ASSERT_GT(ScratchOf(WellFormedLines(), 21).size(), covar.size());
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = covar.size();
+    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
     std::string failure;
-    EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
-    EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(ENOSPC));
+    const bool ok = ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(EFBIG));
     // COVAR.DAT was written in full before the failure.
-    EXPECT_EQ(ReadBytes("COVAR.DAT"), ScratchOf(WellFormedLines(), 14));
+    EXPECT_EQ(ReadBytes("COVAR.DAT"), covar);
     ExpectReaderFilesClosed();
 }
 
@@ -464,7 +486,7 @@ TEST_F(OrbitFileTest, RealOrbitFiles) {
         // The block numbers, split at blanks from column 7.
         for (int block = 0; block < 2; ++block) {
             std::vector<Real> values;
-            for (std::size_t i = 14 + 7 * block; i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
+            for (std::size_t i = 14 + 7 * static_cast<std::size_t>(block); i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
                 std::istringstream words(lines[i].substr(6));
                 for (std::string word; words >> word;) {
                     values.push_back(NumericValue(word));
