@@ -1,12 +1,17 @@
 // Cost of one clone as the run makes it, split three ways:
 //
-//   BM_CloneWithWrites      offsets, distance code, conversion, and the
-//                           record written to a real file by WriteCloneRecord;
+//   BM_CloneWithWrites      offsets, distance code, conversion, the
+//                           record written to a real file by WriteCloneRecord,
+//                           and the status line's check as on a terminal
+//                           (the steady clock read every 256 clones; the
+//                           console stand-in draws nothing);
 //   BM_CloneWithoutWrites   the same computation, and the same texts built
 //                           as WriteCloneRecord builds them, but not written;
 //   BM_RecordWritesOnly     only the system writes of one record: the same
 //                           twelve WriteText/WriteLineEnd calls with texts of
-//                           the same lengths, prepared beforehand.
+//                           the same lengths, prepared beforehand;
+//   BM_ProgressTick         the status line's check alone, as the loop makes
+//                           it after each clone on a terminal.
 //
 // One iteration is one clone, so the time per iteration is the cost of a
 // clone.  The budget: a clone's computation and formatting (the second
@@ -28,6 +33,8 @@
 #include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
 #include "driver/files.hpp"
+#include "driver/platform.hpp"
+#include "driver/progress.hpp"
 #include "elements/equinoctial.hpp"
 #include "stats/cholesky.hpp"
 #include "stats/clone_offset.hpp"
@@ -36,6 +43,9 @@ namespace {
 
 // The clone file's number in the open-file table, as in the run.
 constexpr int kCloneFile = 1;
+
+// The clone count of the run the status line reports on.
+constexpr std::int64_t kLongRunClones = 1000001;
 
 // Clones written before the file is reopened and truncated.
 constexpr std::int64_t kReopenEvery = 1 << 16;
@@ -241,12 +251,15 @@ void BM_CloneWithWrites(benchmark::State& state) {
         return;
     }
     WriteEpochLine(kCloneFile, s.orbit.epoch);
+    // The status of a run on a terminal: active, its updates due from 1 s.
+    Progress progress = ProgressBegun(kLongRunClones, MonotonicMilliseconds());
     std::int64_t k = 1;
     int error = 0;
     for (auto _ : state) {
         const CloneValues v = ComputeClone(k, s);
         error |= WriteCloneRecord(kCloneFile, kCloneFileName, s.orbit.H, s.orbit.n, k,
                                   v.elements, v.code, s.d);
+        ProgressTick(progress, k + 1);
         KeepCloneFileShort(state, file, ++k, error);
     }
     FinishWithCloneFile(state, file, error);
@@ -313,6 +326,18 @@ void BM_RecordWritesOnly(benchmark::State& state) {
     FinishWithCloneFile(state, file, error);
 }
 BENCHMARK(BM_RecordWritesOnly)->Arg(6)->Arg(9);
+
+void BM_ProgressTick(benchmark::State& state) {
+    Progress progress = ProgressBegun(kLongRunClones, MonotonicMilliseconds());
+    std::int64_t k = 1;
+    for (auto _ : state) {
+        ProgressTick(progress, k);
+        benchmark::DoNotOptimize(progress);
+        ++k;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProgressTick);
 
 }  // namespace
 

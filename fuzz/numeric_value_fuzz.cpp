@@ -10,8 +10,9 @@
 //      strtold to 1.2e-17 relative: the first 18 significant digits are
 //      cut, not rounded, and the power of ten carries a few roundings.
 //      Zero keeps its sign.
-//   4. CountValue is the value rounded to nearest (ties to even), reduced
-//      to its low 32 bits, and 0 beyond the signed 64-bit range.
+//   4. CountValue is the value rounded to nearest (ties to even), held
+//      within the signed 32-bit range: a value beyond one end of it gives
+//      that end.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,9 @@
 
 namespace {
 
-constexpr Real kTwoTo62 = 4611686018427387904.0L;
-constexpr Real kTwoTo63 = 9223372036854775808.0L;
+// The ends of the signed 32-bit range.
+constexpr Real kCountMaximum = 2147483647.0L;
+constexpr Real kCountMinimum = -2147483648.0L;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -106,12 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // 4. The clone count.
     const std::int32_t count = CountValue(text);
     const Real rounded = std::nearbyint(value);
-    if (std::fabs(rounded) < kTwoTo62) {
-        const auto wide = static_cast<std::uint64_t>(std::llrint(value));
-        FUZZ_CHECK(count == static_cast<std::int32_t>(static_cast<std::uint32_t>(wide)),
+    if (rounded > kCountMaximum) {
+        FUZZ_CHECK(count == INT32_MAX, Printable(text) + " -> " + std::to_string(count));
+    } else if (rounded < kCountMinimum) {
+        FUZZ_CHECK(count == INT32_MIN, Printable(text) + " -> " + std::to_string(count));
+    } else {
+        FUZZ_CHECK(static_cast<Real>(count) == rounded,
                    Printable(text) + " -> " + std::to_string(count));
-    } else if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) {
-        FUZZ_CHECK(count == 0, Printable(text) + " -> " + std::to_string(count));
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 // (platform.hpp); the rules here are the same on every platform.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,11 @@ void ConsoleOpen();
 void ConsoleRestore();
 
 // Writes text at the cursor, without a line end.  Control bytes show as
-// visible symbols, never raw: each byte 0 to 31 and 127 is written as one
-// '^' (one cell, on every terminal and character set); bytes 32 to 126
-// and 128 to 255 are written as they are.  The same holds on standard
-// output without a terminal.
+// visible symbols, never raw: on a terminal, and on standard output
+// without one, each byte 0 to 31 and 127 is written as one '^' (one cell,
+// on every terminal and character set); bytes 32 to 126 and 128 to 255
+// are written as they are.  On the Windows console every byte is stored
+// in a cell of its own and a control byte shows as the font's symbol.
 void ConsoleWrite(std::string_view text);
 
 // Moves to the start of the next line (CR LF on a terminal, LF on
@@ -42,17 +44,24 @@ void ConsoleLineEnd();
 // Reads one typed line with echo and Backspace editing; Enter ends it.
 //
 // On the interactive console: Enter ends the line; Backspace takes the
-// last byte off the line and its cell off the screen; keys that produce
-// nothing (arrows, function keys, Esc, Alt with a key) are ignored whole;
-// other bytes below 32 are ignored; bytes 32 to 255 are appended and
-// echoed while the line holds fewer than 10000.  Which keys send what is
-// the backend's to decode (TerminalNextKey); on a POSIX terminal Enter is
-// CR or LF (the LF of a CR LF pair is dropped) and Backspace is DEL (127)
-// or BS (8).  The cursor is shown while typing and afterwards gets back
-// the visibility it had, where the system can tell (a POSIX terminal
-// cannot be asked, so there it is left shown).  A console that is closed
-// or hung up ends the process at once with exit status 1, its mode
-// restored as far as it still can be.
+// last character off the line and its cells off the screen; keys that
+// produce nothing (arrows, function keys, Esc, Alt with a key) are ignored
+// whole; other bytes below 32 are ignored; bytes 32 to 255 are appended
+// and echoed while the line holds fewer than 10000.  On a console whose
+// character set is UTF-8 a character is a whole valid UTF-8 sequence,
+// echoed once its last byte has come: Backspace takes all of its bytes
+// off the line and erases the cells it took (two for a wide character; a
+// zero-width one is taken off the character it sits on, which is shown
+// again without it).  A byte that is not part of a valid sequence, and
+// every byte on a console with another character set, is a character of
+// its own in one cell.  The line always holds what the screen shows.
+// Which keys send what is the backend's to decode (TerminalNextKey); on a
+// POSIX terminal Enter is CR or LF (the LF of a CR LF pair is dropped) and
+// Backspace is DEL (127) or BS (8).  The cursor is shown while typing and
+// afterwards gets back the visibility it had, where the system can tell (a
+// POSIX terminal cannot be asked, so there it is left shown).  A console
+// that is closed or hung up ends the process at once with exit status 1,
+// its mode restored as far as it still can be.
 //
 // Without a terminal: a line of standard input up to LF (a CR right before
 // it is dropped; at the end of the input, what was read so far), at most
@@ -64,7 +73,45 @@ std::string ConsoleReadLine();
 // one key; keys typed ahead count).  Without a terminal it returns at once.
 void ConsoleWaitKey();
 
+// The status line: one row of text that a long step shows while it runs
+// and takes away before anything else is written.  Only the interactive
+// console shows it; call these only right after a line end, with the
+// cursor at the start of an empty row.
+
+// The cells a status text may fill without wrapping the row, as the
+// terminal is now; 0 without a terminal, when the terminal does not tell
+// its width, or when the row already holds text (nothing may be shown
+// then).
+std::size_t ConsoleStatusWidth();
+
+// Draws text (printable ASCII, at most ConsoleStatusWidth() bytes) as
+// the status, in place of the one drawn before; the cursor column that
+// the console writes from stays as it was.  Nothing without a terminal.
+void ConsoleShowStatus(std::string_view text);
+
+// Blanks the status row, leaving the cursor at its start, as before the
+// first ConsoleShowStatus.  Nothing without a terminal.
+void ConsoleClearStatus();
+
 // The text as the console shows it: each byte 0 to 31 and 127 becomes '^',
 // every other byte stays as it is.  For the backends, which show console
 // text this way.
 std::string VisibleText(std::string_view text);
+
+// The first character of a text as the console shows it: its bytes and
+// the cells it takes.
+struct ShownCharacter {
+    std::size_t bytes;  // 1 to 4
+    std::size_t cells;  // 0 to 2
+};
+
+/*
+ * NextShownCharacter: the character at the start of a non-empty text.
+ *
+ * On a console whose character set is UTF-8, a valid UTF-8 sequence is one
+ * character in the cells TerminalCellWidth gives (one when the system does
+ * not know it); anything else, and every byte on any other console or
+ * without one, is one byte in one cell (a control byte shows as '^').  For
+ * the backends, which count the cells of what they write.
+ */
+ShownCharacter NextShownCharacter(std::string_view text);

@@ -1,9 +1,10 @@
 // Text files by file number: the rules shared by every platform.
 //
 // An open file is an entry in a table keyed by the caller's file number.
-// Reading goes through a 128-byte buffer per file; writing is unbuffered,
-// one system write per text.  The system calls themselves (open, lock,
-// read, write, close, directory search) are the backend's (platform.hpp).
+// Only regular files are read, through a 128-byte buffer per file; writing
+// is unbuffered, one system write per text.  The system calls themselves
+// (open, lock, read, write, close, directory search) are the backend's
+// (platform.hpp).
 #include "driver/files.hpp"
 
 #include <cerrno>
@@ -19,7 +20,6 @@ constexpr std::size_t kBufferSize = 128;  // bytes of the read buffer
 struct OpenFile {
     bool forReading;                    // mode: reading or writing
     SystemHandle handle;                // the system's handle
-    bool isDisk;                        // regular file (else pipe, tty, ...)
     unsigned char buffer[kBufferSize];  // read buffer
     std::size_t count;                  // bytes the buffer holds
     std::size_t position;               // next unread byte in the buffer
@@ -58,18 +58,15 @@ OpenFile* FindOpen(int n, bool forReading) {
 }
 
 /*
- * Refill: read the next bytes of the file into the read buffer.
+ * Refill: read the next 128 bytes of the file into the read buffer.
  *
- * A disk file is read 128 bytes at a time, any other file one byte at a
- * time (so that nothing is taken from a pipe or a terminal beyond what the
- * caller consumes).  Returns 0 with count > 0 when bytes came, 0 with
- * count == 0 at the end of the file, or the error number of a failed read.
+ * Returns 0 with count > 0 when bytes came, 0 with count == 0 at the end
+ * of the file, or the error number of a failed read.
  */
 int Refill(OpenFile& f) {
     f.count = 0;
     f.position = 0;
-    const std::size_t want = f.isDisk ? kBufferSize : 1;
-    return SystemRead(f.handle, f.buffer, want, f.count);
+    return SystemRead(f.handle, f.buffer, kBufferSize, f.count);
 }
 
 /*
@@ -91,12 +88,13 @@ int NextByte(OpenFile& f, int* error) {
 }
 
 /*
- * Open: the steps both opens share around the backend's open.
+ * Open: the steps the opens share around the backend's open.
  *
- * Given the path and number as the caller passed them and the mode;
- * returns as OpenForReading and OpenForWriting do.
+ * Given the path and number as the caller passed them, the mode, and for
+ * writing whether a symbolic link at the path is followed; returns as
+ * OpenForReading, OpenForWriting and OpenForWritingNoFollow do.
  */
-int Open(std::string_view path, int n, bool forReading) {
+int Open(std::string_view path, int n, bool forReading, bool followLinks) {
     // 1. Path and number checks: the entry under n, if any, stays as it was.
     if (const int refused = PathRefused(path); refused != 0) {
         return refused;
@@ -104,17 +102,17 @@ int Open(std::string_view path, int n, bool forReading) {
     if (openFiles.count(n) != 0) {
         return EBUSY;
     }
-    // 2. The system's open, held without sharing.
+    // 2. The system's open: shared for reading, without sharing for writing.
     OpenFile f{};
     f.forReading = forReading;
     const std::string name(path);
-    const int opened = forReading ? SystemOpenForReading(name, f.handle, f.isDisk)
-                                  : SystemOpenForWriting(name, f.handle, f.isDisk);
+    const int opened = forReading ? SystemOpenForReading(name, f.handle)
+                                  : SystemOpenForWriting(name, followLinks, f.handle);
     if (opened != 0) {
         return opened;
     }
-    // 3. A disk file opened for reading has its first 128 bytes read at once.
-    if (forReading && f.isDisk) {
+    // 3. A file opened for reading has its first 128 bytes read at once.
+    if (forReading) {
         if (const int error = Refill(f); error != 0) {
             SystemClose(f.handle);
             return error;
@@ -128,11 +126,22 @@ int Open(std::string_view path, int n, bool forReading) {
 }  // namespace
 
 int OpenForReading(std::string_view path, int n) {
-    return Open(path, n, true);
+    return Open(path, n, true, true);
 }
 
 int OpenForWriting(std::string_view path, int n) {
-    return Open(path, n, false);
+    return Open(path, n, false, true);
+}
+
+int OpenForWritingNoFollow(std::string_view path, int n) {
+    return Open(path, n, false, false);
+}
+
+bool IsSymbolicLink(std::string_view path) {
+    if (PathRefused(path) != 0) {
+        return false;
+    }
+    return SystemIsSymbolicLink(std::string(path));
 }
 
 int WriteText(int n, std::string_view text) {
@@ -236,6 +245,14 @@ std::string CurrentDirectory() {
     return SystemCurrentDirectory();
 }
 
+std::string DirectoryOf(std::string_view path) {
+    // A NUL byte would cut the path short: no file is named by it.
+    if (path.find('\0') != std::string_view::npos) {
+        return {};
+    }
+    return SystemDirectoryOf(path);
+}
+
 int PathAttributes(std::string_view path) {
     if (const int refused = PathRefused(path); refused != 0) {
         return refused;
@@ -248,5 +265,11 @@ bool FileExists(std::string_view path) {
 }
 
 std::string ErrorText(int error) {
-    return SystemErrorText(error);
+    // The failures every platform names alike, then the system's own.
+    switch (error) {
+        case kErrorInUse: return "in use by another run";
+        case kErrorNotRegularFile: return "not a regular file";
+        case kErrorSymbolicLink: return "it is a symbolic link";
+        default: return SystemErrorText(error);
+    }
 }

@@ -11,13 +11,18 @@
 // Error numbers: 0 is success.  The portable layer uses the <cerrno>
 // numbers for the failures it finds itself (EINVAL, EBUSY, EBADF,
 // ENODATA); a backend returns its own system's numbers, which only
-// SystemErrorText turns into words.
+// SystemErrorText turns into words, except for the failures named in
+// files.hpp (kErrorInUse, kErrorNotRegularFile, kErrorSymbolicLink), which
+// every backend returns under those numbers so that they read the same
+// on every platform.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "driver/files.hpp"
 
 // ---------------------------------------------------------------------
 // Files
@@ -27,26 +32,50 @@
 using SystemHandle = std::intptr_t;
 
 /*
- * SystemOpenForReading: open an existing file for reading only.
+ * SystemOpenForReading: open an existing regular file for reading only,
+ * shared with other readers.
  *
  * Given the path (no "*", "?" or NUL in it; checked by the caller).
- * Returned: 0 with handle set and isDisk true for a regular file, or an
- * error number (no handle is left open then).
- * Notes: the open takes the platform's form of "without sharing"; a
- * file that cannot be read as a stream of bytes is refused here.
+ * Returned: 0 with handle set, or an error number (no handle is left open
+ * then):
+ *   kErrorNotRegularFile  the path (after following links) names a
+ *                         directory, a FIFO, a device, a socket or any
+ *                         other file that is not a regular file
+ *   kErrorInUse           a writer holds the file without sharing
+ *   otherwise             the system's number (no such file, no read
+ *                         permission, ...)
+ * Notes: never blocks: a FIFO without a writer, a terminal or a device is
+ * refused at once, without a byte read from it.  The file is held shared:
+ * any number of opens for reading, from this process or others, hold it
+ * at once, and none for writing while they do.
  */
-int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk);
+int SystemOpenForReading(const std::string& path, SystemHandle& handle);
 
 /*
  * SystemOpenForWriting: create a file, or open an existing one and cut it
- * to length 0, for writing only.
+ * to length 0, for writing only, held without sharing.
  *
- * Given the path (checked by the caller as above).
- * Returned: 0 with handle and isDisk set, or an error number.
+ * Given the path (checked by the caller as above), and followLinks: true
+ * to follow a symbolic link at the path as any open does; false to refuse
+ * one.
+ * Returned: 0 with handle set, or an error number:
+ *   kErrorSymbolicLink    followLinks is false and the path is a symbolic
+ *                         link (dangling or not): nothing is created,
+ *                         opened or cut, neither the link nor its target
+ *   kErrorInUse           another open holds the file (for reading or
+ *                         writing)
+ *   otherwise             the system's number
  * Notes: the file is held without sharing before it is truncated, so a
  * failed open never empties a file that another open holds.
  */
-int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk);
+int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle);
+
+/*
+ * SystemIsSymbolicLink: true when the path itself (its last part not
+ * followed) is a symbolic link, whether its target exists or not; false
+ * for anything else, a missing path included.
+ */
+bool SystemIsSymbolicLink(const std::string& path);
 
 /*
  * SystemRead: read up to want bytes from an open file.
@@ -62,7 +91,10 @@ int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std
  * Returned: 0 when every byte was accepted, or the error number of the
  * write that failed (the bytes accepted before it stay in the file).
  * Notes: one system write per call as far as the system takes it; a
- * short or interrupted write is continued with the rest.
+ * short or interrupted write is continued with the rest.  A write past a
+ * limit on the file's size fails with the system's error number, as on a
+ * full disk; it never ends the process (POSIX: SIGXFSZ is ignored from
+ * the first SystemOpenForWriting on).
  */
 int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
 
@@ -88,6 +120,22 @@ std::string SystemStoredName(std::string_view path);
 // it; empty when it cannot be had.
 std::string SystemCurrentDirectory();
 
+/*
+ * SystemDirectoryOf: the full path of the directory that holds the file
+ * at path.
+ *
+ * Given the path as the user typed it (no NUL in it; checked by the
+ * caller).  The file need not exist.
+ * Returned: the path's directory part resolved against the current
+ * directory, lexically: absolute, with no "." or ".." parts and no empty
+ * ones, in the system's own spelling of a full path; a ".." takes back
+ * the part before it by name, so symbolic links in the path are not
+ * followed.  For a path without a directory part, SystemCurrentDirectory.
+ * Empty when the current directory is needed and cannot be had.
+ * Notes: nothing is asked of the file system but the current directory.
+ */
+std::string SystemDirectoryOf(std::string_view path);
+
 // The words for an error number, as the system says them.
 std::string SystemErrorText(int error);
 
@@ -105,7 +153,8 @@ constexpr int kConsoleGoneStatus = 1;
 enum class KeyKind {
     kCharacter,  // a byte the key produced, in byte
     kEnter,      // Enter (CR)
-    kErase,      // Backspace (BS, or DEL on a terminal): erase the last byte
+    kErase,      // Backspace (BS, or DEL on a terminal): erase the last
+                 // character
     kIgnored,    // a key that produces nothing: arrows, function keys, Esc,
                  // Alt with a key, ...
 };
@@ -123,16 +172,46 @@ struct ConsoleKey {
  * delivered as keys (or swallowed); false without one.  Either way the
  * break keys no longer interrupt the process.
  * Notes: installs whatever the platform needs so that TerminalRestore
- * runs on every way out.
+ * runs on every way out, and, where the system can stop a process from
+ * outside (POSIX: SIGTSTP, SIGCONT), so that a stop gives the console its
+ * mode back first and a continue takes the run's mode again; this is the
+ * backend's own business, no caller sees it.
  */
 bool TerminalOpen();
 
-// Gives the console back the mode it had before TerminalOpen.  Safe to
-// call more than once, and from a signal handler.
+/*
+ * TerminalIsUtf8: whether the console's character set is UTF-8.
+ *
+ * Returned: true when the console shows text as UTF-8, so that one
+ * character may take several bytes and up to two cells; false for any
+ * other character set, where each byte is one character in one cell.
+ * Notes: the answer stays the same for the whole run.  POSIX: the codeset
+ * of the locale's LC_CTYPE as the environment sets it (TerminalOpen sets
+ * LC_CTYPE from the environment; no other locale category changes).
+ */
+bool TerminalIsUtf8();
+
+/*
+ * TerminalCellWidth: the cells a character takes on the console.
+ *
+ * Given a Unicode code point, no surrogate and at most U+10FFFF.
+ * Returned: 0 for a combining or other zero-width character, 1, 2 for a
+ * wide character, or -1 when the system does not know the character.
+ * Notes: asked only when TerminalIsUtf8 is true.  POSIX: wcwidth.
+ */
+int TerminalCellWidth(char32_t c);
+
+// Gives the console back the mode it had before TerminalOpen, for good: a
+// later continue after a stop leaves it so.  Safe to call more than once,
+// and from a signal handler.
 void TerminalRestore();
 
-// Writes text at the cursor, without a line end, control bytes shown as
-// VisibleText (console.hpp) shows them.
+// Writes text at the cursor, without a line end; the cells it takes are
+// those that NextShownCharacter (console.hpp) gives, character by
+// character.  A control byte takes one cell: on a terminal it shows as
+// VisibleText (console.hpp) shows it; on the Windows console, which cannot
+// be driven by the bytes in its cells, it is stored there as it is and
+// shows as the console font's symbol for it.
 void TerminalWrite(std::string_view text);
 
 // Moves the cursor to the first column of the next row.
@@ -159,6 +238,51 @@ void TerminalRestoreCursor();
 ConsoleKey TerminalNextKey();
 
 // ---------------------------------------------------------------------
+// The status line: progress of a long step on the interactive console
+// ---------------------------------------------------------------------
+
+// Called only when TerminalOpen returned true.  TerminalShowStatus and
+// TerminalClearStatus are called only on a row for which
+// TerminalStatusWidth returned more than 0 (the cursor at its start, right
+// after a line end), and nothing else is written there between the first
+// status and its blanking.
+
+/*
+ * TerminalStatusWidth: the cells a status text may fill on the current
+ * row without the terminal wrapping it.
+ *
+ * Returned: the width of a row less the cells the platform must keep free
+ * (on a POSIX terminal the last column: a text that reaches it leaves the
+ * cursor waiting to wrap); 0 when the console does not tell its width,
+ * and 0 when the console's column record says the row already holds text.
+ * Notes: asked before each update, so a resized window is followed.
+ */
+std::size_t TerminalStatusWidth();
+
+/*
+ * TerminalShowStatus: draw a status text on the current row.
+ *
+ * Given text of printable ASCII bytes (32 to 126) only, at most
+ * TerminalStatusWidth() of them.
+ * Returned: the row shows the text from its first column and nothing
+ * after it; a longer status drawn before is gone.
+ * Notes: the console's record of the cursor column (the one that
+ * TerminalWrite and TerminalEraseLastCell keep) is left as it was, so the
+ * text written after TerminalClearStatus lands where it would have
+ * without the status.  POSIX: CR, the text, ESC [ K, in one write.
+ */
+void TerminalShowStatus(std::string_view text);
+
+/*
+ * TerminalClearStatus: blank the row the status was drawn on.
+ *
+ * Returned: the row empty and the cursor at its start, as before the
+ * first TerminalShowStatus; the console's column record unchanged.
+ * Notes: POSIX: CR, ESC [ K.
+ */
+void TerminalClearStatus();
+
+// ---------------------------------------------------------------------
 // Standard input and output (the console without a terminal)
 // ---------------------------------------------------------------------
 
@@ -175,3 +299,17 @@ void StandardOutputWrite(std::string_view bytes);
 // ---------------------------------------------------------------------
 // ClockSeconds (driver/clock.hpp) is supplied by each backend's clock.cpp;
 // tests link a fixed clock in its place.
+
+/*
+ * MonotonicMilliseconds: a reading of the system's steady clock.
+ *
+ * Returned: milliseconds since a fixed point of the system's choosing
+ * (its start, typically).  Readings never decrease and do not follow
+ * changes of the wall clock, so their differences are elapsed time.
+ * Notes: for timing within one run, never for seeding.  Cheap (no system
+ * call where the system offers a faster way); the resolution may be as
+ * coarse as the system's clock tick (up to about 16 ms).  Supplied by
+ * each backend's monotonic_clock.cpp, which every program links: unlike
+ * ClockSeconds it has no test stand-in.
+ */
+std::int64_t MonotonicMilliseconds();

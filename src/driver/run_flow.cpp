@@ -10,6 +10,7 @@
 #include "common/real.hpp"
 #include "driver/console.hpp"
 #include "driver/files.hpp"
+#include "driver/progress.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -20,6 +21,11 @@ namespace {
 
 // The clone file's number in the open-file table.
 constexpr int kCloneFile = 1;
+
+// Exit statuses: the clone file was written in full, or the run ended
+// without one (a script can tell a failed run from a good one).
+constexpr int kCloneFileStatus = 0;
+constexpr int kNoCloneFileStatus = 1;
 
 // Asks for the orbit file's name up to three times; true with the name
 // when an existing path was given.
@@ -58,6 +64,8 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     int error = WriteEpochLine(kCloneFile, orbit.epoch);
+    // A long loop shows its progress on the terminal, blanked at the end.
+    Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
     for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
         // 1. Offsets, squared distance under the normal matrix, distance code.
@@ -71,14 +79,18 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
                                    orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
         // 3. The clone's four lines.
         error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, elements, code, d);
+        ProgressTick(progress, k + 1);
     }
+    ProgressEnd(progress);
     return error;
 }
 
-// Ends the run with the closing message and the key wait.
+// Ends the run with the closing message, the key wait and a line end, so
+// that whatever follows the run starts on a line of its own.
 void CloseWithKeyWait() {
     ConsoleWrite(" Press a key to terminate...");
     ConsoleWaitKey();
+    ConsoleLineEnd();
 }
 
 }  // namespace
@@ -87,10 +99,11 @@ int RunFlow() {
     // 1. Angle constants, before anything else.
     ComputeAngleConstants();
 
-    // 2. Orbit file name: three attempts, then the run ends quietly.
+    // 2. Orbit file name: three attempts, then the run ends without a
+    //    clone file.
     std::string orbitFileName;
     if (!AskOrbitFileName(orbitFileName)) {
-        return 0;
+        return kNoCloneFileStatus;
     }
 
     // 3. Clone file name: the answer as typed, with ".KRN" appended.
@@ -102,8 +115,9 @@ int RunFlow() {
     const std::int32_t count = CountValue(ConsoleReadLine());
     ConsoleLineEnd();
 
-    // 5. The orbit file; a scratch file that cannot be written or read back
-    //    ends the run with its reason instead of loading zeros.
+    // 5. The orbit file; one that cannot be read, and a scratch file that
+    //    cannot be written or read back, ends the run with its reason
+    //    instead of loading zeros.
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
@@ -111,7 +125,7 @@ int RunFlow() {
     if (!ReadOrbitFile(orbitFileName, orbit, covariance, normal, failure)) {
         ConsoleWrite(failure);
         ConsoleLineEnd();
-        return 1;
+        return kNoCloneFileStatus;
     }
     ParamMatrix factor = MakeParamMatrix(orbit.n);
 
@@ -124,7 +138,7 @@ int RunFlow() {
     if (errorFlag != 0) {
         ConsoleWrite("Something wrong in the input file! Program terminated.");
         ConsoleLineEnd();
-        return 0;
+        return kNoCloneFileStatus;
     }
 
     // 8 to 10. The clone file, written record by record, then closed.
@@ -135,18 +149,19 @@ int RunFlow() {
     CloseFile(kCloneFile);
 
     // 11. Closing message.  A file that could not be written completely is
-    //     named with the reason and never reported as written.
+    //     named with the reason and never reported as written; a written
+    //     one by its stored name and the directory that holds it.
     if (error != 0) {
         ConsoleWrite("Cannot write " + cloneFileName + ": " + ErrorText(error));
         ConsoleLineEnd();
         CloseWithKeyWait();
-        return 1;
+        return kNoCloneFileStatus;
     }
     ConsoleWrite("File ");
     ConsoleWrite(StoredName(cloneFileName));
     ConsoleWrite(" written to ");
-    ConsoleWrite(CurrentDirectory());
+    ConsoleWrite(DirectoryOf(cloneFileName));
     ConsoleLineEnd();
     CloseWithKeyWait();
-    return 0;
+    return kCloneFileStatus;
 }

@@ -5,7 +5,10 @@
  * RunFlow: conduct the dialog, read the orbit file, list and factor the
  * covariance, write the clone file and name it.
  *
- * Returns the exit status: 0 at each of the run's ends, 1 when a scratch
- * file or the clone file could not be written (the reason is shown).
+ * Returns the exit status: 0 when the clone file was written in full; 1 at
+ * every end that leaves no complete clone file: three names not found, an
+ * orbit file that cannot be read or is refused, a scratch file or the
+ * clone file that cannot be written, a covariance that cannot be factored
+ * (each end shows its own message).
  */
 int RunFlow();

@@ -34,8 +34,9 @@ constexpr std::int64_t kExponentUnderflow = -4933;
 // 2^127, the magnitude of a decimal number whose exponent is too large.
 constexpr Real kTwoTo127 = 170141183460469231731687303715884105728.0L;
 
-// 2^63, the first magnitude outside the signed 64-bit range.
-constexpr Real kTwoTo63 = 9223372036854775808.0L;
+// The ends of the clone count's signed 32-bit range.
+constexpr Real kCountMaximum = 2147483647.0L;
+constexpr Real kCountMinimum = -2147483648.0L;
 
 // Longest field that ReadNextNumber collects.
 constexpr std::size_t kFieldLimit = 255;
@@ -386,12 +387,19 @@ std::int32_t CountValue(std::string_view text) {
     // 1. The value, rounded to an integer, ties to even.
     const Real rounded = std::nearbyint(NumericValue(text));
 
-    // 2. Outside the signed 64-bit range (NaN and infinity included): 0.
-    if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) {
+    // 2. The signed 32-bit range, saturated: a count above it is the
+    //    largest count, one below it the most negative (the epoch line
+    //    only); NaN counts as 0.
+    if (std::isnan(rounded)) {
         return 0;
     }
+    if (rounded > kCountMaximum) {
+        return INT32_MAX;
+    }
+    if (rounded < kCountMinimum) {
+        return INT32_MIN;
+    }
 
-    // 3. The low 32 bits of the 64-bit two's complement.
-    const auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(rounded));
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
+    // 3. Within the range the value is exact.
+    return static_cast<std::int32_t>(rounded);
 }

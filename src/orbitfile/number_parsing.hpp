@@ -20,6 +20,6 @@ Real NumericValue(std::string_view text);
 bool ReadNextNumber(int n, Real& value);
 
 // The clone count of a typed answer: the value rounded to nearest, ties to
-// even; the low 32 bits of its 64-bit two's complement; 0 outside the
-// signed 64-bit range, for NaN and for infinity.
+// even, saturated to the signed 32-bit range: above 2147483647 it is
+// 2147483647, below -2147483648 it is -2147483648; NaN is 0.
 std::int32_t CountValue(std::string_view text);

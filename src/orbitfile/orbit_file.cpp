@@ -82,8 +82,9 @@ Real FieldValue(std::string_view line, Field field) {
     return NumericValue(Substring(line, field.column, field.width));
 }
 
-// The failure text for a scratch file: "Cannot write NAME: reason".
-std::string ScratchFailure(std::string_view verb, std::string_view name, int error) {
+// The failure text for a file: "Cannot write NAME: reason", "Cannot read
+// NAME: reason".
+std::string FileFailure(std::string_view verb, std::string_view name, int error) {
     return "Cannot " + std::string(verb) + " " + std::string(name) + ": " + ErrorText(error);
 }
 
@@ -116,36 +117,49 @@ int CopyBlock(int scratch, std::span<const std::string> block) {
  * Given:   covarianceBlock, normalBlock  the block lines
  * Returned:
  *          failure  "Cannot write NAME: reason" when a scratch file cannot
- *                   be created or written
+ *                   be created or written, or is a symbolic link
  * Returns: true on success.
  */
 bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
                        std::span<const std::string> normalBlock, std::string& failure) {
-    // 1. Create the scratch files; the orbit file stays open.
-    if (const int error = OpenForWriting(kCovarName, kCovarWrite); error != 0) {
+    // 1. Neither scratch file is ever written through a symbolic link (in a
+    //    folder that others can write to, a link would let them have this
+    //    run overwrite a file of their choice).  Both names are checked
+    //    before either file is created or cut, so a refused run leaves both
+    //    as they were; each open then refuses a link that appeared since.
+    for (const std::string_view name : {kCovarName, kNormalName}) {
+        if (IsSymbolicLink(name)) {
+            CloseAllFiles();
+            failure = FileFailure("write", name, kErrorSymbolicLink);
+            return false;
+        }
+    }
+
+    // 2. Create the scratch files; the orbit file stays open.
+    if (const int error = OpenForWritingNoFollow(kCovarName, kCovarWrite); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kCovarName, error);
+        failure = FileFailure("write", kCovarName, error);
         return false;
     }
-    if (const int error = OpenForWriting(kNormalName, kNormalWrite); error != 0) {
+    if (const int error = OpenForWritingNoFollow(kNormalName, kNormalWrite); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kNormalName, error);
+        failure = FileFailure("write", kNormalName, error);
         return false;
     }
 
-    // 2. Each block's lines from column 7 on.
+    // 3. Each block's lines from column 7 on.
     if (const int error = CopyBlock(kCovarWrite, covarianceBlock); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kCovarName, error);
+        failure = FileFailure("write", kCovarName, error);
         return false;
     }
     if (const int error = CopyBlock(kNormalWrite, normalBlock); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("write", kNormalName, error);
+        failure = FileFailure("write", kNormalName, error);
         return false;
     }
 
-    // 3. Close all three files.
+    // 4. Close all three files.
     CloseAllFiles();
     return true;
 }
@@ -243,12 +257,12 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
     // 5. Open both scratch files for reading.
     if (const int error = OpenForReading(kCovarName, kCovarRead); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("read", kCovarName, error);
+        failure = FileFailure("read", kCovarName, error);
         return false;
     }
     if (const int error = OpenForReading(kNormalName, kNormalRead); error != 0) {
         CloseAllFiles();
-        failure = ScratchFailure("read", kNormalName, error);
+        failure = FileFailure("read", kNormalName, error);
         return false;
     }
 
@@ -316,8 +330,13 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
                    ParamMatrix& normal, std::string& failure) {
     failure.clear();
 
-    // 1. Open the orbit file; one that cannot be opened reads as empty lines.
-    OpenForReading(path, kOrbitFile);
+    // 1. Open the orbit file.  One that cannot be opened for reading, or
+    //    that is not a regular file, ends the reading with its reason before
+    //    anything is echoed or written.
+    if (const int error = OpenForReading(path, kOrbitFile); error != 0) {
+        failure = FileFailure("read", path, error);
+        return false;
+    }
 
     // 2. Lines 1 to 28, a missing line as empty text; had counts the lines
     //    before the first that could not be read.

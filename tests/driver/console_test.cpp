@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -54,6 +55,27 @@ std::string ShownControls() {
     return "P>" + std::string(33, '^') + "\xe9<";
 }
 
+/*
+ * UseCharacterSet: in a child before exec, the locale whose character set
+ * the program takes for the terminal's: LC_CTYPE set, LC_ALL (which would
+ * override it) removed.  The tests choose it rather than inherit the
+ * user's.
+ */
+void UseCharacterSet(const char* locale) {
+    unsetenv("LC_ALL");
+    setenv("LC_CTYPE", locale, 1);
+}
+
+// True when the C.UTF-8 locale is installed.
+bool HaveUtf8Locale() {
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr)) {
+        return false;
+    }
+    freelocale(utf8);
+    return true;
+}
+
 // Termios fields that make up a terminal's mode.
 bool SameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -88,7 +110,8 @@ protected:
      * controlling terminal; standard input is a pipe holding bytes that
      * must never be read, standard output a file that must stay empty.
      */
-    void StartOnPty(unsigned short columns, int lines, bool ignoreHup = false) {
+    void StartOnPty(unsigned short columns, int lines, const char* mode = nullptr,
+                    const char* characterSet = "C") {
         winsize size{};
         size.ws_col = columns;
         size.ws_row = 24;
@@ -116,8 +139,8 @@ protected:
             close(stdinRead_);
             close(stdinWrite_);
             close(stdoutFd);
-            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(),
-                  ignoreHup ? "ignore-hup" : nullptr, nullptr);
+            UseCharacterSet(characterSet);
+            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(), mode, nullptr);
             _exit(127);
         }
         close(stdoutFd);
@@ -126,9 +149,10 @@ protected:
     /*
      * StartWithoutTerminal: the probe in a session with no controlling
      * terminal; standard input is a pipe that receives input and is then
-     * closed, standard output a file.
+     * closed, standard output a file.  The locale's character set is UTF-8:
+     * without a terminal it changes nothing.
      */
-    void StartWithoutTerminal(int lines, const std::string& input) {
+    void StartWithoutTerminal(int lines, const std::string& input, const char* mode = nullptr) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         stdinRead_ = fds[0];
@@ -145,7 +169,8 @@ protected:
             close(stdinRead_);
             close(stdinWrite_);
             close(stdoutFd);
-            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(), nullptr);
+            UseCharacterSet("C.UTF-8");
+            execl(CONSOLE_PROBE, "console_probe", outFile_.c_str(), count.c_str(), mode, nullptr);
             _exit(127);
         }
         close(stdoutFd);
@@ -273,6 +298,8 @@ TEST_F(Console, TypedLinesOnTheTerminal) {
         {"control keys, Ctrl+C, Ctrl+Z, Ctrl+\\ among them", std::string("x\x03\x1a\x1c\t\x00\x01y\r", 9), "xy",
          "xy\r\n"},
         {"bytes above 127", "\xc3\xa9\xff\r", "\xc3\xa9\xff", "\xc3\xa9\xff\r\n"},
+        {"another character set: Backspace takes one byte of a UTF-8 sequence",
+         "a\xc3\xa9\x7fx\r", "a\xc3x", "a\xc3\xa9\b \bx\r\n"},
         {"Enter alone", "\r", "", "\r\n"},
         {"LF ends a line", "lf\n", "lf", "lf\r\n"},
         {"CR LF is one Enter", "crlf\r\n", "crlf", "crlf\r\n"},
@@ -344,6 +371,79 @@ TEST_F(Console, TypedLinesOnTheTerminal) {
     EXPECT_STREQ(rest, "never read\n");
 }
 
+TEST_F(Console, TypedLinesOnAUtf8Terminal) {
+    // Backspace takes a whole character, all bytes of its sequence, and
+    // erases its cells; a character is echoed once its last byte is in.
+    // Widths: e-acute 1, U+4E2D 2, U+20000 2, U+0301 (combining) 0.
+    if (!HaveUtf8Locale()) {
+        GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    }
+    const std::string erase = "\b \b";
+    const std::vector<TypedLine> cases = {
+        {"two-byte character", "a\xc3\xa9\x7fx\r", "ax", "a\xc3\xa9" + erase + "x\r\n"},
+        {"wide three-byte character", "b\xe4\xb8\xad\x7f\r", "b", "b\xe4\xb8\xad" + erase + erase + "\r\n"},
+        {"wide four-byte character", "\xf0\xa0\x80\x80\x7f" "c\r", "c",
+         "\xf0\xa0\x80\x80" + erase + erase + "c\r\n"},
+        {"characters erased one after another", "\xc3\xa9\xe4\xb8\xad\x7f\x7f" "d\r", "d",
+         "\xc3\xa9\xe4\xb8\xad" + erase + erase + erase + "d\r\n"},
+        {"combining mark: taken off its letter, the letter shown again", "e\xcc\x81\x7f\r", "e",
+         "e\xcc\x81" + erase + "e\r\n"},
+        {"lone continuation byte: one byte", "f\x80\x7f\r", "f", "f\x80" + erase + "\r\n"},
+        {"overlong form: one byte each", "\xc0\x80\x7f\r", "\xc0", "\xc0\x80" + erase + "\r\n"},
+        {"surrogate: one byte each", "\xed\xa0\x80\x7f\r", "\xed\xa0", "\xed\xa0\x80" + erase + "\r\n"},
+        {"beyond U+10FFFF: one byte each", "\xf4\x90\x80\x80\x7f\r", "\xf4\x90\x80",
+         "\xf4\x90\x80\x80" + erase + "\r\n"},
+        {"sequence cut short by a letter", "\xc3z\x7f\x7f" "g\r", "g", "\xc3z" + erase + erase + "g\r\n"},
+        {"bytes of a sequence still arriving, erased unseen", "h\xe4\xb8\x7f\x7f\r", "h", "h\r\n"},
+        {"sequence never ended: shown at Enter", "i\xe4\xb8\r", "i\xe4\xb8", "i\xe4\xb8\r\n"},
+    };
+    StartOnPty(80, static_cast<int>(cases.size()), nullptr, "C.UTF-8");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(WaitShown("L>", static_cast<int>(i) + 1)) << cases[i].what;
+        Type(cases[i].keys);
+    }
+    ASSERT_TRUE(WaitShown("Key"));
+    Type("k");
+    int status = 0;
+    ASSERT_TRUE(WaitExit(&status));
+    const std::vector<std::string> reported = Reported();
+    ASSERT_EQ(reported.size(), cases.size() + 1);
+    std::string expected = ShownControls() + "\r\n";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(reported[i], Hex(cases[i].line)) << cases[i].what;
+        expected += "L>\x1b[?25h" + cases[i].echo;
+    }
+    expected += "Key";
+    Drain(50);
+    EXPECT_EQ(Hex(shown_), Hex(expected));
+}
+
+TEST_F(Console, WideCharacterAtTheRowEnd) {
+    // Ten columns; "L>" takes two.  A wide character that finds one cell
+    // left goes to the next row, that cell left blank: erasing it and then
+    // the letter before goes back to the column before the blank.  One
+    // that fills the row exactly is erased from the last column.
+    if (!HaveUtf8Locale()) {
+        GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    }
+    StartOnPty(10, 2, nullptr, "C.UTF-8");
+    ASSERT_TRUE(WaitShown("L>"));
+    Type("abcdefg\xe4\xb8\xad\x7f\x7fZ\r");
+    ASSERT_TRUE(WaitShown("L>", 2));
+    Type("abcdef\xe4\xb8\xad\x7fY\r");
+    ASSERT_TRUE(WaitShown("Key"));
+    Type("k");
+    int status = 0;
+    ASSERT_TRUE(WaitExit(&status));
+    const std::vector<std::string> expected = {Hex("abcdefZ"), Hex("abcdefY"), "waited"};
+    EXPECT_EQ(Reported(), expected);
+    Drain(50);
+    const std::string first = "L>\x1b[?25habcdefg\xe4\xb8\xad\b \b\b \b\x1b[A\r\x1b[8C \r\x1b[8CZ\r\n";
+    const std::string toLast = "\r\x1b[9C";
+    const std::string second = "L>\x1b[?25habcdef\xe4\xb8\xad" + toLast + " " + toLast + "\b \bY\r\n";
+    EXPECT_NE(shown_.find(first + second + "Key"), std::string::npos) << Hex(shown_);
+}
+
 TEST_F(Console, TypedAheadKeysCount) {
     // Everything typed before the probe asks for it: two lines and the key.
     StartOnPty(80, 2);
@@ -381,6 +481,49 @@ TEST_F(Console, BackspaceAcrossTheRowEnd) {
     EXPECT_NE(shown_.find(first + second + "Key"), std::string::npos) << Hex(shown_);
 }
 
+struct StatusCase {
+    unsigned short columns;
+    const char* width;       // the status width reported at the row's start
+    std::string drawn;       // what the status steps show
+};
+
+TEST_F(Console, StatusLineOnItsRowLeavesTheColumnRecord) {
+    // The width leaves the last column free; drawing and blanking keep the
+    // column record at the row's start, so the width is the same after
+    // them, and 0 once the row holds text.  A terminal that does not tell
+    // its width gets no status.
+    const std::vector<StatusCase> cases = {
+        {40, "width 39", "\rstatus one\x1b[K\rtwo\x1b[K\r\x1b[K"},
+        {0, "width 0", ""},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns");
+        StartOnPty(c.columns, 1, "status");
+        ASSERT_TRUE(WaitShown("L>"));
+        Type("ok\r");
+        ASSERT_TRUE(WaitShown("Key"));
+        Type("k");
+        int status = 0;
+        ASSERT_TRUE(WaitExit(&status));
+        const std::vector<std::string> expected = {c.width, c.width, "width 0", Hex("ok"), "waited"};
+        EXPECT_EQ(Reported(), expected);
+        Drain(50);
+        EXPECT_EQ(Hex(shown_), Hex(ShownControls() + "\r\n" + c.drawn + "T\r\nL>\x1b[?25hok\r\nKey"));
+        for (int* fd : {&master_, &slave_, &stdinRead_, &stdinWrite_}) {
+            close(*fd);
+            *fd = -1;
+        }
+        shown_.clear();
+    }
+    // Without a terminal: width 0 throughout, and nothing of a status.
+    StartWithoutTerminal(1, "ok\n", "status");
+    int status = 0;
+    ASSERT_TRUE(WaitExit(&status));
+    const std::vector<std::string> expected = {"width 0", "width 0", "width 0", Hex("ok"), "waited"};
+    EXPECT_EQ(Reported(), expected);
+    EXPECT_EQ(Hex(ReadFile(stdoutFile_)), Hex(ShownControls() + "\nT\nL>ok\nKey"));
+}
+
 TEST_F(Console, BreakSignalsAreIgnoredAndTerminateRestores) {
     StartOnPty(80, 3);
     ASSERT_TRUE(WaitShown("L>"));
@@ -411,7 +554,7 @@ TEST_F(Console, ClosedTerminalEndsTheRun) {
     // status 1.  Either way promptly, and without reaching the key wait.
     for (const bool ignoreHup : {false, true}) {
         SCOPED_TRACE(ignoreHup ? "SIGHUP ignored" : "SIGHUP default");
-        StartOnPty(80, 2, ignoreHup);
+        StartOnPty(80, 2, ignoreHup ? "ignore-hup" : nullptr);
         ASSERT_TRUE(WaitShown("L>"));
         Type("partial");
         ASSERT_TRUE(WaitShown("partial"));

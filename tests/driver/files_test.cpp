@@ -1,8 +1,10 @@
 // The open-file table on every platform: line reading, unbuffered
-// writing, holding a file without sharing, the number and path checks,
-// stored names and path attributes.  The error numbers checked here are
-// the portable layer's own; what the system says for a failure is checked
-// per platform (posix/files_test.cpp, windows/files_test.cpp).
+// writing, readers sharing a file and a writer holding it alone, what may
+// be read, the number and path checks, stored names, path attributes and
+// directories.  The error numbers checked here are the portable layer's
+// own and those every backend shares (kErrorInUse, ...); what the system
+// says for its own failures is checked per platform (posix/files_test.cpp,
+// windows/files_test.cpp).
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -111,25 +113,88 @@ TEST_F(Files, WritesGoOutAsGiven) {
     EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0\n", 8));
 }
 
-TEST_F(Files, HeldFileCannotBeOpenedAgain) {
-    // Held by this program under another number: every second open fails,
-    // and the failed open for writing leaves the file whole.
+TEST_F(Files, OpenForWritingTruncatesAnExistingFile) {
+    Put("old.txt", std::string(1000, 'q'));
+    ASSERT_EQ(OpenForWriting("old.txt", 1), 0);
+    ASSERT_EQ(WriteText(1, "x"), 0);
+    ASSERT_EQ(WriteLineEnd(1), 0);
+    CloseFile(1);
+    EXPECT_EQ(Get("old.txt"), "x\r\n");
+}
+
+
+TEST_F(Files, ReadersShareAFileAndAWriterHoldsItAlone) {
+    // Held for writing by this program under another number: no second
+    // open of either kind, and the refused open for writing cuts nothing.
     ASSERT_EQ(OpenForWriting("held.txt", 1), 0);
     ASSERT_EQ(WriteText(1, "keep"), 0);
-    EXPECT_NE(OpenForWriting("held.txt", 2), 0);
-    EXPECT_NE(OpenForReading("held.txt", 3), 0);
+    EXPECT_EQ(OpenForWriting("held.txt", 2), kErrorInUse);
+    EXPECT_EQ(OpenForReading("held.txt", 3), kErrorInUse);
     EXPECT_EQ(WriteText(2, "x"), EBADF);
     CloseFile(1);
     EXPECT_EQ(Get("held.txt"), "keep");
+    // Held for reading: further readers share it, a writer is refused and
+    // the file stays whole.
     ASSERT_EQ(OpenForReading("held.txt", 3), 0);
-    EXPECT_NE(OpenForReading("held.txt", 4), 0);
-    EXPECT_NE(OpenForWriting("held.txt", 4), 0);
-    CloseFile(3);
+    ASSERT_EQ(OpenForReading("held.txt", 5), 0);
+    EXPECT_EQ(OpenForWriting("held.txt", 4), kErrorInUse);
     EXPECT_EQ(Get("held.txt"), "keep");
+    std::string line;
+    EXPECT_EQ(ReadLine(5, line), 0);
+    EXPECT_EQ(line, "keep");
+    CloseFile(3);
+    CloseFile(5);
     EXPECT_EQ(OpenForWriting("held.txt", 4), 0);
     CloseFile(4);
     EXPECT_EQ(Get("held.txt"), "");
 }
+
+TEST_F(Files, ErrorTextOfTheFailuresNamedAlikeEverywhere) {
+    EXPECT_EQ(ErrorText(kErrorInUse), "in use by another run");
+    EXPECT_EQ(ErrorText(kErrorNotRegularFile), "not a regular file");
+    EXPECT_EQ(ErrorText(kErrorSymbolicLink), "it is a symbolic link");
+}
+
+TEST_F(Files, NumberInUseRefusesTheOpenAndKeepsTheEntry) {
+    Put("a.txt", "first\r\nsecond\r\n");
+    Put("b.txt", "other\r\n");
+    ASSERT_EQ(OpenForReading("a.txt", 1), 0);
+    std::string line;
+    ASSERT_EQ(ReadLine(1, line), 0);
+    EXPECT_EQ(OpenForReading("b.txt", 1), EBUSY);
+    EXPECT_EQ(OpenForWriting("new.txt", 1), EBUSY);
+    EXPECT_FALSE(std::filesystem::exists("new.txt"));
+    ASSERT_EQ(ReadLine(1, line), 0);
+    EXPECT_EQ(line, "second");
+    // The refused open did not lock b.txt.
+    EXPECT_EQ(OpenForReading("b.txt", 2), 0);
+}
+
+
+TEST_F(Files, WrongModeAndUnknownNumbers) {
+    Put("in.txt", "data\r\n");
+    ASSERT_EQ(OpenForReading("in.txt", 1), 0);
+    ASSERT_EQ(OpenForWriting("out.txt", 2), 0);
+    EXPECT_EQ(WriteText(1, "x"), EBADF);
+    EXPECT_EQ(WriteLineEnd(1), EBADF);
+    EXPECT_EQ(WriteText(7, "x"), EBADF);
+    std::string line = "junk";
+    EXPECT_EQ(ReadLine(2, line), EBADF);
+    EXPECT_EQ(line, "");
+    line = "junk";
+    EXPECT_EQ(ReadLine(7, line), EBADF);
+    EXPECT_EQ(line, "");
+    CloseFile(7);
+    CloseFile(1);
+    CloseFile(1);
+    EXPECT_EQ(ReadLine(1, line), EBADF);
+    // The entries still open work as before.
+    EXPECT_EQ(WriteText(2, "ok"), 0);
+    CloseFile(2);
+    EXPECT_EQ(Get("out.txt"), "ok");
+    EXPECT_EQ(Get("in.txt"), "data\r\n");
+}
+
 
 TEST_F(Files, RefusedPaths) {
     // Refused before the system is asked: nothing is created.
@@ -156,7 +221,7 @@ TEST_F(Files, DirectoryExistsButReadsAsNothing) {
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
     EXPECT_TRUE(FileExists("sub"));
     EXPECT_TRUE(FileExists("."));
-    EXPECT_NE(OpenForReading("sub", 1), 0);
+    EXPECT_EQ(OpenForReading("sub", 1), kErrorNotRegularFile);
     std::string line = "junk";
     EXPECT_NE(ReadLine(1, line), 0);
     EXPECT_EQ(line, "");
@@ -196,52 +261,10 @@ TEST_F(Files, CurrentDirectoryIsTheProcessDirectory) {
     EXPECT_EQ(CurrentDirectory(), std::filesystem::canonical(scratch_.dir / "Sub").string());
 }
 
-TEST_F(Files, OpenForWritingTruncatesAnExistingFile) {
-    Put("old.txt", std::string(1000, 'q'));
-    ASSERT_EQ(OpenForWriting("old.txt", 1), 0);
-    ASSERT_EQ(WriteText(1, "x"), 0);
-    ASSERT_EQ(WriteLineEnd(1), 0);
-    CloseFile(1);
-    EXPECT_EQ(Get("old.txt"), "x\r\n");
-}
-
-TEST_F(Files, NumberInUseRefusesTheOpenAndKeepsTheEntry) {
-    Put("a.txt", "first\r\nsecond\r\n");
-    Put("b.txt", "other\r\n");
-    ASSERT_EQ(OpenForReading("a.txt", 1), 0);
-    std::string line;
-    ASSERT_EQ(ReadLine(1, line), 0);
-    EXPECT_EQ(OpenForReading("b.txt", 1), EBUSY);
-    EXPECT_EQ(OpenForWriting("new.txt", 1), EBUSY);
-    EXPECT_FALSE(std::filesystem::exists("new.txt"));
-    ASSERT_EQ(ReadLine(1, line), 0);
-    EXPECT_EQ(line, "second");
-    // The refused open did not lock b.txt.
-    EXPECT_EQ(OpenForReading("b.txt", 2), 0);
-}
-
-TEST_F(Files, WrongModeAndUnknownNumbers) {
-    Put("in.txt", "data\r\n");
-    ASSERT_EQ(OpenForReading("in.txt", 1), 0);
-    ASSERT_EQ(OpenForWriting("out.txt", 2), 0);
-    EXPECT_EQ(WriteText(1, "x"), EBADF);
-    EXPECT_EQ(WriteLineEnd(1), EBADF);
-    EXPECT_EQ(WriteText(7, "x"), EBADF);
-    std::string line = "junk";
-    EXPECT_EQ(ReadLine(2, line), EBADF);
-    EXPECT_EQ(line, "");
-    line = "junk";
-    EXPECT_EQ(ReadLine(7, line), EBADF);
-    EXPECT_EQ(line, "");
-    CloseFile(7);
-    CloseFile(1);
-    CloseFile(1);
-    EXPECT_EQ(ReadLine(1, line), EBADF);
-    // The entries still open work as before.
-    EXPECT_EQ(WriteText(2, "ok"), 0);
-    CloseFile(2);
-    EXPECT_EQ(Get("out.txt"), "ok");
-    EXPECT_EQ(Get("in.txt"), "data\r\n");
+TEST_F(Files, DirectoryOfANameWithoutDirectoryIsTheCurrentOne) {
+    EXPECT_EQ(DirectoryOf("y.KRN"), CurrentDirectory());
+    EXPECT_EQ(DirectoryOf(".KRN"), CurrentDirectory());
+    EXPECT_EQ(DirectoryOf(std::string("a\0b", 3)), "");
 }
 
 }  // namespace

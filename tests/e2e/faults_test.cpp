@@ -7,11 +7,15 @@
 // standard input and output); runs that need a terminal, its mode or
 // signals at a chosen moment go through a pseudo-terminal.
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,7 +99,7 @@ struct FaultsTest : ::testing::Test {
 // ---------------------------------------------------------------------------
 // Broken orbit files.
 
-TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
+TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedIsNamedWithTheReason) {
     const std::string orbit = RealOrbit("433.eq0");
     if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
@@ -111,14 +115,91 @@ TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
     ASSERT_TRUE(TypeKeys(pty, "5\r"));
     int status = 0;
     ASSERT_TRUE(WaitEnd(pty, &status));
-    // The file reads as empty lines: zero matrices, the factorization fails.
+    // The open fails: its reason, status 1, no key wait, nothing written.
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string shown = FoldLineEnds(pty.shown);
-    EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h5\n\n\n\n\n\n\n\n")) << shown;
-    EXPECT_TRUE(Contains(shown, kFactorizationFailure)) << shown;
+    EXPECT_TRUE(shown.ends_with(std::string("Number of Clones ? \x1b[?25h5\n\nCannot read 433.eq0: ") +
+                                std::strerror(ENOENT) + "\n"))
+        << shown;
+    EXPECT_FALSE(Exists("COVAR.DAT"));
     EXPECT_FALSE(Exists("out.KRN"));
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+}
+
+struct UnreadableCase {
+    const char* what;
+    std::string name;     // as typed
+    std::string reason;   // after "Cannot read NAME: "
+};
+
+TEST_F(FaultsTest, OrbitFileThatCannotBeReadEndsTheRunAtOnce) {
+    // Each name exists, so the dialog goes on; the open after the three
+    // questions refuses it at once (a FIFO is not waited on, a device not
+    // read), names it with the reason and ends with status 1: no key wait,
+    // no scratch file, no clone file.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_EQ(mkfifo(Path("fifo.eq0").c_str(), 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(Path("sock.eq0").size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, Path("sock.eq0").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    WriteFileBytes(Path("secret.eq0"), orbit);
+    ASSERT_EQ(chmod(Path("secret.eq0").c_str(), 0200), 0);
+    // A writer holding the orbit file without sharing.
+    WriteFileBytes(Path("433.eq0"), orbit);
+    const int writer = open(Path("433.eq0").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+
+    std::vector<UnreadableCase> cases = {
+        {"FIFO without a writer", "fifo.eq0", "not a regular file"},
+        {"endless device", "/dev/zero", "not a regular file"},
+        {"socket", "sock.eq0", std::strerror(ENXIO)},
+        {"held by a writer", "433.eq0", "in use by another run"},
+    };
+    if (geteuid() != 0) {
+        // Root reads a file without read permission.
+        cases.push_back({"no read permission", "secret.eq0", std::strerror(EACCES)});
+    }
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessOptions options;
+        options.directory = dir;
+        options.input = c.name + "\nout\n2\n";
+        options.timeoutSeconds = 20;
+        ProcessResult run = RunWithoutTerminal(kExe, options);
+        run.output = FoldLineEnds(run.output);
+        EXPECT_EQ(run.signal, 0) << "killed after the time limit";
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.output.ends_with("Number of Clones ? 2\n\nCannot read " + c.name + ": " + c.reason + "\n"))
+            << run.output;
+        EXPECT_FALSE(Exists("COVAR.DAT"));
+        EXPECT_FALSE(Exists("NORMAL.DAT"));
+        EXPECT_FALSE(Exists("out.KRN"));
+    }
+    close(writer);
+    close(listener);
+}
+
+TEST_F(FaultsTest, RunsShareTheOrbitFileTheyRead) {
+    // Another run reading the orbit file holds it shared: this run reads
+    // it as well and writes its clone file.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    const int reader = open(Path("433.eq0").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH | LOCK_NB), 0);
+    const ProcessResult run = Run("433.eq0\nout\n2\n");
+    close(reader);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "File out.KRN written to ")) << run.output;
+    EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
 }
 
 TEST_F(FaultsTest, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
@@ -139,7 +220,7 @@ TEST_F(FaultsTest, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
     const ProcessResult run = Run("big.eq0\nout\n5\n");
     const long long elapsed = NowMs() - start;
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 1);
     // The empty lines 7 to 11 echoed, the empty line, six zero rows, the
     // failure; no clone file.
     EXPECT_TRUE(Contains(run.output, "Number of Clones ? 5\n\n\n\n\n\n\n\n")) << run.output.substr(0, 400);
@@ -248,21 +329,19 @@ TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
 
 struct HeldFileCase {
     const char* held;          // the file another run holds
-    const char* message;       // what this run shows, or nullptr
-    int exitStatus;
+    const char* message;       // what this run shows
     bool keyWait;              // " Press a key to terminate..." shown
 };
 
 TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
     const std::string orbit = RealOrbit("433.eq0");
     if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
-    const std::string busy = std::strerror(EWOULDBLOCK);
     const std::vector<HeldFileCase> cases = {
-        {"COVAR.DAT", "Cannot write COVAR.DAT: ", 1, false},
-        {"NORMAL.DAT", "Cannot write NORMAL.DAT: ", 1, false},
-        {"out.KRN", "Cannot write out.KRN: ", 1, true},
-        // An orbit file that cannot be opened reads as empty lines.
-        {"433.eq0", nullptr, 0, false},
+        {"COVAR.DAT", "Cannot write COVAR.DAT: in use by another run\n", false},
+        {"NORMAL.DAT", "Cannot write NORMAL.DAT: in use by another run\n", false},
+        {"out.KRN", "Cannot write out.KRN: in use by another run\n", true},
+        // The orbit file held by a writer: not read at all.
+        {"433.eq0", "Cannot read 433.eq0: in use by another run\n", false},
     };
     for (const HeldFileCase& c : cases) {
         SCOPED_TRACE(c.held);
@@ -270,7 +349,8 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
             std::filesystem::remove(entry.path());
         }
         WriteFileBytes(Path("433.eq0"), orbit);
-        // The other run: the file open and locked as the program locks it.
+        // The other run: the file open and locked as the program locks a
+        // file it writes.
         const std::string content = c.held == std::string("433.eq0") ? orbit : "held by another run\r\n";
         WriteFileBytes(Path(c.held), content);
         const int fd = open(Path(c.held).c_str(), O_RDWR | O_CLOEXEC);
@@ -279,13 +359,9 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
 
         const ProcessResult run = Run("433.eq0\nout\n2\n");
         close(fd);
-        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.output;
-        if (c.message != nullptr) {
-            EXPECT_TRUE(Contains(run.output, c.message + busy + "\n")) << run.output;
-            EXPECT_FALSE(Contains(run.output, "written to")) << run.output;
-        } else {
-            EXPECT_TRUE(Contains(run.output, kFactorizationFailure)) << run.output;
-        }
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+        EXPECT_FALSE(Contains(run.output, "written to")) << run.output;
         EXPECT_EQ(Contains(run.output, " Press a key to terminate..."), c.keyWait) << run.output;
         // The held file is untouched: the lock is taken before truncating.
         EXPECT_EQ(ReadFileBytes(Path(c.held)), content);
@@ -293,6 +369,77 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
             EXPECT_FALSE(Exists("out.KRN"));
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Scratch files in a folder that others can write to.
+
+struct ScratchLinkCase {
+    const char* what;
+    const char* covar;    // COVAR.DAT: a link to this, or a plain file when null
+    const char* normal;   // NORMAL.DAT: likewise
+    const char* refused;  // the scratch file named in the message
+};
+
+TEST_F(FaultsTest, ScratchFilesAreNeverWrittenThroughALink) {
+    // A symbolic link in a scratch file's place is refused, whether its
+    // target exists or not; both names are checked before either file is
+    // created or cut, so neither a target nor a plain scratch file is
+    // touched.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    const std::vector<ScratchLinkCase> cases = {
+        {"COVAR.DAT to a file", "victim", nullptr, "COVAR.DAT"},
+        {"NORMAL.DAT to a file", nullptr, "victim", "NORMAL.DAT"},
+        {"COVAR.DAT dangling", "absent", nullptr, "COVAR.DAT"},
+        {"NORMAL.DAT dangling", nullptr, "absent", "NORMAL.DAT"},
+        {"both to files", "victim", "victim2", "COVAR.DAT"},
+    };
+    const std::string precious = "another user's file\n";
+    const std::string plainScratch = "an earlier run's scratch\r\n";
+    for (const ScratchLinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::filesystem::remove(entry.path());
+        }
+        WriteFileBytes(Path("433.eq0"), orbit);
+        WriteFileBytes(Path("victim"), precious);
+        WriteFileBytes(Path("victim2"), precious);
+        for (const auto& [name, target] : {std::pair{"COVAR.DAT", c.covar}, std::pair{"NORMAL.DAT", c.normal}}) {
+            if (target != nullptr) {
+                std::filesystem::create_symlink(target, Path(name));
+            } else {
+                WriteFileBytes(Path(name), plainScratch);
+            }
+        }
+        const ProcessResult run = Run("433.eq0\nout\n2\n");
+        EXPECT_EQ(run.exitStatus, 1) << run.output;
+        EXPECT_TRUE(run.output.ends_with(std::string("Cannot write ") + c.refused + ": it is a symbolic link\n"))
+            << run.output;
+        EXPECT_EQ(ReadFileBytes(Path("victim")), precious);
+        EXPECT_EQ(ReadFileBytes(Path("victim2")), precious);
+        EXPECT_FALSE(std::filesystem::exists(Path("absent")));
+        for (const auto& [name, target] : {std::pair{"COVAR.DAT", c.covar}, std::pair{"NORMAL.DAT", c.normal}}) {
+            if (target == nullptr) {
+                EXPECT_EQ(ReadFileBytes(Path(name)), plainScratch) << name;
+            } else {
+                EXPECT_TRUE(std::filesystem::is_symlink(Path(name))) << name;
+            }
+        }
+        EXPECT_FALSE(Exists("out.KRN"));
+    }
+}
+
+TEST_F(FaultsTest, CloneFileFollowsALinkAsAnyFileDoes) {
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    std::filesystem::create_directory(Path("keep"));
+    std::filesystem::create_symlink("keep/real.KRN", Path("out.KRN"));
+    const ProcessResult run = Run("433.eq0\nout\n2\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(Lines(ReadFileBytes(Path("keep/real.KRN"))).size(), 1u + 4u * 3u);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out.KRN")));
 }
 
 // ---------------------------------------------------------------------------
@@ -345,6 +492,94 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
     }
 }
 
+TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+    // kill -TSTP, then fg: stopped, the program has given the terminal its
+    // mode back; continued, it takes raw mode again, even after the shell
+    // has put its own mode on the terminal meanwhile.  Once in the dialog,
+    // once at the key wait.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    WriteFileBytes(Path("433.eq0"), orbit);
+    PtyOptions options;
+    options.asJob = true;
+    StartProgram(options);
+    const auto stopAndContinue = [this](const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
+        ASSERT_EQ(kill(pty.job, SIGTSTP), 0);
+        ASSERT_TRUE(WaitStopped(pty.job, true));
+        EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+        // The shell's own mode while it has the terminal.
+        ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &pty.before), 0);
+        ASSERT_EQ(kill(pty.job, SIGCONT), 0);
+        ASSERT_TRUE(WaitStopped(pty.job, false));
+        const long long end = NowMs() + 5000;
+        while (SameMode(pty.before, CurrentMode(pty)) && NowMs() < end) {
+            DrainPty(pty, 10);
+        }
+        EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty))) << "raw mode not taken again";
+    };
+    ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+    ASSERT_TRUE(TypeKeys(pty, "433.e"));
+    ASSERT_TRUE(WaitShown(pty, "433.e"));
+    stopAndContinue("in the dialog");
+    // Keys act one by one again: Backspace edits, Enter ends the line.
+    ASSERT_TRUE(TypeKeys(pty, "X\x7fq0\rout\r2\r"));
+    ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
+    stopAndContinue("at the key wait");
+    // One key ends the wait, without Enter and without an echo.
+    ASSERT_TRUE(TypeKeys(pty, "k"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(pty.shown.ends_with(" Press a key to terminate...\r\n")) << pty.shown;
+    EXPECT_TRUE(Contains(pty.shown, "433.eX\b \bq0\r\n")) << pty.shown;
+    EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
+    EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+}
+
+struct TypedNameCase {
+    const char* characterSet;
+    std::string keys;     // the clone file's name as typed, Backspace included
+    std::string stored;   // the clone file made
+};
+
+TEST_F(FaultsTest, TypedNameIsWhatTheTerminalShows) {
+    // On a UTF-8 terminal Backspace takes the whole last character; on a
+    // terminal with another character set, one byte, as each byte is one
+    // character there.
+    const std::string orbit = RealOrbit("433.eq0");
+    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    freelocale(utf8);
+    WriteFileBytes(Path("433.eq0"), orbit);
+    const std::vector<TypedNameCase> cases = {
+        {"C.UTF-8", "a\xc3\xa9\x7fx", "ax.KRN"},
+        {"C.UTF-8", "w\xe4\xb8\xad\x7f", "w.KRN"},
+        {"C", "a\xc3\xa9\x7fx", "a\xc3x.KRN"},
+    };
+    for (const TypedNameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.characterSet) + " " + c.stored);
+        StopPty(pty);
+        pty = PtyProcess();
+        PtyOptions options;
+        options.characterSet = c.characterSet;
+        StartProgram(options);
+        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+        ASSERT_TRUE(TypeKeys(pty, "433.eq0\r" + c.keys + "\r0\r"));
+        ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
+        ASSERT_TRUE(TypeKeys(pty, "k"));
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(Contains(pty.shown, "File " + c.stored + " written to ")) << pty.shown;
+        EXPECT_TRUE(Exists(c.stored));
+        std::filesystem::remove(Path(c.stored));
+    }
+}
+
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
     const std::string orbit = RealOrbit("433.eq0");
     if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
@@ -386,7 +621,9 @@ TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
     EXPECT_TRUE(Contains(shown, "Output KRN Filename, without extension ? \x1b[?25hout\r\n")) << shown;
     EXPECT_TRUE(Contains(shown, "Number of Clones ? \x1b[?25h2\r\n\r\n")) << shown;
     const std::string where = std::filesystem::canonical(dir).string();
-    EXPECT_TRUE(Contains(shown, "File out.KRN written to " + where + "\r\n Press a key to terminate...")) << shown;
+    // After the key, a line end: the shell's prompt starts a line of its own.
+    EXPECT_TRUE(shown.ends_with("File out.KRN written to " + where + "\r\n Press a key to terminate...\r\n"))
+        << shown;
     // The answers as the program took them: 433.eq0, out, 2.
     EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
     // Standard output empty, standard input unread, the mode as before.

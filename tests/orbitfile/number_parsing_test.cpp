@@ -196,6 +196,8 @@ TEST(NumericValue, RadixForms) {
 }
 
 TEST(CountValue, TypedAnswers) {
+    constexpr std::int32_t kMax = 2147483647;
+    constexpr std::int32_t kMin = -2147483647 - 1;
     struct Case {
         const char* text;
         std::int32_t expected;
@@ -213,21 +215,37 @@ TEST(CountValue, TypedAnswers) {
         {"1.5", 2},
         {"2.6", 3},
         {"10", 10},
-        {"4294967296", 0},
-        {"4294967295", -1},
-        {"4294967297", 1},
-        {"2147483648", -2147483647 - 1},
-        {"1E30", 0},
-        {"-1E30", 0},
-        {"1E5000", 0},
-        // Just inside and just outside the signed 64-bit range; the low
-        // 32 bits worked out by hand (9223372036854775800 = 2^63 - 8).
-        {"9223372036854775807", -8},
-        {"-9223372036854775807", 8},
-        {"-9.2E18", 1650982912},
-        {"9.3E18", 0},
-        {"-9.3E18", 0},
-        {"&H8000000000000001", 1},
+        // The ends of the signed 32-bit range, and the ties next to them:
+        // 2147483646.5 rounds to the even 2147483646, 2147483647.5 to the
+        // even 2147483648, one past the end; likewise below.
+        {"2147483647", kMax},
+        {"2147483646.5", 2147483646},
+        {"2147483647.4", kMax},
+        {"2147483647.5", kMax},
+        {"2147483648", kMax},
+        {"-2147483648", kMin},
+        {"-2147483647.5", kMin},
+        {"-2147483648.5", kMin},
+        {"-2147483649", kMin},
+        // Beyond the range the count saturates instead of wrapping modulo
+        // 2^32: a large count stays large, a negative one negative.
+        {"4294967295", kMax},
+        {"4294967296", kMax},
+        {"4294967301", kMax},
+        {"3e9", kMax},
+        {"1e10", kMax},
+        {"-3e9", kMin},
+        {"-1e10", kMin},
+        {"1E30", kMax},
+        {"-1E30", kMin},
+        {"9223372036854775807", kMax},
+        {"-9223372036854775809", kMin},
+        // 2^127, the value of a decimal exponent out of range.
+        {"1E5000", kMax},
+        {"-1E5000", kMin},
+        // Radix forms: &H8000000000000001 is a negative 64-bit value.
+        {"&H8000000000000001", kMin},
+        {"&H7FFFFFFF", kMax},
         {"&HFFFF", -1},
     };
     for (const Case& c : cases) {

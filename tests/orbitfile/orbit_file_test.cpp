@@ -24,55 +24,12 @@
 #include "support/real_bits.hpp"
 #include "support/scratch_directory.hpp"
 #include "orbitfile/orbit_reading.hpp"
+#include "orbitfile/well_formed_orbit.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-
-// A well-formed orbit file of 28 lines, n = 6.  The columns around every
-// header field hold digits or signs, so a field cut one column too wide
-// or too narrow changes its value.
-std::vector<std::string> WellFormedLines() {
-    return {
-        "format  = 'OEF2.0'       ! file format",
-        "rectype = 'ML'           ! record type (1L/ML)",
-        "refsys  = ECLM J2000     ! default reference system",
-        "! no END_OF_HEADER line: read by the fixed layout alone",
-        "TEST1",
-        "! Equinoctial elements: a, e*sin(LP), e*cos(LP), tan(i/2)*sin(LN), tan(i/2)*cos(LN), mean long.",
-        // cols 1-7 | 8-29 a | 30-31 | 32-49 h | 50-51 | 52-69 k | 70-72 |
-        // 73-90 p | 91-93 | 94-111 q | 112 | 113-129 lambda | after
-        " EQU 9-1.4597513976025835E+00770.2858596840220607" "55-0.187526292392717"
-        "123-0.001113623441851456-0.0019698233459758" "34.94126299960620" "999 TRAILER",
-        // cols 9-24 epoch, col 25 a digit
-        " MJD  9-57291.95816608205 TDT",
-        // cols 7-12 H, col 13 a digit
-        " MAG 922.9615 0.150",
-        "! Non-grav parameters: model used, actual number in use, dimension",
-        // col 16 n, its neighbours digits
-        " LSP   0  0   968",
-        "! RMS    7.65469E-05   2.84554E-05",
-        "! EIG   2.03827E-08   2.27783E-08",
-        "! WEA   0.82858   0.30801",
-        // Covariance: entry (i, j) is 10 i + j, read row by row.
-        " COV  11 12 13",
-        "COV999   14,15   16",
-        " COV   22  23 \t24",
-        " COV   25 ,26 33",
-        " COV   34 35 36  ",
-        " COV   44 45 46",
-        " COV   55 56 66",
-        // Normal matrix: entry (i, j) is -(100 i + j) / 8, exact.
-        " NOR  -12.625 -12.75 -12.875",
-        " NOR  -13 -13.125 -13.25",
-        " NOR  -25.25 -25.375 -25.5",
-        " NOR  -25.625 -25.75 -37.875",
-        " NOR  -38 -38.125 -38.25",
-        " NOR  -50.5 -50.625 -50.75",
-        " NOR  -63.125 -63.25 -75.75",
-    };
-}
 
 // The stream of numbers in the blocks above, in reading order.
 std::vector<Real> CovarianceStream() {
@@ -86,16 +43,6 @@ std::vector<Real> NormalStream() {
         }
     }
     return values;
-}
-
-// The scratch text of seven block lines: each from column 7, with CR LF.
-std::string ScratchOf(const std::vector<std::string>& lines, std::size_t first) {
-    std::string text;
-    for (std::size_t i = first; i < first + 7; ++i) {
-        const std::string& line = i < lines.size() ? lines[i] : std::string();
-        text += (line.size() > 6 ? line.substr(6) : std::string()) + "\r\n";
-    }
-    return text;
 }
 
 // The echo of lines 7 to 11 and the closing empty line.
@@ -334,19 +281,31 @@ TEST_F(OrbitFileTest, CtrlZInTheHeader) {
     EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
-TEST_F(OrbitFileTest, MissingOrbitFileReadsAsEmptyLines) {
-    const Outcome out = ReadOrbitOutcome("NO_SUCH_FILE.EQ0");
-    EXPECT_TRUE(out.ok);
-    EXPECT_EQ(out.failure, "");
-    EXPECT_EQ(out.echo, "\n\n\n\n\n\n");
-    NominalOrbit zero;
-    zero.epoch = 2400000.5L;
-    ExpectOrbit(out.orbit, zero, "empty");
-    ExpectUpperTriangle(out.covariance, 6, {}, "covariance");
-    ExpectUpperTriangle(out.normal, 6, {}, "normal");
-    EXPECT_EQ(out.covarBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(out.normalBytes, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    ExpectReaderFilesClosed();
+TEST_F(OrbitFileTest, OrbitFileThatCannotBeReadIsAFailure) {
+    // A missing file and a directory: the reason (for the missing file the
+    // system's words for that open's failure), nothing echoed, no scratch
+    // file, no file left open.
+    ASSERT_TRUE(fs::create_directory("sub"));
+    const int missing = OpenForReading("NO_SUCH_FILE.EQ0", 9);
+    ASSERT_NE(missing, 0);
+    struct Case {
+        const char* path;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"NO_SUCH_FILE.EQ0", "Cannot read NO_SUCH_FILE.EQ0: " + ErrorText(missing)},
+        {"sub", "Cannot read sub: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome out = ReadOrbitOutcome(c.path);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.failure, c.failure);
+        EXPECT_EQ(out.echo, "");
+        EXPECT_FALSE(out.covarExists);
+        EXPECT_FALSE(fs::exists("NORMAL.DAT"));
+        ExpectReaderFilesClosed();
+    }
 }
 
 TEST_F(OrbitFileTest, ScratchFilesOverwriteEarlierOnes) {
@@ -379,25 +338,6 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
         EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
         CloseFile(1);
     }
-}
-
-TEST_F(OrbitFileTest, ScratchWriteThatFails) {
-    // A scratch file that opens but takes no bytes (the full device):
-    // the first write fails with the system's reason.
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    fs::create_symlink("/dev/full", "NORMAL.DAT");
-    WriteBytes("ORBIT.EQ0", Join(WellFormedLines(), "\r\n"));
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::string failure;
-    EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
-    EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(ENOSPC));
-    // COVAR.DAT was written in full before the failure.
-    EXPECT_EQ(ReadBytes("COVAR.DAT"), ScratchOf(WellFormedLines(), 14));
-    ExpectReaderFilesClosed();
 }
 
 // The real orbit files, when present: each loads with n from its line 11,
@@ -456,7 +396,7 @@ TEST_F(OrbitFileTest, RealOrbitFiles) {
         // The block numbers, split at blanks from column 7.
         for (int block = 0; block < 2; ++block) {
             std::vector<Real> values;
-            for (std::size_t i = 14 + 7 * block; i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
+            for (std::size_t i = 14 + 7 * static_cast<std::size_t>(block); i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
                 std::istringstream words(lines[i].substr(6));
                 for (std::string word; words >> word;) {
                     values.push_back(NumericValue(word));

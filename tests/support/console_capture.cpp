@@ -32,3 +32,8 @@ std::string ConsoleReadLine() {
 }
 
 void ConsoleWaitKey() { ++consoleKeyWaits; }
+
+// No terminal here, so no status line.
+std::size_t ConsoleStatusWidth() { return 0; }
+void ConsoleShowStatus(std::string_view) {}
+void ConsoleClearStatus() {}

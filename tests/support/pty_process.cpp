@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,7 +27,64 @@ void CloseIfOpen(int& fd) {
     }
 }
 
+/*
+ * StartJob: in the child that leads the session, fork the program's
+ * process as a shell forks a foreground job.  The leader reports the
+ * job's pid on reportFd, waits for the job and ends as it ended; only the
+ * job returns from here.
+ */
+void StartJob(int terminal, int reportFd) {
+    const pid_t job = fork();
+    if (job < 0) {
+        _exit(126);
+    }
+    if (job == 0) {
+        // The job: a process group of its own, the terminal's foreground.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(terminal, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        close(reportFd);
+        return;
+    }
+    setpgid(job, job);
+    if (write(reportFd, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
+        _exit(126);
+    }
+    for (int fd = 0; fd < 1024; ++fd) {
+        close(fd);
+    }
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0) {
+        if (errno != EINTR) {
+            _exit(126);
+        }
+    }
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
 }  // namespace
+
+bool WaitStopped(pid_t pid, bool stopped) {
+    const long long end = NowMs() + kWaitMs;
+    while (NowMs() < end) {
+        // The state is the first field after the command's name in (...).
+        const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size()) {
+            const char state = stat[close + 2];
+            if ((state == 'T') == stopped) {
+                return true;
+            }
+        }
+        SleepMs(10);
+    }
+    return false;
+}
 
 long long NowMs() {
     timespec t{};
@@ -38,10 +97,10 @@ void SleepMs(int ms) {
 }
 
 bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProcess& p) {
-    return StartOnPty(std::vector<std::string>{program}, options, p);
+    return StartCommandOnPty(std::vector<std::string>{program}, options, p);
 }
 
-bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options, PtyProcess& p) {
+bool StartCommandOnPty(const std::vector<std::string>& argv, const PtyOptions& options, PtyProcess& p) {
     // 1. The terminal, its mode before the run, and the redirections.
     winsize size{};
     size.ws_col = options.columns;
@@ -65,6 +124,11 @@ bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options,
     if (stdoutFd < 0) {
         return false;
     }
+    int jobPipe[2] = {-1, -1};
+    if (options.asJob && pipe2(jobPipe, O_CLOEXEC) != 0) {
+        close(stdoutFd);
+        return false;
+    }
     // 2. The child: a session of its own with the pty as its terminal.
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -81,6 +145,9 @@ bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options,
         if (ioctl(p.slave, TIOCSCTTY, 0) != 0) {
             _exit(126);
         }
+        if (options.asJob) {
+            StartJob(p.slave, jobPipe[1]);
+        }
         dup2(options.stdinOnPty ? p.slave : p.stdinRead, STDIN_FILENO);
         dup2(stdoutFd, STDOUT_FILENO);
         if (options.stderrOnPty) {
@@ -93,6 +160,8 @@ bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options,
         if (!PrepareChild(options.directory, options.fileSizeLimit)) {
             _exit(126);
         }
+        unsetenv("LC_ALL");
+        setenv("LC_CTYPE", options.characterSet.c_str(), 1);
         if (options.memoryLimit >= 0) {
             rlimit limit{};
             limit.rlim_cur = static_cast<rlim_t>(options.memoryLimit);
@@ -103,6 +172,13 @@ bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options,
         _exit(127);
     }
     close(stdoutFd);
+    // 3. With asJob, the program's own pid from the session leader.
+    if (options.asJob) {
+        close(jobPipe[1]);
+        const bool got = read(jobPipe[0], &p.job, sizeof p.job) == static_cast<ssize_t>(sizeof p.job);
+        close(jobPipe[0]);
+        return got;
+    }
     return true;
 }
 
@@ -193,6 +269,11 @@ bool SameMode(const termios& a, const termios& b) {
 }
 
 void StopPty(PtyProcess& p) {
+    if (p.job > 0 && p.pid > 0) {
+        // The leader has not yet reaped the job: it still exists to kill.
+        kill(p.job, SIGKILL);
+    }
+    p.job = -1;
     if (p.pid > 0) {
         kill(p.pid, SIGKILL);
         waitpid(p.pid, nullptr, 0);

@@ -13,16 +13,26 @@ struct PtyOptions {
     std::string directory;     // working directory of the child
     std::string stdinBytes;    // written to a pipe that is the child's standard input
     std::string stdoutPath;    // file that receives the child's standard output
-    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), or -1
+    long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes, or -1
     long memoryLimit = -1;     // RLIMIT_AS in bytes, or -1
     unsigned short columns = 80;
     unsigned short rows = 24;
     bool stdinOnPty = false;   // standard input is the terminal (else the pipe)
     bool stderrOnPty = false;  // standard error goes to the terminal (else it is inherited)
+    // The locale whose character set the program takes for the terminal's
+    // (LC_CTYPE; LC_ALL removed), chosen rather than inherited.
+    std::string characterSet = "C";
+    // Run the program as a shell runs a foreground job: in a process group
+    // of its own, the terminal's foreground group, below a session leader
+    // that waits for it and ends as it ends.  Only then does a stop signal
+    // stop it (the system ignores one sent to a group without a parent in
+    // the session).
+    bool asJob = false;
 };
 
 struct PtyProcess {
-    pid_t pid = -1;
+    pid_t pid = -1;        // the child: the program, or with asJob its session leader
+    pid_t job = -1;        // with asJob: the program itself, for its signals
     int master = -1;       // the test's side: typing and reading the screen
     int slave = -1;        // kept open by the test to read the terminal's mode
     int stdinRead = -1;    // the child's standard input, kept to see it unread
@@ -36,8 +46,8 @@ struct PtyProcess {
 // and /dev/null by default).  False when the set-up fails.
 bool StartOnPty(const std::string& program, const PtyOptions& options, PtyProcess& p);
 
-// The same with arguments: argv[0] is the program.
-bool StartOnPty(const std::vector<std::string>& argv, const PtyOptions& options, PtyProcess& p);
+// The same for a command with arguments: argv[0] is the program.
+bool StartCommandOnPty(const std::vector<std::string>& argv, const PtyOptions& options, PtyProcess& p);
 
 // Reads what the terminal shows for up to ms milliseconds.
 void DrainPty(PtyProcess& p, int ms);
@@ -60,6 +70,10 @@ bool WaitRawMode(PtyProcess& p, int ms = 10000);
 
 // The terminal's mode now, read on the slave side.
 termios CurrentMode(const PtyProcess& p);
+
+// Waits (at most 10 s) until the process is stopped (stopped true) or
+// runs again (false), as the system's process table shows it.
+bool WaitStopped(pid_t pid, bool stopped);
 
 // True when two modes agree in every flag, control character and speed.
 bool SameMode(const termios& a, const termios& b);

@@ -19,8 +19,10 @@ bool PrepareChild(const std::string& directory, long fileSizeLimit) {
     if (!directory.empty() && chdir(directory.c_str()) != 0) {
         return false;
     }
+    // SIGXFSZ at its default action, as a shell starts a program: the
+    // program itself must keep a write past the limit from killing it.
+    signal(SIGXFSZ, SIG_DFL);
     if (fileSizeLimit >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
         limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
@@ -30,10 +32,10 @@ bool PrepareChild(const std::string& directory, long fileSizeLimit) {
 }
 
 ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options) {
-    return RunWithoutTerminal(std::vector<std::string>{program}, options);
+    return RunCommandWithoutTerminal(std::vector<std::string>{program}, options);
 }
 
-ProcessResult RunWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options) {
+ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options) {
     std::vector<char*> args;
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));

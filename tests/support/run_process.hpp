@@ -18,9 +18,9 @@ struct ProcessOptions {
     int timeoutSeconds = 120;     // the child is killed after this long
 };
 
-// In a forked child before exec: enters directory (when not empty) and
-// sets RLIMIT_FSIZE (when not -1) with SIGXFSZ ignored, so that a write
-// past the limit fails with EFBIG.  False when the directory cannot be
+// In a forked child before exec: enters directory (when not empty),
+// puts SIGXFSZ at its default action (killing, as a shell leaves it) and
+// sets RLIMIT_FSIZE (when not -1).  False when the directory cannot be
 // entered.
 bool PrepareChild(const std::string& directory, long fileSizeLimit);
 
@@ -28,8 +28,8 @@ bool PrepareChild(const std::string& directory, long fileSizeLimit);
 // feeds options.input, collects standard output and waits for the end.
 ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOptions& options);
 
-// The same with arguments: argv[0] is the program.
-ProcessResult RunWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options);
+// The same for a command with arguments: argv[0] is the program.
+ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options);
 
 // A fresh temporary directory, removed by RemoveTree.
 std::string MakeTempDirectory();

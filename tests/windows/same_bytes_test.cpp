@@ -191,7 +191,7 @@ TEST(WineSameBytes, BothBuildsWriteTheSameFilesAndText) {
         options.directory = linuxDir;
         const ProcessResult onLinux = RunWithoutTerminal(ORBCLONE_FIXED_CLOCK_EXE, options);
         options.directory = windowsDir;
-        const ProcessResult onWindows = RunWithoutTerminal(UnderWine(windowsProgram), options);
+        const ProcessResult onWindows = RunCommandWithoutTerminal(UnderWine(windowsProgram), options);
 
         EXPECT_EQ(onWindows.exitStatus, onLinux.exitStatus);
         EXPECT_EQ(WithoutDirectory(onWindows.output, WindowsPathOf(windowsDir)),
@@ -241,7 +241,7 @@ TEST(WineSameBytes, FilesThatCannotBeWrittenEndTheRunAlike) {
             options.input = f.answers;
             options.directory = dirs[build];
             results[build] = build == 0 ? RunWithoutTerminal(ORBCLONE_FIXED_CLOCK_EXE, options)
-                                        : RunWithoutTerminal(UnderWine(windowsProgram), options);
+                                        : RunCommandWithoutTerminal(UnderWine(windowsProgram), options);
         }
         for (int build = 0; build < 2; ++build) {
             SCOPED_TRACE(build == 0 ? "Linux" : "Windows");

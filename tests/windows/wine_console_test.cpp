@@ -61,7 +61,7 @@ void StartProbe(ProbeRun& run, const std::vector<std::string>& arguments, unsign
     options.stderrOnPty = true;
     std::vector<std::string> probeArguments = {"report.txt"};
     probeArguments.insert(probeArguments.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(StartOnPty(UnderWine(WindowsProgram("console_probe"), probeArguments), options, run.p));
+    ASSERT_TRUE(StartCommandOnPty(UnderWine(WindowsProgram("console_probe"), probeArguments), options, run.p));
 }
 
 // Waits until the probe's report holds key=value, reading the screen
@@ -106,6 +106,16 @@ TEST(WineConsole, CellsHoldEveryByteWithThePendingScroll) {
     EXPECT_EQ(r["full.row2"], Row("", kWidth));
     EXPECT_EQ(r["full.row3"], Row("next", kWidth));
     EXPECT_EQ(r["full.cursor"], "4,3");
+
+    // The status line fills its row, leaves the cursor and is blanked;
+    // there is none on a row that holds text.
+    EXPECT_EQ(r["status.width"], "20");
+    EXPECT_EQ(r["status.first"], Row("Writing 12", kWidth));
+    EXPECT_EQ(r["status.second"], Row("W", kWidth));
+    EXPECT_EQ(r["status.cursor"], "0,5");
+    EXPECT_EQ(r["status.cleared"], Row("", kWidth));
+    EXPECT_EQ(r["status.cleared.cursor"], "0,5");
+    EXPECT_EQ(r["status.width.after.text"], "0");
 
     // The bottom row filled: nothing scrolls until the next byte comes.
     EXPECT_EQ(r["pending.cursor"], "0,9");
@@ -223,7 +233,7 @@ TEST(WineConsole, RunOfTheProgramWritesTheSameCloneFileAsTheLinuxBuild) {
     options.stdinOnPty = true;
     options.stderrOnPty = true;
     PtyProcess p;
-    ASSERT_TRUE(StartOnPty(UnderWine(program), options, p));
+    ASSERT_TRUE(StartCommandOnPty(UnderWine(program), options, p));
     // The prompts, found by words without blanks (Wine draws a blank as a
     // cursor movement).
     const std::pair<const char*, const char*> answers[] = {
@@ -259,7 +269,7 @@ TEST(WineNoConsole, DialogThroughStandardInputAndOutput) {
     options.directory = dir;
     options.input = std::string("ab\r\ncd\x1a" "ef\n");
     const ProcessResult result =
-        RunWithoutTerminal(UnderWine(WindowsProgram("console_probe"), {"report.txt", "dialog", "2"}), options);
+        RunCommandWithoutTerminal(UnderWine(WindowsProgram("console_probe"), {"report.txt", "dialog", "2"}), options);
     std::map<std::string, std::string> r = ReadReport(dir + "/report.txt");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(r["console"], "0");

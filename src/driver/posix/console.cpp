@@ -8,23 +8,36 @@
 //
 // The terminal's previous mode is given back on every way out: the normal
 // end and exit() (atexit), SIGTERM, SIGHUP and the fatal signals (restore,
-// then die by the same signal), and a lost terminal (restore, exit 1).
+// then die by the same signal), and a lost terminal (restore, exit 1).  A
+// stop by SIGTSTP (kill -TSTP; Ctrl+Z itself is a plain byte) gives it back
+// before the process stops, and SIGCONT takes raw mode again, so that the
+// dialog and the key wait work after fg whatever the shell did to the
+// terminal meanwhile.  Both act only while the run's process group is the
+// terminal's foreground group: the terminal belongs to another job
+// otherwise.
 //
 // Keys arrive as bytes: CR or LF is Enter (the LF of a CR LF pair is
 // dropped), DEL or BS is Backspace, and an ESC starts a key sequence that
-// is taken whole (SkipKeySequence).
+// is taken whole (SkipKeySequence).  The terminal's character set is the
+// locale's (LC_CTYPE from the environment), and the cells of a character
+// are wcwidth's.
 #include "driver/platform.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include "common/control_bytes.hpp"
 #include "driver/console.hpp"
@@ -34,6 +47,7 @@ namespace {
 constexpr int kSequenceWaitMs = 50;    // wait for the rest of a key sequence
 
 constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kEraseToRowEnd[] = "\x1b[K";  // EL 0: cursor to the row's end
 constexpr char kTerminalLineEnd[] = {static_cast<char>(kCarriageReturn),
                                      static_cast<char>(kLineFeed), '\0'};
 
@@ -43,12 +57,17 @@ constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 int ttyFd = -1;                 // the terminal, or -1 without one
 struct termios savedMode;       // the terminal's mode before the run
+struct termios rawMode;         // the run's raw mode
 volatile sig_atomic_t modeSaved = 0;
+volatile sig_atomic_t rawWanted = 0;  // raw mode is the run's until TerminalRestore
 
 int pushedBack = -1;            // a terminal byte read ahead and handed back
 bool lastWasCR = false;         // the last byte taken was an Enter as CR
 std::size_t screenColumn = 0;   // cells written since the last line end
 bool wrapDeferred = false;      // cursor held in the last column by the terminal
+std::vector<std::size_t> skippedRows;  // rows since the last line end whose
+                                       // last cell a wide character skipped
+bool utf8 = false;              // the terminal's character set is UTF-8
 
 /*
  * TerminalGone: the terminal has been closed or hung up.
@@ -256,6 +275,65 @@ void IgnoreSignal(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
+// True when the run's process group is the terminal's foreground group,
+// the only one that may set the terminal's mode.  Safe in a signal handler.
+bool InForeground() {
+    return tcgetpgrp(ttyFd) == getpgrp();
+}
+
+// Puts the run's raw mode on the terminal, if the run still wants it and
+// has the terminal.  Safe in a signal handler.
+void TakeRawMode() {
+    if (rawWanted != 0 && InForeground()) {
+        tcsetattr(ttyFd, TCSANOW, &rawMode);
+    }
+}
+
+// Installs handler for signal with restarted system calls.
+void CatchSignal(int signal, void (*handler)(int)) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+/*
+ * StopWithTerminalRestored: SIGTSTP.  The terminal's mode before the run
+ * goes back, then the process stops as the signal's default action stops
+ * it; once continued, the handler is in place again and raw mode is taken
+ * again (where the system ignored the stop, as in a process group without
+ * a parent in the session, the run simply goes on).
+ */
+void StopWithTerminalRestored(int signal) {
+    const int savedErrno = errno;
+    // 1. The mode before the run, if the terminal is the run's.
+    if (modeSaved != 0 && InForeground()) {
+        tcsetattr(ttyFd, TCSANOW, &savedMode);
+    }
+    // 2. Stop: the default action, the signal let through.
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    // 3. Continued: the handler back, raw mode again.
+    CatchSignal(signal, StopWithTerminalRestored);
+    TakeRawMode();
+    errno = savedErrno;
+}
+
+// SIGCONT: raw mode again, after a stop of any kind.
+void ContinueWithRawMode(int) {
+    const int savedErrno = errno;
+    TakeRawMode();
+    errno = savedErrno;
+}
+
 }  // namespace
 
 bool TerminalOpen() {
@@ -273,6 +351,11 @@ bool TerminalOpen() {
     }
     ttyFd = fd;
     modeSaved = 1;
+    // The character set the terminal shows: LC_CTYPE from the environment
+    // (only that category: messages and number formats stay as they are).
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     // 3. Every way out gives the mode back.
     std::atexit(TerminalRestore);
     for (const int signal : kEndingSignals) {
@@ -283,32 +366,61 @@ bool TerminalOpen() {
     }
     // 4. Raw mode: bytes as typed, no echo, no signals from keys, no
     //    output processing; typed-ahead input is kept.
-    struct termios raw = savedMode;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(ttyFd, TCSANOW, &raw);
+    rawMode = savedMode;
+    rawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    rawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    rawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawMode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    rawMode.c_cflag |= CS8;
+    rawMode.c_cc[VMIN] = 1;
+    rawMode.c_cc[VTIME] = 0;
+    rawWanted = 1;
+    tcsetattr(ttyFd, TCSANOW, &rawMode);
+    // 5. A stop gives the mode back first, a continue takes raw mode again
+    //    (a stop signal that is ignored, as in a shell without job
+    //    control, stays so).
+    struct sigaction previous{};
+    if (sigaction(SIGTSTP, nullptr, &previous) != 0 || previous.sa_handler != SIG_IGN) {
+        CatchSignal(SIGTSTP, StopWithTerminalRestored);
+    }
+    CatchSignal(SIGCONT, ContinueWithRawMode);
     return true;
 }
 
 void TerminalRestore() {
-    // Only tcsetattr: safe in a signal handler and when called again.
+    // Only tcsetattr: safe in a signal handler and when called again.  A
+    // later SIGCONT leaves the mode as it is now.
+    rawWanted = 0;
     if (modeSaved != 0 && ttyFd >= 0) {
         tcsetattr(ttyFd, TCSANOW, &savedMode);
     }
 }
 
+bool TerminalIsUtf8() {
+    return utf8;
+}
+
+int TerminalCellWidth(char32_t c) {
+    return wcwidth(static_cast<wchar_t>(c));
+}
+
 void TerminalWrite(std::string_view text) {
-    // Control bytes as '^', one cell each, and the column kept: a row the
+    // Control bytes as '^', one cell each, and the column kept character by
+    // character: a wide character that finds one cell left in the row is
+    // put on the next row by the terminal, the cell left blank; a row the
     // text fills exactly leaves the terminal holding the cursor in its last
     // column (the wrap is deferred until the next cell).
     WriteRaw(VisibleText(text));
-    screenColumn += text.size();
     const std::size_t width = TerminalWidth();
+    for (std::size_t i = 0; i < text.size();) {
+        const ShownCharacter c = NextShownCharacter(text.substr(i));
+        if (c.cells == 2 && width > 2 && screenColumn % width == width - 1) {
+            skippedRows.push_back(screenColumn / width);
+            ++screenColumn;
+        }
+        screenColumn += c.cells;
+        i += c.bytes;
+    }
     wrapDeferred = width > 0 && screenColumn % width == 0;
 }
 
@@ -316,6 +428,7 @@ void TerminalLineEnd() {
     WriteRaw(kTerminalLineEnd);
     screenColumn = 0;
     wrapDeferred = false;
+    skippedRows.clear();
 }
 
 void TerminalEraseLastCell() {
@@ -324,17 +437,53 @@ void TerminalEraseLastCell() {
     // the cursor in that column after filling it and do not back up across
     // rows: up one row when the cursor already stands at the start of the
     // next, then to the last column, a blank, and back to the last column.
+    // A row whose last cell a wide character skipped ends one column
+    // earlier.
     const std::size_t width = TerminalWidth();
     if (width == 0 || screenColumn % width != 0) {
         WriteRaw("\b \b");
     } else {
-        const std::string toLast = "\r\x1b[" + std::to_string(width - 1) + "C";
+        std::size_t last = width - 1;
+        const std::size_t row = screenColumn / width;
+        if (!wrapDeferred && row > 0 && !skippedRows.empty() && skippedRows.back() == row - 1) {
+            skippedRows.pop_back();
+            --screenColumn;
+            --last;
+        }
+        const std::string toLast = "\r\x1b[" + std::to_string(last) + "C";
         std::string moves = wrapDeferred ? std::string() : std::string("\x1b[A");
         moves += toLast + " " + toLast;
         WriteRaw(moves);
     }
     --screenColumn;
     wrapDeferred = false;
+}
+
+std::size_t TerminalStatusWidth() {
+    // A row that already holds text has no room: the status would cover it.
+    if (screenColumn != 0) {
+        return 0;
+    }
+    // The last column stays free: a text that fills it leaves the cursor
+    // waiting to wrap, and ESC [ K would then blank the text's last cell.
+    const std::size_t width = TerminalWidth();
+    return width > 0 ? width - 1 : 0;
+}
+
+void TerminalShowStatus(std::string_view text) {
+    // One write: to the row's start, the text, the rest of the row blanked.
+    // The status is drawn from the row's start and cleared back to it, so
+    // the column record is left alone.
+    std::string frame(1, static_cast<char>(kCarriageReturn));
+    frame += text;
+    frame += kEraseToRowEnd;
+    WriteRaw(frame);
+}
+
+void TerminalClearStatus() {
+    std::string blank(1, static_cast<char>(kCarriageReturn));
+    blank += kEraseToRowEnd;
+    WriteRaw(blank);
 }
 
 void TerminalShowCursor() {

@@ -1,12 +1,15 @@
 // Files on POSIX: the system calls under the open-file table.
 //
-// A handle is a file descriptor.  "Without sharing" is an exclusive,
-// non-blocking flock on the open file: a second open of a file that is
-// held, from this process or another, fails with EWOULDBLOCK.  Error
-// numbers are errno values.
+// A handle is a file descriptor.  A file open for reading holds a shared
+// flock, one open for writing an exclusive flock, both taken without
+// waiting: an open that the other's lock excludes, from this process or
+// another, fails with kErrorInUse.  Only regular files are opened for
+// reading, and the open never waits.  Error numbers are errno values,
+// besides the three of files.hpp.
 #include "driver/platform.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -24,18 +27,28 @@ int Descriptor(SystemHandle handle) {
 }
 
 /*
- * LockExclusive: take the exclusive lock on fd without waiting.
+ * Lock: take the lock on fd without waiting.
  *
- * Returns 0, or the errno of flock (EWOULDBLOCK when another open of the
- * file holds it).
+ * Given the descriptor and the lock, LOCK_SH or LOCK_EX.
+ * Returns 0, kErrorInUse when another open of the file holds a lock that
+ * excludes this one, or the errno of flock.
  */
-int LockExclusive(int fd) {
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+int Lock(int fd, int operation) {
+    while (flock(fd, operation | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return kErrorInUse;
+        }
         if (errno != EINTR) {
             return errno;
         }
     }
     return 0;
+}
+
+// Closes fd and gives back the error number.
+int CloseWith(int fd, int error) {
+    close(fd);
+    return error;
 }
 
 // ASCII letter folded to lower case; every other byte as it is.
@@ -74,62 +87,94 @@ bool IsDirectoryEntry(int dirFd, const dirent* entry) {
     return S_ISDIR(st.st_mode);
 }
 
+/*
+ * KeepFileSizeLimitFromKilling: ignore SIGXFSZ, once, before the first
+ * file is opened for writing.  Under a file-size limit (ulimit -f) a write
+ * past it then fails with EFBIG, which is reported like a full disk,
+ * instead of killing the process without a word and leaving a cut file.
+ */
+void KeepFileSizeLimitFromKilling() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    struct sigaction action{};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGXFSZ, &action, nullptr);
+    done = true;
+}
+
 }  // namespace
 
-int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk) {
-    // 1. The file must exist; it is opened for reading only.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+int SystemOpenForReading(const std::string& path, SystemHandle& handle) {
+    // 1. Open without waiting: a FIFO without a writer, or a device that
+    //    would wait, opens at once with O_NONBLOCK, so that it can be
+    //    refused; a terminal is never taken as the controlling one.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return errno;
     }
-    // 2. A directory opens on Linux but cannot be read: refuse it here.
+    // 2. Only a regular file is read: a directory, a FIFO, a device or a
+    //    socket is refused without a byte read from it.
     struct stat st{};
     if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        return error;
+        return CloseWith(fd, errno);
     }
-    if (S_ISDIR(st.st_mode)) {
-        close(fd);
-        return EISDIR;
+    if (!S_ISREG(st.st_mode)) {
+        return CloseWith(fd, kErrorNotRegularFile);
     }
-    // 3. Without sharing: the exclusive lock, or no open at all.
-    if (const int error = LockExclusive(fd); error != 0) {
-        close(fd);
-        return error;
+    // 3. Plain blocking reads from here on.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return CloseWith(fd, errno);
+    }
+    // 4. Shared with other readers: the shared lock, or no open at all.
+    if (const int error = Lock(fd, LOCK_SH); error != 0) {
+        return CloseWith(fd, error);
     }
     handle = fd;
-    isDisk = S_ISREG(st.st_mode);
     return 0;
 }
 
-int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk) {
-    // 1. Open for writing only, creating the file (0666 less the umask).
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        return errno;
+int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle) {
+    // 1. A write past a file-size limit is to fail, not to kill.
+    KeepFileSizeLimitFromKilling();
+    // 2. Refusing links: a link at the path is refused before anything is
+    //    created; O_NOFOLLOW refuses one that appears after the check.
+    if (!followLinks && SystemIsSymbolicLink(path)) {
+        return kErrorSymbolicLink;
     }
-    // 2. The lock comes before the truncation, so that an open that fails
-    //    for want of the lock never empties a file another open holds.
-    if (const int error = LockExclusive(fd); error != 0) {
-        close(fd);
+    // 3. Open for writing only, creating the file (0666 less the umask).
+    const int noFollow = followLinks ? 0 : O_NOFOLLOW;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (!followLinks && error == ELOOP && SystemIsSymbolicLink(path)) {
+            return kErrorSymbolicLink;
+        }
         return error;
     }
-    // 3. Cut a regular file to length 0 (a device or pipe has no length).
+    // 4. The lock comes before the truncation, so that an open that fails
+    //    for want of the lock never empties a file another open holds.
+    if (const int error = Lock(fd, LOCK_EX); error != 0) {
+        return CloseWith(fd, error);
+    }
+    // 5. Cut a regular file to length 0 (a device or pipe has no length).
     struct stat st{};
     if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        return error;
+        return CloseWith(fd, errno);
     }
     if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        close(fd);
-        return error;
+        return CloseWith(fd, errno);
     }
     handle = fd;
-    isDisk = S_ISREG(st.st_mode);
     return 0;
+}
+
+bool SystemIsSymbolicLink(const std::string& path) {
+    struct stat st{};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got) {
@@ -225,6 +270,49 @@ std::string SystemCurrentDirectory() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string SystemDirectoryOf(std::string_view path) {
+    // 1. No directory part: the current directory as it is.
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return SystemCurrentDirectory();
+    }
+    // 2. A relative directory part starts from the current directory.
+    std::string start;
+    if (path.front() != '/') {
+        start = SystemCurrentDirectory();
+        if (start.empty()) {
+            return {};
+        }
+    }
+    const std::string whole = start + "/" + std::string(path.substr(0, slash));
+    // 3. The parts in order: empty parts and "." dropped, ".." taking back
+    //    the part before it (at the root there is none to take).
+    std::vector<std::string_view> parts;
+    const std::string_view all(whole);
+    for (std::size_t begin = 0; begin <= all.size();) {
+        std::size_t end = all.find('/', begin);
+        if (end == std::string_view::npos) {
+            end = all.size();
+        }
+        const std::string_view part = all.substr(begin, end - begin);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        begin = end + 1;
+    }
+    // 4. Joined from the root; the root alone is "/".
+    std::string directory;
+    for (const std::string_view part : parts) {
+        directory += "/";
+        directory += part;
+    }
+    return directory.empty() ? std::string("/") : directory;
 }
 
 std::string SystemErrorText(int error) {

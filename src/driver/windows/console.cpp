@@ -10,11 +10,16 @@
 //
 // The screen: W columns by H rows, read afresh by every operation.  Every
 // cell written, and every row that scrolls in, is light grey on black.
-// A byte written into the last cell of the bottom row does not scroll the
-// buffer at once: the cursor goes to the first column of the bottom row
+// Each byte is one character in one cell, shown as the console's code page
+// shows it: nothing is translated and no byte is taken for part of a
+// longer character.  A byte written into the last cell of the bottom row
+// does not scroll the buffer at once: the cursor goes to the first column of the bottom row
 // and a scroll is left pending, taken when the next byte or line end
 // comes.  A row filled to its last column and then ended is thus followed
 // by one empty row, on the bottom row as anywhere else.
+//
+// The status line of a long clone loop fills the cells of the cursor's
+// row and is blanked again; the cursor does not move.
 //
 // Ctrl+C, Ctrl+Break and the console's close event are reported to the
 // system as handled by a handler that touches nothing.  The console's
@@ -252,6 +257,16 @@ bool TerminalOpen() {
     return true;
 }
 
+bool TerminalIsUtf8() {
+    // Cells hold bytes: one byte, one character, one cell.
+    return false;
+}
+
+int TerminalCellWidth(char32_t) {
+    // Not asked: the console is never taken for UTF-8.
+    return 1;
+}
+
 void TerminalRestore() {
     // Only console calls on saved values: safe when called again, and
     // from the crash filter.
@@ -390,6 +405,33 @@ ConsoleKey TerminalNextKey() {
         }
         return pressed;
     }
+}
+
+std::size_t TerminalStatusWidth() {
+    // The whole row: cells written directly never wrap.  None on a row
+    // that already holds text (the cursor past its start, or the row
+    // filled with a scroll pending).
+    const Screen s = ReadScreen();
+    if (s.column != 0 || pendingScroll) {
+        return 0;
+    }
+    return static_cast<std::size_t>(s.width);
+}
+
+void TerminalShowStatus(std::string_view text) {
+    // The whole row: the text from its first cell, blanks after it; the
+    // cursor stays.
+    const Screen s = ReadScreen();
+    std::string cells(text.substr(0, static_cast<std::size_t>(s.width)));
+    cells.resize(static_cast<std::size_t>(s.width), ' ');
+    WriteCells(s.row, 0, cells.data(), s.width);
+}
+
+void TerminalClearStatus() {
+    // The whole row blank again; the cursor stays at its start.
+    const Screen s = ReadScreen();
+    const std::string blanks(static_cast<std::size_t>(s.width), ' ');
+    WriteCells(s.row, 0, blanks.data(), s.width);
 }
 
 int StandardInputByte() {

@@ -1,9 +1,12 @@
 // Files, names and error texts on Windows.
 //
-// Files are opened with CreateFileA and no sharing at all: while the
-// program holds a file, every other open of it fails, in this process or
-// another.  Reading and writing are plain ReadFile and WriteFile calls on
-// the handle, one WriteFile per text handed in.
+// Files are opened with CreateFileA.  A file open for reading is shared
+// with readers only (FILE_SHARE_READ), a file open for writing with nobody:
+// an open that the other's sharing excludes, from this process or another,
+// fails with a sharing violation, which is kErrorInUse.  Only disk files
+// are opened for reading; a directory or a device is refused before a
+// byte is read.  Reading and writing are plain ReadFile and WriteFile
+// calls on the handle, one WriteFile per text handed in.
 //
 // Every file-system call runs with the system's error dialogs switched
 // off (SetErrorMode), so that a drive without a medium or an unreadable
@@ -12,7 +15,9 @@
 // Error numbers: a Windows error code e (GetLastError) is returned as
 // kSystemErrorBase + e, so that it can never be taken for one of the
 // <cerrno> numbers that the portable layer returns on its own.
-// SystemErrorText turns both kinds into words.
+// SystemErrorText turns both kinds into words.  The failures of files.hpp
+// (kErrorInUse, kErrorNotRegularFile, kErrorSymbolicLink) keep their own
+// numbers.
 #include "driver/platform.hpp"
 
 #include <cerrno>
@@ -58,9 +63,20 @@ int EncodedError(DWORD code) {
     return kSystemErrorBase + static_cast<int>(code);
 }
 
-// The error number of the calling thread's last Windows error.
+// The error number of the calling thread's last Windows error; a
+// sharing violation is another open holding the file.
 int LastError() {
-    return EncodedError(GetLastError());
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+        return kErrorInUse;
+    }
+    return EncodedError(code);
+}
+
+// Closes a handle and gives back the error number.
+int CloseWith(HANDLE handle, int error) {
+    CloseHandle(handle);
+    return error;
 }
 
 /*
@@ -95,55 +111,81 @@ bool PassedOver(const WIN32_FIND_DATAA& entry) {
 
 }  // namespace
 
-int SystemOpenForReading(const std::string& path, SystemHandle& handle, bool& isDisk) {
+int SystemOpenForReading(const std::string& path, SystemHandle& handle) {
     const QuietFileSystem quiet;
-    // 1. An existing file, for reading, shared with nobody.  A directory
-    //    cannot be opened this way and fails here.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // 1. A directory is refused by its attributes (CreateFileA would only
+    //    say "access denied").
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return LastError();
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return kErrorNotRegularFile;
+    }
+    // 2. An existing file, for reading, shared with readers only.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return LastError();
     }
-    // 2. A disk file is read in blocks, a device or pipe byte by byte.
-    const DWORD type = GetFileType(file);
-    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
-        const int error = LastError();
-        CloseHandle(file);
-        return error;
+    // 3. Only a disk file is read: a console, a pipe or another device is
+    //    refused without a byte read from it.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return CloseWith(file, kErrorNotRegularFile);
     }
     handle = AsSystemHandle(file);
-    isDisk = (type == FILE_TYPE_DISK);
     return 0;
 }
 
-int SystemOpenForWriting(const std::string& path, SystemHandle& handle, bool& isDisk) {
+int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle) {
     const QuietFileSystem quiet;
-    // 1. Created when missing, opened when present, shared with nobody;
+    // 1. Refusing links: a link at the path is refused before anything is
+    //    created; one that appears after the check is opened as itself
+    //    (FILE_FLAG_OPEN_REPARSE_POINT) and refused below, before it is cut.
+    if (!followLinks && SystemIsSymbolicLink(path)) {
+        return kErrorSymbolicLink;
+    }
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    // 2. Created when missing, opened when present, shared with nobody;
     //    nothing is cut yet, so an open that fails leaves the file whole.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return LastError();
     }
-    // 2. A disk file is cut to length 0 now that the program holds it.
-    SetLastError(0);
-    const DWORD type = GetFileType(file);
-    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
-        const int error = LastError();
-        CloseHandle(file);
-        return error;
-    }
-    if (type == FILE_TYPE_DISK) {
-        if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-            !SetEndOfFile(file)) {
-            const int error = LastError();
-            CloseHandle(file);
-            return error;
+    if (!followLinks) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(file, &information)) {
+            return CloseWith(file, LastError());
+        }
+        if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return CloseWith(file, kErrorSymbolicLink);
         }
     }
+    // 3. A disk file is cut to length 0 now that the program holds it (a
+    //    device has no length).
+    if (GetFileType(file) == FILE_TYPE_DISK &&
+        (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))) {
+        return CloseWith(file, LastError());
+    }
     handle = AsSystemHandle(file);
-    isDisk = (type == FILE_TYPE_DISK);
     return 0;
+}
+
+bool SystemIsSymbolicLink(const std::string& path) {
+    // The entry itself, its last part not followed: a symbolic link or a
+    // junction is a reparse point with a tag that names another path.
+    if (path.find_first_of("*?") != std::string::npos) {
+        return false;
+    }
+    const QuietFileSystem quiet;
+    WIN32_FIND_DATAA entry{};
+    const HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK || entry.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
 int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got) {
@@ -242,6 +284,41 @@ std::string SystemCurrentDirectory() {
             return directory;
         }
     }
+}
+
+std::string SystemDirectoryOf(std::string_view path) {
+    // 1. No directory part (no separator, no drive): the current
+    //    directory as it is.
+    if (path.find_first_of("/\\:") == std::string_view::npos) {
+        return SystemCurrentDirectory();
+    }
+    // 2. The full path, resolved by the system without asking the file
+    //    system: against the current directory (or the drive's), "." and
+    //    ".." parts and doubled separators taken out, "/" made "\\".
+    const std::string name(path);
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return {};
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    // 3. The directory: up to the last separator, which stays only where
+    //    it is the root ("C:\\").
+    const std::size_t last = full.find_last_of('\\');
+    if (last == std::string::npos) {
+        return full;
+    }
+    std::string directory = full.substr(0, last);
+    if (directory.size() == 2 && directory[1] == ':') {
+        directory += '\\';
+    }
+    return directory;
 }
 
 std::string SystemErrorText(int error) {

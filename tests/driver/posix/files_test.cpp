@@ -1,16 +1,22 @@
 // The open-file table on POSIX: what the system calls add to the portable
-// rules.  Pipes are read byte by byte, written bytes are in the file before
-// it is closed, a full device's failure comes back, "without sharing" is
-// an flock that another program's lock also stops, and the errno values
-// of the refusals.  Names are spelled with letter case, as the file
-// system stores them.
+// rules.  Only regular files are read, and opening never waits (FIFOs,
+// devices, sockets, pipes); written bytes are in the file before it is
+// closed, created with 0666 less the umask; a full device's failure comes
+// back; another process's flock excludes as this program's does; links
+// are refused where asked; the errno values of the refusals; names are
+// spelled with letter case; directories are resolved lexically.
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,42 +26,88 @@
 
 namespace {
 
-TEST_F(Files, PipeIsReadOneByteAtATime) {
-    // Through a pipe nothing past the bytes consumed is taken, so the rest
-    // stays in the pipe for its next reader.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const std::string bytes = "A\r\nrest";
-    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(fds[1]);
-    const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
-    ASSERT_EQ(OpenForReading(path, 1), 0);
-    std::string line;
-    EXPECT_EQ(ReadLine(1, line), 0);
-    EXPECT_EQ(line, "A");
-    CloseFile(1);
-    char rest[16] = {};
-    EXPECT_EQ(read(fds[0], rest, sizeof rest), 4);
-    EXPECT_STREQ(rest, "rest");
-    close(fds[0]);
+long long NowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+TEST_F(Files, OnlyRegularFilesAreReadAndOpeningNeverWaits) {
+    // A directory, a FIFO with or without a writer, devices and a socket
+    // are refused without a byte read from them and without waiting; a
+    // link is followed to what it names.
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    ASSERT_EQ(mkfifo("lonely.fifo", 0644), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "A\r\nrest", 7), 7);
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(fds[0]);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "sock");
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    Put("plain.txt", "plain\r\n");
+    std::filesystem::create_symlink("/dev/zero", "zero.eq0");
+    std::filesystem::create_symlink("plain.txt", "plain.eq0");
+
+    struct Case {
+        std::string path;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"sub", kErrorNotRegularFile},         {"lonely.fifo", kErrorNotRegularFile},
+        {pipePath, kErrorNotRegularFile},      {"/dev/zero", kErrorNotRegularFile},
+        {"/dev/null", kErrorNotRegularFile},   {"zero.eq0", kErrorNotRegularFile},
+        {"sock", ENXIO},                       {"plain.eq0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const long long start = NowMs();
+        EXPECT_EQ(OpenForReading(c.path, 1), c.expected);
+        EXPECT_LT(NowMs() - start, 1000);
+        EXPECT_EQ(IsOpenForReading(1), c.expected == 0);
+        CloseFile(1);
+    }
+    // Nothing was taken from the pipe.
+    close(fds[1]);
+    char rest[16] = {};
+    EXPECT_EQ(read(fds[0], rest, sizeof rest), 7);
+    EXPECT_STREQ(rest, "A\r\nrest");
+    close(fds[0]);
+    close(listener);
+}
+
+
+TEST_F(Files, UnreadableFileGivesTheSystemsReason) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "run as root, which reads a file without read permission";
+    }
+    Put("secret.txt", "x\r\n");
+    ASSERT_EQ(chmod("secret.txt", 0200), 0);
+    EXPECT_EQ(OpenForReading("secret.txt", 1), EACCES);
+    EXPECT_FALSE(IsOpenForReading(1));
+}
+
+
 TEST_F(Files, WrittenBytesAreInTheFileBeforeClose) {
-    // An flock does not stop a plain read, so the file can be looked at
-    // while the program holds it.
     const mode_t previousMask = umask(022);
     ASSERT_EQ(OpenForWriting("out.txt", 1), 0);
     EXPECT_EQ(Get("out.txt"), "");
     EXPECT_EQ(WriteText(1, "abc"), 0);
     EXPECT_EQ(Get("out.txt"), "abc");
+    EXPECT_EQ(WriteText(1, ""), 0);
     EXPECT_EQ(WriteLineEnd(1), 0);
-    EXPECT_EQ(Get("out.txt"), "abc\r\n");
+    EXPECT_EQ(WriteText(1, std::string("\xff\0", 2)), 0);
+    EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0", 7));
     // Created with 0666 less the umask.
     struct stat st{};
     ASSERT_EQ(stat("out.txt", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     umask(previousMask);
 }
+
 
 TEST_F(Files, WriteFailureIsReturned) {
     // /dev/full refuses every write with "no space left on device".
@@ -65,26 +117,61 @@ TEST_F(Files, WriteFailureIsReturned) {
     EXPECT_EQ(WriteText(1, ""), 0);
 }
 
-TEST_F(Files, LockedFileCannotBeOpenedAgain) {
-    // Held by this program under another number.
-    ASSERT_EQ(OpenForWriting("held.txt", 1), 0);
-    EXPECT_EQ(OpenForWriting("held.txt", 2), EWOULDBLOCK);
-    EXPECT_EQ(OpenForReading("held.txt", 3), EWOULDBLOCK);
-    CloseFile(1);
 
-    // Held by someone else: the failed open for writing leaves the file
-    // whole; once the lock is gone the open succeeds and truncates.
+TEST_F(Files, AnotherProcessesLockExcludesAsThisProgramsDoes) {
+    // Its exclusive lock refuses both opens, and the failed open for
+    // writing leaves the file whole; its shared lock lets a reader in and
+    // keeps a writer out.
     Put("other.txt", std::string(1000, 'o'));
     const int other = open("other.txt", O_RDONLY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(OpenForWriting("other.txt", 4), EWOULDBLOCK);
+    EXPECT_EQ(OpenForWriting("other.txt", 4), kErrorInUse);
     EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
-    EXPECT_EQ(OpenForReading("other.txt", 4), EWOULDBLOCK);
+    EXPECT_EQ(OpenForReading("other.txt", 4), kErrorInUse);
+    ASSERT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+    EXPECT_EQ(OpenForWriting("other.txt", 4), kErrorInUse);
+    EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
+    EXPECT_EQ(OpenForReading("other.txt", 4), 0);
+    CloseFile(4);
     close(other);
     EXPECT_EQ(OpenForWriting("other.txt", 4), 0);
     EXPECT_EQ(Get("other.txt"), "");
 }
+
+TEST_F(Files, OpenForWritingNoFollowRefusesEveryLink) {
+    // A link to a file, a dangling link and a link to a directory: each is
+    // refused, and neither the link nor its target is created or cut.
+    Put("victim.txt", "precious");
+    ASSERT_TRUE(std::filesystem::create_directory("dir"));
+    std::filesystem::create_symlink("victim.txt", "to-file");
+    std::filesystem::create_symlink("nowhere.txt", "dangling");
+    std::filesystem::create_symlink("dir", "to-dir");
+    for (const char* link : {"to-file", "dangling", "to-dir"}) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(IsSymbolicLink(link));
+        EXPECT_EQ(OpenForWritingNoFollow(link, 1), kErrorSymbolicLink);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_EQ(Get("victim.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+    // A plain file or a new name opens as with OpenForWriting.
+    EXPECT_FALSE(IsSymbolicLink("victim.txt"));
+    EXPECT_FALSE(IsSymbolicLink("new.txt"));
+    EXPECT_FALSE(IsSymbolicLink("dir"));
+    ASSERT_EQ(OpenForWritingNoFollow("victim.txt", 1), 0);
+    EXPECT_EQ(Get("victim.txt"), "");
+    ASSERT_EQ(OpenForWritingNoFollow("new.txt", 2), 0);
+    EXPECT_EQ(WriteText(2, "n"), 0);
+    EXPECT_EQ(Get("new.txt"), "n");
+    // OpenForWriting follows a link, as any open does.
+    Put("target.txt", "old");
+    std::filesystem::create_symlink("target.txt", "follow");
+    ASSERT_EQ(OpenForWriting("follow", 3), 0);
+    EXPECT_EQ(WriteText(3, "new"), 0);
+    EXPECT_EQ(Get("target.txt"), "new");
+}
+
 
 TEST_F(Files, RefusalsCarryTheSystemsErrorNumbers) {
     // A file whose name holds "*" exists here and is still refused.
@@ -95,9 +182,8 @@ TEST_F(Files, RefusalsCarryTheSystemsErrorNumbers) {
     EXPECT_EQ(OpenForWriting("nodir/out.txt", 2), ENOENT);
     EXPECT_EQ(PathAttributes("nothing"), ENOENT);
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EQ(OpenForReading("sub", 1), EISDIR);
     EXPECT_EQ(OpenForWriting("sub", 2), EISDIR);
-    EXPECT_EQ(ErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(ErrorText(ENOENT), std::strerror(ENOENT));
 }
 
 TEST_F(Files, StoredNameOfADotFile) {
@@ -131,5 +217,37 @@ TEST_F(Files, CurrentDirectoryOfAnyLength) {
     EXPECT_GT(deep.string().size(), 2000u);
     EXPECT_EQ(CurrentDirectory(), deep.string());
 }
+
+TEST_F(Files, DirectoryOfResolvesTheDirectoryPartLexically) {
+    // Worked out by hand from the current directory; nothing need exist,
+    // and a ".." takes back the part before it by name.
+    const std::string here = std::filesystem::canonical(scratch_.dir).string();
+    const std::string parent = std::filesystem::path(here).parent_path().string();
+    const std::string base = std::filesystem::path(here).filename().string();
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"y.KRN", here},
+        {"./y.KRN", here},
+        {"adir/y.KRN", here + "/adir"},
+        {"adir//b/./y.KRN", here + "/adir/b"},
+        {"adir/../y.KRN", here},
+        {"a/b/../../c/y.KRN", here + "/c"},
+        {"../y.KRN", parent},
+        {"../" + base + "/adir/y.KRN", here + "/adir"},
+        {"adir/.KRN", here + "/adir"},
+        {"/abs/dir/y.KRN", "/abs/dir"},
+        {"/abs/./dir/../y.KRN", "/abs"},
+        {"/y.KRN", "/"},
+        {"/../../y.KRN", "/"},
+        {"//abs//y.KRN", "/abs"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectoryOf(c.path), c.expected) << c.path;
+    }
+}
+
 
 }  // namespace

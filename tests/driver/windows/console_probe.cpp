@@ -129,7 +129,24 @@ void Cells() {
     ReportRow("full.row3", 3);
     ReportCursor("full.cursor");
 
-    // 3. The bottom row filled: the scroll waits for the next byte.
+    // 3. The status line: on a row that the cursor starts, the whole row,
+    //    the cursor staying; none once the row holds text.
+    PlaceCursor(0, 5);
+    ConsoleWrite("old text here");
+    PlaceCursor(0, 5);
+    Report("status.width", std::to_string(ConsoleStatusWidth()));
+    ConsoleShowStatus("Writing 12");
+    ReportRow("status.first", 5);
+    ConsoleShowStatus("W");
+    ReportRow("status.second", 5);
+    ReportCursor("status.cursor");
+    ConsoleClearStatus();
+    ReportRow("status.cleared", 5);
+    ReportCursor("status.cleared.cursor");
+    ConsoleWrite("x");
+    Report("status.width.after.text", std::to_string(ConsoleStatusWidth()));
+
+    // 4. The bottom row filled: the scroll waits for the next byte.
     PlaceCursor(0, static_cast<SHORT>(bottom - 1));
     ConsoleWrite("above");
     ConsoleLineEnd();
@@ -144,7 +161,7 @@ void Cells() {
     ReportRow("scrolled.bottom", bottom);
     Report("scrolled.bottom.colours", Hex(Colours(bottom)));
 
-    // 4. A full bottom row ended: one empty row after it.
+    // 5. A full bottom row ended: one empty row after it.
     ConsoleLineEnd();
     ConsoleWrite(std::string(static_cast<std::size_t>(width), 'z'));
     ConsoleLineEnd();
@@ -153,7 +170,7 @@ void Cells() {
     ReportRow("ended.row-2", static_cast<SHORT>(bottom - 1));
     ReportRow("ended.bottom", bottom);
 
-    // 5. The last cell taken back while a scroll is pending, and from the
+    // 6. The last cell taken back while a scroll is pending, and from the
     //    first column of a row.
     ConsoleWrite(std::string(static_cast<std::size_t>(width), 'e'));
     TerminalEraseLastCell();

@@ -1,12 +1,15 @@
 // The open-file table on Windows: what the system calls add to the
-// portable rules.  A file held by another program (any open handle) cannot
-// be opened, and a refused open for writing leaves it whole; errors carry
-// the system's codes apart from the C library's numbers and read as the
-// system words them; StoredName passes over hidden and system files and
-// takes either separator.
+// portable rules.  Another program's open excludes the program's as its
+// sharing says, and a refused open for writing leaves the file whole;
+// only disk files are read; errors carry the system's codes apart from
+// the C library's numbers and read as the system words them; StoredName
+// passes over hidden and system files and takes either separator; links
+// are refused where asked; directories are resolved lexically, with
+// drives and either separator.
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -29,39 +32,62 @@ std::string SystemMessage(DWORD code) {
     return text;
 }
 
-// Opens a file the way another program might, with the given sharing.
-HANDLE HoldFile(const char* name, DWORD sharing) {
-    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+// Opens an existing file the way another program might.
+HANDLE HoldFile(const char* name, DWORD access, DWORD sharing) {
+    return CreateFileA(name, access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-TEST_F(Files, FileHeldByAnotherProgramCannotBeOpened) {
-    const DWORD sharings[] = {0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
-    for (const DWORD sharing : sharings) {
-        SCOPED_TRACE("other open shares " + std::to_string(sharing));
+TEST_F(Files, AnotherProgramsOpenExcludesAsItsSharingSays) {
+    struct Case {
+        const char* what;
+        DWORD access;
+        DWORD sharing;
+        bool readerGetsIn;
+    };
+    const Case cases[] = {
+        {"held alone", GENERIC_READ, 0, false},
+        {"read and shared with readers", GENERIC_READ, FILE_SHARE_READ, true},
+        {"written, shared with everyone", GENERIC_READ | GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Put("other.txt", std::string(1000, 'o'));
-        const HANDLE other = HoldFile("other.txt", sharing);
+        const HANDLE other = HoldFile("other.txt", c.access, c.sharing);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
-        const int refusedWrite = OpenForWriting("other.txt", 1);
-        const int refusedRead = OpenForReading("other.txt", 2);
-        EXPECT_NE(refusedWrite, 0);
-        EXPECT_NE(refusedRead, 0);
-        EXPECT_EQ(ErrorText(refusedWrite), SystemMessage(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(OpenForWriting("other.txt", 1), kErrorInUse);
+        EXPECT_EQ(OpenForReading("other.txt", 2), c.readerGetsIn ? 0 : kErrorInUse);
+        CloseFile(2);
         CloseHandle(other);
-        // The refused open for writing cut nothing; now the open succeeds
-        // and truncates.
+        // The refused open for writing cut nothing; now it succeeds and
+        // truncates.
         EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
         EXPECT_EQ(OpenForWriting("other.txt", 1), 0);
         CloseFile(1);
         EXPECT_EQ(Get("other.txt"), "");
     }
-    // And while the program holds a file, nobody else opens it.
+    // While the program reads a file, another program may read it too but
+    // not write it; while it writes one, nobody else opens it.
     ASSERT_EQ(OpenForReading("other.txt", 3), 0);
-    const HANDLE late = HoldFile("other.txt", FILE_SHARE_READ | FILE_SHARE_WRITE);
-    EXPECT_EQ(late, INVALID_HANDLE_VALUE);
-    if (late != INVALID_HANDLE_VALUE) {
-        CloseHandle(late);
-    }
+    const HANDLE reader = HoldFile("other.txt", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    EXPECT_EQ(HoldFile("other.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    CloseFile(3);
+    ASSERT_EQ(OpenForWriting("other.txt", 4), 0);
+    EXPECT_EQ(HoldFile("other.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    CloseFile(4);
+}
+
+TEST_F(Files, OnlyDiskFilesAreRead) {
+    // A device is refused without a byte read from it.
+    EXPECT_EQ(OpenForReading("NUL", 1), kErrorNotRegularFile);
+    EXPECT_FALSE(IsOpenForReading(1));
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    EXPECT_EQ(OpenForReading("sub", 1), kErrorNotRegularFile);
+    // A device takes writes as a file does, with nothing to cut.
+    EXPECT_EQ(OpenForWriting("NUL", 2), 0);
+    EXPECT_EQ(WriteText(2, "gone"), 0);
 }
 
 TEST_F(Files, ErrorsReadAsTheSystemWordsThem) {
@@ -73,6 +99,8 @@ TEST_F(Files, ErrorsReadAsTheSystemWordsThem) {
     EXPECT_EQ(ErrorText(missing), SystemMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_NE(ErrorText(missing), "");
     EXPECT_EQ(ErrorText(OpenForWriting("nodir\\out.txt", 2)), SystemMessage(ERROR_PATH_NOT_FOUND));
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    EXPECT_EQ(ErrorText(OpenForWriting("sub", 2)), SystemMessage(ERROR_ACCESS_DENIED));
     // The portable layer's own numbers read as on the POSIX build.
     EXPECT_EQ(ErrorText(EINVAL), "Invalid argument");
     EXPECT_EQ(ErrorText(EBUSY), "Device or resource busy");
@@ -132,6 +160,65 @@ TEST_F(Files, StoredNameTakesEitherSeparatorAndListsAFolder) {
     // A path ending in a separator stands for the entries inside: the
     // first that is not a directory.
     EXPECT_EQ(StoredName("Sub\\"), "Inner.KRN");
+}
+
+TEST_F(Files, LinksAreRefusedWhereAsked) {
+    // A symbolic link to a file and a dangling one: OpenForWritingNoFollow
+    // refuses both and cuts nothing; OpenForWriting follows a link.
+    Put("victim.txt", "precious");
+    const bool made = CreateSymbolicLinkA("to-file", "victim.txt", 0) &&
+                      CreateSymbolicLinkA("dangling", "nowhere.txt", 0);
+    const DWORD attributes = GetFileAttributesA("to-file");
+    if (!made || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        // Without the privilege Windows refuses; Wine says yes and makes
+        // nothing.
+        GTEST_SKIP() << "this system makes no symbolic links for the program";
+    }
+    for (const char* link : {"to-file", "dangling"}) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(IsSymbolicLink(link));
+        EXPECT_EQ(OpenForWritingNoFollow(link, 1), kErrorSymbolicLink);
+    }
+    EXPECT_EQ(Get("victim.txt"), "precious");
+    EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+    EXPECT_FALSE(IsSymbolicLink("victim.txt"));
+    EXPECT_FALSE(IsSymbolicLink("new.txt"));
+    ASSERT_EQ(OpenForWriting("to-file", 2), 0);
+    EXPECT_EQ(WriteText(2, "new"), 0);
+    CloseFile(2);
+    EXPECT_EQ(Get("victim.txt"), "new");
+}
+
+TEST_F(Files, DirectoryOfResolvesTheDirectoryPartLexically) {
+    // Worked out by hand from the current directory (a full path with a
+    // drive, say Z:\tmp\x); nothing need exist, either separator works,
+    // and a ".." takes back the part before it by name.
+    const std::string here = CurrentDirectory();
+    ASSERT_GT(here.size(), 3u);
+    ASSERT_EQ(here[1], ':');
+    const std::string drive = here.substr(0, 2);
+    const std::string parent = here.substr(0, here.find_last_of('\\'));
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"y.KRN", here},
+        {".\\y.KRN", here},
+        {"adir/y.KRN", here + "\\adir"},
+        {"adir\\y.KRN", here + "\\adir"},
+        {"adir//b/./y.KRN", here + "\\adir\\b"},
+        {"a\\b\\..\\..\\c\\y.KRN", here + "\\c"},
+        {"..\\y.KRN", parent},
+        {"\\abs\\dir\\y.KRN", drive + "\\abs\\dir"},
+        {"\\abs\\.\\dir\\..\\y.KRN", drive + "\\abs"},
+        {"\\y.KRN", drive + "\\"},
+        {"\\..\\..\\y.KRN", drive + "\\"},
+        {"Q:\\data\\y.KRN", "Q:\\data"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirectoryOf(c.path), c.expected) << c.path;
+    }
 }
 
 }  // namespace

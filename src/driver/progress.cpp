@@ -1,0 +1,68 @@
+// Progress of the clone loop: the text, the timing, the drawing.
+#include "driver/progress.hpp"
+
+#include "driver/console.hpp"
+#include "driver/platform.hpp"
+
+std::string ProgressText(std::int64_t done, std::int64_t total, std::size_t width) {
+    // 1. The whole percent, rounded down: 100% only when all are written.
+    //    done * 100 stays far inside 64 bits for any clone count.
+    const std::int64_t percent = total > 0 ? done * 100 / total : 0;
+    // 2. The line, ASCII digits and letters only.
+    std::string text = "Writing clones: " + std::to_string(done) + " of " + std::to_string(total) +
+                       " (" + std::to_string(percent) + "%)";
+    // 3. Cut to the row.
+    if (text.size() > width) {
+        text.resize(width);
+    }
+    return text;
+}
+
+Progress ProgressBegun(std::int64_t total, std::int64_t startMs) {
+    Progress progress;
+    progress.active = true;
+    progress.total = total;
+    progress.dueMs = startMs + kProgressDelayMs;
+    return progress;
+}
+
+bool ProgressDue(Progress& progress, std::int64_t nowMs) {
+    if (nowMs < progress.dueMs) {
+        return false;
+    }
+    progress.dueMs = nowMs + kProgressPeriodMs;
+    return true;
+}
+
+Progress ProgressStart(std::int64_t total) {
+    // Without a terminal (or one that does not tell its width) the loop
+    // runs with an inactive status and never reads the clock.
+    if (ConsoleStatusWidth() == 0) {
+        return Progress{};
+    }
+    return ProgressBegun(total, MonotonicMilliseconds());
+}
+
+void ProgressUpdate(Progress& progress, std::int64_t done) {
+    // 1. Nothing until an update is due.
+    if (!ProgressDue(progress, MonotonicMilliseconds())) {
+        return;
+    }
+    // 2. The text for the row as wide as it is now; a row with no room
+    //    (or a width no longer told) keeps what it shows.
+    const std::string text = ProgressText(done, progress.total, ConsoleStatusWidth());
+    if (text.empty()) {
+        return;
+    }
+    // 3. Drawn over the status before.
+    ConsoleShowStatus(text);
+    progress.shown = true;
+}
+
+void ProgressEnd(Progress& progress) {
+    if (progress.shown) {
+        ConsoleClearStatus();
+    }
+    progress.shown = false;
+    progress.active = false;
+}

@@ -1,0 +1,9 @@
+// The steady clock on Windows: milliseconds since the system started.
+#include "driver/platform.hpp"
+
+#include <windows.h>
+
+std::int64_t MonotonicMilliseconds() {
+    // A read of a counter the system keeps; no call into the kernel.
+    return static_cast<std::int64_t>(GetTickCount64());
+}

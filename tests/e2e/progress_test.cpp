@@ -1,0 +1,233 @@
+// The clone loop's status line, through the real program on a
+// pseudo-terminal: shown only on a terminal and only after 1 s of the
+// loop, never wider than the row, and gone before the closing message, so
+// that what stays on the screen, the clone file and the scratch files are
+// those of the same run without a terminal.
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/pty_process.hpp"
+#include "support/run_process.hpp"
+
+namespace {
+
+const std::string kExe = ORBCLONE_EXE;
+const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
+const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+
+// Long enough for the loop to run well over 1 s (a few seconds here).
+constexpr std::int64_t kLongCount = 200000;
+constexpr int kLongRunLimitMs = 120000;
+
+// One status frame as the POSIX terminal gets it: CR, printable ASCII,
+// ESC [ K.  The blanking is a frame with no text.
+const std::regex kFrame("\r([ -~]*)\x1b\\[K");
+const std::regex kWholeText("Writing clones: ([0-9]+) of ([0-9]+) \\(([0-9]+)%\\)");
+
+struct Frame {
+    std::size_t at;    // offset in what the terminal got
+    std::string text;
+};
+
+std::vector<Frame> Frames(const std::string& shown) {
+    std::vector<Frame> frames;
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), kFrame); it != std::sregex_iterator(); ++it) {
+        frames.push_back({static_cast<std::size_t>(it->position(0)), (*it)[1].str()});
+    }
+    return frames;
+}
+
+// The console text as a run without a terminal writes it: no status
+// frames, no cursor showing, LF line ends.
+std::string WithoutTerminalBytes(const std::string& shown) {
+    std::string text = std::regex_replace(shown, kFrame, "");
+    const std::string showCursor = "\x1b[?25h";
+    for (std::size_t at = text.find(showCursor); at != std::string::npos; at = text.find(showCursor, at)) {
+        text.erase(at, showCursor.size());
+    }
+    return FoldLineEnds(text);
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+void SetColumns(const PtyProcess& p, unsigned short columns) {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    ioctl(p.master, TIOCSWINSZ, &size);
+}
+
+struct ProgressTest : ::testing::Test {
+    std::string dir;
+    PtyProcess pty;
+
+    void SetUp() override { dir = MakeTempDirectory(); }
+    void TearDown() override {
+        StopPty(pty);
+        RemoveTree(dir);
+    }
+
+    // A fresh directory under the test's holding the orbit file of (433)
+    // Eros; empty when the fixtures are missing.
+    std::string RunDirectory(const std::string& name) {
+        const std::string source = kOrbits + "/433.eq0";
+        if (!std::filesystem::exists(source)) {
+            return {};
+        }
+        const std::string path = dir + "/" + name;
+        std::filesystem::create_directory(path);
+        std::filesystem::copy_file(source, path + "/433.eq0");
+        return path;
+    }
+
+    // Starts the fixed-clock program on the pty and answers the first two
+    // questions; the count is left to the test.
+    void StartDialog(const std::string& in, unsigned short columns) {
+        PtyOptions options;
+        options.directory = in;
+        options.columns = columns;
+        ASSERT_TRUE(StartOnPty(kFixedClockExe, options, pty));
+        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+        ASSERT_TRUE(TypeKeys(pty, "433.eq0\r"));
+        ASSERT_TRUE(WaitShown(pty, "Output KRN Filename, without extension ? "));
+        ASSERT_TRUE(TypeKeys(pty, "out\r"));
+        ASSERT_TRUE(WaitShown(pty, "Number of Clones ? "));
+    }
+
+    // Reads the screen until text shows, at most ms milliseconds.
+    bool WaitShownWithin(const std::string& text, int ms) {
+        const long long end = NowMs() + ms;
+        while (!Contains(pty.shown, text)) {
+            if (NowMs() > end) {
+                return false;
+            }
+            DrainPty(pty, 10);
+        }
+        return true;
+    }
+
+    // Ends the run at its key wait; true when it exited with status 0.
+    bool PressKeyAndEnd() {
+        int status = 0;
+        return TypeKeys(pty, "x") && WaitEnd(pty, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndEndsAsARunWithoutIt) {
+    const std::string onPty = RunDirectory("pty");
+    const std::string batch = RunDirectory("batch");
+    if (onPty.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    const std::string count = std::to_string(kLongCount);
+    const std::string total = std::to_string(kLongCount + 1);
+
+    // 1. The same run without a terminal, alongside, for the comparison.
+    ProcessOptions batchOptions;
+    batchOptions.directory = batch;
+    batchOptions.input = "433.eq0\nout\n" + count + "\n";
+    std::future<ProcessResult> reference =
+        std::async(std::launch::async, RunWithoutTerminal, kFixedClockExe, batchOptions);
+
+    // 2. On a terminal of 20 columns; the loop starts after the count.
+    StartDialog(onPty, 20);
+    const long long typed = NowMs();
+    ASSERT_TRUE(TypeKeys(pty, count + "\r"));
+    ASSERT_TRUE(WaitShownWithin("Writing clones: ", kLongRunLimitMs)) << pty.shown;
+    const long long firstSeen = NowMs();
+    // 3. Frames are 250 ms apart at least: once the first has come whole
+    //    and 50 ms have passed without output, the terminal widens to 80
+    //    columns, and every frame from then on is drawn after it.
+    for (std::size_t before = 0; before != pty.shown.size();) {
+        before = pty.shown.size();
+        DrainPty(pty, 50);
+    }
+    const std::size_t widened = pty.shown.size();
+    SetColumns(pty, 80);
+    ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
+    const long long ended = NowMs();
+    ASSERT_TRUE(PressKeyAndEnd());
+    const ProcessResult expected = reference.get();
+    ASSERT_EQ(expected.exitStatus, 0) << expected.output;
+
+    // 4. Nothing before the loop had run 1 s (the loop began after the
+    //    count was typed), and no more than four frames a second after.
+    EXPECT_GE(firstSeen - typed, 1000);
+    const std::vector<Frame> frames = Frames(pty.shown);
+    ASSERT_GE(frames.size(), 3u) << pty.shown;
+    const long long drawn = static_cast<long long>(frames.size()) - 1;
+    EXPECT_LE(drawn, (ended - typed - 1000) / 250 + 1);
+    // 5. The first frame stands on the row after the listing's empty line,
+    //    where the closing message will stand.
+    EXPECT_TRUE(Contains(pty.shown, " \r\n\r\n\rWriting clones: ")) << pty.shown;
+    // 6. On 20 columns: the text cut to 19 cells, so the row never wraps.
+    //    On 80: the whole text, k a multiple of the check interval and
+    //    rising, the percent rounded down.
+    std::int64_t last = 0;
+    std::size_t narrow = 0;
+    std::size_t wide = 0;
+    for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        const std::string& text = frames[i].text;
+        SCOPED_TRACE("frame " + std::to_string(i) + ": " + text);
+        if (frames[i].at < widened) {
+            ++narrow;
+            EXPECT_EQ(text.size(), 19u);
+            EXPECT_EQ(text.rfind("Writing clones: ", 0), 0u);
+            continue;
+        }
+        ++wide;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, kWholeText));
+        const std::int64_t k = std::stoll(m[1].str());
+        EXPECT_EQ(m[2].str(), total);
+        EXPECT_EQ(std::stoll(m[3].str()), k * 100 / (kLongCount + 1));
+        EXPECT_EQ(k % 256, 0);
+        EXPECT_GT(k, last);
+        EXPECT_LE(k, kLongCount + 1);
+        last = k;
+    }
+    EXPECT_GE(narrow, 1u);
+    EXPECT_GE(wide, 1u);
+    // 7. Blanked right before the closing message.
+    EXPECT_EQ(frames.back().text, "");
+    EXPECT_TRUE(Contains(pty.shown, "\r\x1b[KFile out.KRN written to ")) << pty.shown;
+
+    // 8. With the frames taken out, the console text of the run without a
+    //    terminal (which shows no status), its directory named in place of
+    //    the other; the same files.
+    EXPECT_FALSE(Contains(expected.output, "Writing clones"));
+    std::string expectedText = FoldLineEnds(expected.output);
+    const std::string named = "written to " + std::filesystem::canonical(batch).string();
+    const std::size_t at = expectedText.find(named);
+    ASSERT_NE(at, std::string::npos) << expectedText;
+    expectedText.replace(at, named.size(), "written to " + std::filesystem::canonical(onPty).string());
+    EXPECT_EQ(WithoutTerminalBytes(pty.shown), expectedText);
+    for (const char* name : {"out.KRN", "COVAR.DAT", "NORMAL.DAT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ReadFileBytes(onPty + "/" + name) == ReadFileBytes(batch + "/" + name));
+    }
+}
+
+TEST_F(ProgressTest, ShortRunOnATerminalShowsNoStatus) {
+    const std::string onPty = RunDirectory("pty");
+    if (onPty.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    StartDialog(onPty, 80);
+    ASSERT_TRUE(TypeKeys(pty, "1000\r"));
+    ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
+    ASSERT_TRUE(PressKeyAndEnd());
+    EXPECT_FALSE(Contains(pty.shown, "Writing clones")) << pty.shown;
+    EXPECT_FALSE(Contains(pty.shown, "\x1b[K")) << pty.shown;
+    EXPECT_TRUE(Contains(pty.shown, " \r\n\r\nFile out.KRN written to ")) << pty.shown;
+}
+
+}  // namespace
