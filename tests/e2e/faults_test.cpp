@@ -31,7 +31,7 @@ namespace {
 
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
 const std::string kFactorizationFailure =
     "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
@@ -65,14 +65,8 @@ struct FaultsTest : ::testing::Test {
         RemoveTree(dir);
     }
 
-    // A real orbit file's bytes; the test is skipped without the fixtures.
-    std::string RealOrbit(const std::string& name) {
-        const std::string path = kOrbits + "/" + name;
-        if (!std::filesystem::exists(path)) {
-            return {};
-        }
-        return ReadFileBytes(path);
-    }
+    // A real orbit file's bytes, from the test data.
+    std::string RealOrbit(const std::string& name) { return ReadFileBytes(kOrbits + "/" + name); }
     ProcessResult Run(const std::string& input, const std::string& exe = kExe, const std::string& in = {}) {
         ProcessOptions options;
         options.directory = in.empty() ? dir : in;
@@ -97,7 +91,7 @@ struct FaultsTest : ::testing::Test {
 
 TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedReadsAsEmpty) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     StartProgram();
     // The name passes the existence check; the file goes before the count
@@ -208,7 +202,7 @@ TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
     // 999979 more: the reader takes the first 21, as from the seven lines,
     // so the run writes exactly the clone file of the unchanged orbit.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     std::vector<std::string> lines = Lines(orbit);
     ASSERT_GE(lines.size(), 28u);
     std::string numbers;
@@ -255,7 +249,7 @@ struct HeldFileCase {
 
 TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::string busy = std::strerror(EWOULDBLOCK);
     const std::vector<HeldFileCase> cases = {
         {"COVAR.DAT", "Cannot write COVAR.DAT: ", 1, false},
@@ -305,7 +299,7 @@ struct SignalCase {
 
 TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::vector<SignalCase> cases = {
         {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
     for (const SignalCase& c : cases) {
@@ -347,7 +341,7 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     // Standard input holds a whole dialog that must never be read, and
     // standard output is a file that must stay empty.

@@ -18,26 +18,21 @@
 namespace {
 
 constexpr long kClones = 200;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
 // The typed clone file name; its first three characters are the prefix.
 const std::string kTypedName = "clones";
 const std::string kPrefix = "clo";
 constexpr Real kPi = 3.14159265358979323846264338327950288L;
 constexpr Real kDegree = kPi / 180.0L;
 
-// The orbit files in the shared folder (every name with an ".eq" extension).
-std::vector<std::string> OrbitFileNames() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kOrbits, error)) {
-        const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file() && extension.rfind(".eq", 0) == 0) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// The real orbit files of the test data, each path relative to the data
+// folder: the three in the fixed layout and the labelled one.
+const std::vector<std::string> kOrbitFiles = {
+    "orbits/2015RN35.eq0",
+    "orbits/219071.eq1",
+    "orbits/433.eq0",
+    "orbits-labelled/99942.eq1",
+};
 
 // Splits at LF (the orbit files) with any CR dropped.
 std::vector<std::string> TextLines(const std::string& bytes) {
@@ -220,20 +215,10 @@ void CheckRecord(const std::vector<std::string>& lines, std::size_t first, long 
     EXPECT_LT(rec.M, 720.0L);
 }
 
-// One case per orbit file, named after it; a single placeholder case that
-// skips when the folder holds none.
-const std::string kNoOrbitFiles = "none";
-
-std::vector<std::string> OrbitFileCases() {
-    std::vector<std::string> names = OrbitFileNames();
-    if (names.empty()) {
-        names.push_back(kNoOrbitFiles);
-    }
-    return names;
-}
-
+// The case name: the file name, with every other byte than a letter or a
+// digit turned into "_".
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
+    std::string name = std::filesystem::path(info.param).filename().string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
@@ -247,11 +232,9 @@ struct RealOrbitFile : ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
-    const std::string& name = GetParam();
-    if (name == kNoOrbitFiles) {
-        GTEST_SKIP() << "no orbit files at " << kOrbits;
-    }
-    const std::string orbitBytes = ReadFileBytes(kOrbits + "/" + name);
+    const std::string name = std::filesystem::path(GetParam()).filename().string();
+    const std::string orbitBytes = ReadFileBytes(kTestData + "/" + GetParam());
+    ASSERT_FALSE(orbitBytes.empty()) << "missing test data " << GetParam();
     FileOrbit orbit;
     ASSERT_TRUE(ReadFileOrbit(orbitBytes, orbit));
     ASSERT_GE(orbit.n, 6);
@@ -319,6 +302,6 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     EXPECT_NE(records[1].M, nominal.M);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, RealOrbitFile, ::testing::ValuesIn(OrbitFileCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(TestData, RealOrbitFile, ::testing::ValuesIn(kOrbitFiles), CaseName);
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
 std::size_t Count(const std::string& text, const std::string& piece) {
     std::size_t count = 0;
@@ -32,11 +32,10 @@ struct RunTest : ::testing::Test {
     void SetUp() override { dir = MakeTempDirectory(); }
     void TearDown() override { RemoveTree(dir); }
 
+    // Copies a real orbit file from the test data into the test directory.
     void CopyOrbit(const std::string& name) {
         const std::string source = kOrbits + "/" + name;
-        if (!std::filesystem::exists(source)) {
-            GTEST_SKIP() << "no orbit files at " << kOrbits;
-        }
+        ASSERT_TRUE(std::filesystem::exists(source)) << "missing test data " << source;
         std::filesystem::copy_file(source, dir + "/" + name);
     }
     ProcessResult Run(const std::string& input, const std::string& exe = kExe,
@@ -55,8 +54,7 @@ struct RunTest : ::testing::Test {
 };
 
 TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const ProcessResult run = Run("433.eq0\nout\n3\n");
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     // The dialog, the echo of lines 7 to 11, six listing rows, the message.
@@ -97,8 +95,7 @@ TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
 }
 
 TEST_F(RunTest, FixedClockGivesTheSameFileTwice) {
-    CopyOrbit("2015RN35.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("2015RN35.eq0"));
     // Both names share the prefix "run", so the files must be identical.
     ASSERT_EQ(Run("2015RN35.eq0\nrunA\n50\n", kFixedClockExe).exitStatus, 0);
     ASSERT_EQ(Run("2015RN35.eq0\nrunB\n50\n", kFixedClockExe).exitStatus, 0);
@@ -108,8 +105,7 @@ TEST_F(RunTest, FixedClockGivesTheSameFileTwice) {
 }
 
 TEST_F(RunTest, NegativeCountWritesTheEpochLineOnly) {
-    CopyOrbit("219071.eq1");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("219071.eq1"));
     const ProcessResult run = Run("219071.eq1\nneg\n-1\n");
     EXPECT_EQ(run.exitStatus, 0);
     // Epoch 2400000.5 + 57400 = 2457400.5.
@@ -129,8 +125,7 @@ TEST_F(RunTest, ThreeMissingNamesEndTheRunQuietly) {
 }
 
 TEST_F(RunTest, SecondAttemptFindsTheFile) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const ProcessResult run = Run("nothing.eq0\n433.eq0\nok\n0\n");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(Count(run.output, "File not found! "), 1u);
@@ -150,8 +145,7 @@ TEST_F(RunTest, DirectoryCountsAsExistingAndFailsTheFactorization) {
 }
 
 TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const ProcessResult run = Run("433.eq0\nnodir/out\n2\n");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.output.find(std::string("Cannot write nodir/out.KRN: ") + std::strerror(ENOENT)),
@@ -162,8 +156,7 @@ TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
 }
 
 TEST_F(RunTest, FullDiskMidFileIsReported) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     // Room for the scratch files and a few records, not for 100 clones.
     const ProcessResult run = Run("433.eq0\nout\n100\n", kExe, 4000);
     EXPECT_EQ(run.exitStatus, 1);
@@ -174,8 +167,7 @@ TEST_F(RunTest, FullDiskMidFileIsReported) {
 }
 
 TEST_F(RunTest, UnwritableScratchFileIsNamed) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     std::filesystem::create_directory(dir + "/COVAR.DAT");
     const ProcessResult run = Run("433.eq0\nout\n2\n");
     EXPECT_EQ(run.exitStatus, 1);
