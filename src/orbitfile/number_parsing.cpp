@@ -2,12 +2,12 @@
 // forms), free-format reading of numbers from a file, and the clone count.
 #include "orbitfile/number_parsing.hpp"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/nearest_integer.hpp"
 #include "common/powers_of_ten.hpp"
 #include "driver/files.hpp"
 
@@ -33,9 +33,6 @@ constexpr std::int64_t kExponentUnderflow = -4933;
 
 // 2^127, the magnitude of a decimal number whose exponent is too large.
 constexpr Real kTwoTo127 = 170141183460469231731687303715884105728.0L;
-
-// 2^63, the first magnitude outside the signed 64-bit range.
-constexpr Real kTwoTo63 = 9223372036854775808.0L;
 
 // Longest field that ReadNextNumber collects.
 constexpr std::size_t kFieldLimit = 255;
@@ -383,15 +380,6 @@ bool ReadNextNumber(int n, Real& value) {
 }
 
 std::int32_t CountValue(std::string_view text) {
-    // 1. The value, rounded to an integer, ties to even.
-    const Real rounded = std::nearbyint(NumericValue(text));
-
-    // 2. Outside the signed 64-bit range (NaN and infinity included): 0.
-    if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) {
-        return 0;
-    }
-
-    // 3. The low 32 bits of the 64-bit two's complement.
-    const auto wide = static_cast<std::uint64_t>(static_cast<std::int64_t>(rounded));
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(wide & 0xffffffffu));
+    // The value, rounded and reduced as every count and code is.
+    return LowWordOfNearest(NumericValue(text));
 }

@@ -19,7 +19,8 @@ Real NumericValue(std::string_view text);
 // on failure value is 0.
 bool ReadNextNumber(int n, Real& value);
 
-// The clone count of a typed answer: the value rounded to nearest, ties to
-// even; the low 32 bits of its 64-bit two's complement; 0 outside the
-// signed 64-bit range, for NaN and for infinity.
+// The clone count of a typed answer: LowWordOfNearest of its value (the
+// value rounded to nearest, ties to even; the low 32 bits of its 64-bit
+// two's complement; 0 outside the signed 64-bit range, for NaN and for
+// infinity).
 std::int32_t CountValue(std::string_view text);

@@ -1,10 +1,10 @@
 // Clone offsets, their squared distance and the distance code.
 #include "stats/clone_offset.hpp"
 
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "common/nearest_integer.hpp"
 #include "stats/gaussian_source.hpp"
 
 /*
@@ -68,36 +68,6 @@ Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
     // 4. Done.
     return t;
 }
-
-namespace {
-
-/*
- * LowWordOfNearest: the low 32 bits, read as signed, of q rounded to the
- * nearest integer (ties to even) as a signed 64-bit integer.
- *
- * Notes: q not a number, infinite, or rounding outside [-2^63, 2^63)
- * stands for the 64-bit pattern with only the sign bit set, whose low 32
- * bits are 0.  The range is tested before converting, so no conversion
- * overflows.
- */
-std::int32_t LowWordOfNearest(Real q) {
-    constexpr Real kTwoTo63 = 9223372036854775808.0L;
-    // 1. No integer for NaN or infinity.
-    if (!std::isfinite(q)) {
-        return 0;
-    }
-    // 2. Nearest integer, ties to even; still a Real.
-    const Real r = std::nearbyint(q);
-    // 3. Outside the signed 64-bit range: the sign-bit pattern, low word 0.
-    if (r < -kTwoTo63 || r >= kTwoTo63) {
-        return 0;
-    }
-    // 4. Exact conversion, then the low 32 bits as a signed value.
-    const auto wide = static_cast<std::int64_t>(r);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
-}
-
-}  // namespace
 
 /*
  * DistanceCode: the six-digit code of squared distance t.
