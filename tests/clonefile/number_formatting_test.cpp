@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/powers_of_ten.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(NumberText, WorkedExamples) {
         {1e300L, " 1E+300 "},
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(NumberText(c.x), c.text) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(NumberText(c.x), c.text) << "value " << RealText(c.x);
     }
 }
 
@@ -122,7 +123,7 @@ TEST(NumberText, LayoutBorders) {
         {1.2345678901234565e-300L, " 1.23456789012346E-300 "},
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(NumberText(c.x), c.text) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(NumberText(c.x), c.text) << "value " << RealText(c.x);
     }
 }
 
@@ -183,8 +184,8 @@ TEST(MaskFormat, WorkedExamples) {
         {0x9FFFFAC1D29DC726p-60L, " 1.00000E+01 ", " 9.9999950000000000E+00 "},
     };
     for (const MaskCase& c : cases) {
-        EXPECT_EQ(MaskFormat(kShortMask, {c.x}), c.shortText) << "value " << static_cast<double>(c.x);
-        EXPECT_EQ(MaskFormat(kLongMask, {c.x}), c.longText) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(MaskFormat(kShortMask, {c.x}), c.shortText) << "value " << RealText(c.x);
+        EXPECT_EQ(MaskFormat(kLongMask, {c.x}), c.longText) << "value " << RealText(c.x);
     }
 }
 
@@ -262,7 +263,7 @@ TEST(CodeText, SixDigitsAndLonger) {
         {-5.0L, "-000005"},    {4294967295.0L, "4294967295"},
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(CodeText(c.x), c.text) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(CodeText(c.x), c.text) << "value " << RealText(c.x);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/real.hpp"
+#include "support/real_bits.hpp"
 #include "support/run_process.hpp"
 
 namespace {
@@ -260,7 +261,7 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     ASSERT_TRUE(GeneralPiece(lines[0], at, text, epoch)) << lines[0];
     EXPECT_EQ(at, lines[0].size());
     EXPECT_EQ(lines[0][0], '-');
-    EXPECT_NEAR(static_cast<double>(epoch), static_cast<double>(-(orbit.mjd + 2400000.5L)), 1e-8);
+    EXPECT_REAL_NEAR(epoch, -(orbit.mjd + 2400000.5L), 1e-8L);
 
     // 3. Every record; one broken record is enough to show.
     std::vector<Record> records(static_cast<std::size_t>(kClones + 1));
@@ -274,11 +275,10 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     //    nominal value.
     Real H = 0;
     ASSERT_TRUE(WholeNumber(records[0].hText.substr(1, records[0].hText.size() - 2), H));
-    EXPECT_NEAR(static_cast<double>(H), static_cast<double>(orbit.H), 1e-12);
+    EXPECT_REAL_NEAR(H, orbit.H, 1e-12L);
     for (const Record& rec : records) {
         EXPECT_EQ(rec.hText, records[0].hText);
-        EXPECT_NEAR(static_cast<double>(rec.a), static_cast<double>(orbit.a),
-                    1e-2 * static_cast<double>(orbit.a));
+        EXPECT_REAL_NEAR(rec.a, orbit.a, 1e-2L * orbit.a);
     }
 
     // 5. Clone 0 is the nominal orbit: code 009900 and the elements of
@@ -289,14 +289,12 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     const Real inclination = 2.0L * std::atan(std::hypot(orbit.p, orbit.q)) / kDegree;
     const Real perihelion = std::atan2(orbit.h, orbit.k) / kDegree;
     const Real node = std::atan2(orbit.p, orbit.q) / kDegree;
-    EXPECT_NEAR(static_cast<double>(nominal.e), static_cast<double>(e), 1e-15);
-    EXPECT_NEAR(static_cast<double>(nominal.i), static_cast<double>(inclination), 1e-11);
-    EXPECT_NEAR(static_cast<double>(AngleDifference(nominal.node, node)), 0.0, 1e-11);
-    EXPECT_NEAR(static_cast<double>(AngleDifference(nominal.omega, perihelion - node)), 0.0, 1e-11);
-    EXPECT_NEAR(static_cast<double>(AngleDifference(nominal.M, orbit.lambda - perihelion)), 0.0,
-                1e-11);
-    EXPECT_NEAR(static_cast<double>(nominal.a), static_cast<double>(orbit.a),
-                1e-15 * static_cast<double>(orbit.a));
+    EXPECT_REAL_NEAR(nominal.e, e, 1e-15L);
+    EXPECT_REAL_NEAR(nominal.i, inclination, 1e-11L);
+    EXPECT_REAL_NEAR(AngleDifference(nominal.node, node), 0.0L, 1e-11L);
+    EXPECT_REAL_NEAR(AngleDifference(nominal.omega, perihelion - node), 0.0L, 1e-11L);
+    EXPECT_REAL_NEAR(AngleDifference(nominal.M, orbit.lambda - perihelion), 0.0L, 1e-11L);
+    EXPECT_REAL_NEAR(nominal.a, orbit.a, 1e-15L * orbit.a);
 
     // 6. The clones differ from the nominal orbit.
     EXPECT_NE(records[1].M, nominal.M);

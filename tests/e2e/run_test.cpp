@@ -64,7 +64,17 @@ TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
     EXPECT_NE(out.find("Number of Clones ? "), std::string::npos);
     EXPECT_NE(out.find(" MJD     53787.596517922 TDT\n MAG  10.853  0.460\n"), std::string::npos);
     EXPECT_NE(out.find(" LSP   0  0    6\n\n"), std::string::npos);
-    // Entry (1,1) of the covariance, 2.709005982472826E-20, with six digits.
+    // The first listing row: row 1 of the covariance, the first six numbers
+    // of lines 15 and 16 of 433.eq0, each under the short mask "##.#####^^^^ "
+    // (sign position, six significant digits, E, the exponent's sign and two
+    // digits, a blank).  The digits after the sixth decide the rounding,
+    // and none is a tie:
+    //    2.70900|5982472826E-20   ->   2.70901E-20
+    //    2.61479|8138185264E-19   ->   2.61480E-19
+    //    3.52078|7248325734E-19   ->   3.52079E-19
+    //   -6.18009|4411929307E-20   ->  -6.18009E-20
+    //   -2.29753|5117968991E-19   ->  -2.29754E-19
+    //   -1.71400|8716787934E-17   ->  -1.71401E-17
     EXPECT_NE(out.find(" 2.70901E-20  2.61480E-19  3.52079E-19 -6.18009E-20 -2.29754E-19 -1.71401E-17 \n"),
               std::string::npos)
         << out;
