@@ -23,11 +23,22 @@
 namespace {
 
 // A Real from its 80-bit encoding: the sign-and-exponent word and the
-// 64-bit significand with its explicit leading bit.
+// 64-bit significand with its explicit leading bit, little-endian.  The
+// bytes pass through a volatile buffer so that the value is built at run
+// time: a compiler that folded the conversion would hold the encoding as
+// the number it stands for and could write it back in canonical form (a
+// pseudo-denormal as the normal number of the same value, for one).
 Real FromEncoding(std::uint16_t signAndExponent, std::uint64_t significand) {
+    volatile unsigned char held[10] = {};
+    for (int i = 0; i < 8; ++i) {
+        held[i] = static_cast<unsigned char>(significand >> (8 * i));
+    }
+    held[8] = static_cast<unsigned char>(signAndExponent);
+    held[9] = static_cast<unsigned char>(signAndExponent >> 8);
     unsigned char bytes[sizeof(Real)] = {};
-    std::memcpy(bytes, &significand, 8);
-    std::memcpy(bytes + 8, &signAndExponent, 2);
+    for (int i = 0; i < 10; ++i) {
+        bytes[i] = held[i];
+    }
     Real x;
     std::memcpy(&x, bytes, sizeof(Real));
     return x;

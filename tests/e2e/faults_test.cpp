@@ -207,7 +207,8 @@ TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
     ASSERT_GE(lines.size(), 28u);
     std::string numbers;
     for (std::size_t i = 14; i < 21; ++i) {
-        numbers += " " + lines[i].substr(6);
+        numbers += ' ';
+        numbers += lines[i].substr(6);
     }
     std::string huge = " COV  " + numbers;
     for (int i = 21; i < 1000000; ++i) {

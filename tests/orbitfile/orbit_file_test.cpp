@@ -458,9 +458,9 @@ TEST_F(OrbitFileTest, RealOrbitFiles) {
         EXPECT_EQ(out.echo, EchoOf(lines)) << label;
 
         // The block numbers, split at blanks from column 7.
-        for (int block = 0; block < 2; ++block) {
+        for (std::size_t block = 0; block < 2; ++block) {
             std::vector<Real> values;
-            for (std::size_t i = 14 + 7 * block; i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
+            for (std::size_t i = 14 + 7 * block; i < 21 + 7 * block; ++i) {
                 std::istringstream words(lines[i].substr(6));
                 for (std::string word; words >> word;) {
                     values.push_back(NumericValue(word));
