@@ -315,6 +315,20 @@ TEST(LabelledLayoutTest, RealOrbitFilesStandInTheFixedLayout) {
     EXPECT_GT(seen, 0) << "no orbit files in " << data;
 }
 
+TEST(LabelledLayoutTest, RealLabelledFileIsReadByItsLabels) {
+    // Apophis with seven parameters: ten COV and ten NOR lines, the first
+    // COV line at line 18 instead of 15.
+    const fs::path path = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits-labelled" / "99942.eq1";
+    std::istringstream in(ReadBytes(path.string()));
+    Lines lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty()) << "missing test data " << path;
+    EXPECT_TRUE(IsLabelledOrbitFile(lines));
+    EXPECT_FALSE(FixedLayoutHolds(lines));
+}
+
 TEST_F(LabelledOrbitFileTest, NotLabelledFilesKeepTheFixedLayout) {
     // Without END_OF_HEADER before the first EQU line the shifted blocks
     // are read at the fixed lines, as always: COVAR.DAT gets lines 15 to
