@@ -1,15 +1,15 @@
 // Cost of one clone as the run makes it, split three ways:
 //
-//   BM_CloneWithWrites      offsets, distance code, conversion, the
-//                           record written to a real file by WriteCloneRecord,
-//                           and the status line's check as on a terminal
-//                           (the steady clock read every 256 clones; the
-//                           console stand-in draws nothing);
-//   BM_CloneWithoutWrites   the same computation, and the same texts built
-//                           as WriteCloneRecord builds them, but not written;
-//   BM_RecordWritesOnly     only the system writes of one record: the same
-//                           twelve WriteText/WriteLineEnd calls with texts of
-//                           the same lengths, prepared beforehand;
+//   BM_CloneWithWrites      the run's clone step (offsets, distance code,
+//                           conversion), the record written to a real file
+//                           by WriteCloneRecord, and the status line's check
+//                           as on a terminal (the steady clock read every
+//                           256 clones; the console stand-in draws nothing);
+//   BM_CloneWithoutWrites   the same step and the record's texts built by
+//                           CloneRecordTexts, but not written;
+//   BM_RecordWritesOnly     only the system writes of one record: the
+//                           texts of one clone, prepared beforehand,
+//                           written by WriteRecordTexts;
 //   BM_ProgressTick         the status line's check alone, as the loop makes
 //                           it after each clone on a terminal.
 //
@@ -23,21 +23,20 @@
 // benchmark takes.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 
 #include "clonefile/clone_file.hpp"
-#include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
+#include "driver/clone_step.hpp"
 #include "driver/files.hpp"
 #include "driver/platform.hpp"
 #include "driver/progress.hpp"
 #include "elements/equinoctial.hpp"
 #include "stats/cholesky.hpp"
-#include "stats/clone_offset.hpp"
 
 namespace {
 
@@ -119,62 +118,14 @@ CloneSetup MakeCloneSetup(std::int32_t n) {
     return s;
 }
 
-// The computed part of clone k: offsets, distance code, Keplerian set.
-struct CloneValues {
-    KeplerianSet elements;
-    std::int32_t code = 0;
-};
-
-// Clone k exactly as the run's clone loop computes it.
+// Clone k through the run's own clone step.
 CloneValues ComputeClone(std::int64_t k, CloneSetup& s) {
-    const std::int32_t n = s.orbit.n;
-    CloneValues v;
-    // 1. Offsets, squared distance under the normal matrix, distance code.
-    CloneOffset(k, n, s.factor, s.z, s.d);
-    const Real t = QuadraticForm(n, s.normal, s.d);
-    DistanceCode(n, t, v.code);
-    // 2. The perturbed elements in Keplerian form.
-    const NominalOrbit& o = s.orbit;
-    v.elements = EquinoctialToKeplerian(o.a + s.d(1), o.h + s.d(2), o.k + s.d(3),
-                                        o.p + s.d(4), o.q + s.d(5), o.lambda + s.d(6));
-    return v;
+    return CloneStep(k, s.orbit, s.factor, s.normal, s.z, s.d);
 }
 
-// The texts of one record, piece by piece, in the order of its writes.
-struct RecordTexts {
-    std::string hText;        // NumberText of H
-    std::string designation;  // prefix, index, six blanks, code
-    std::string firstLine;    // e, i, omega under the long mask
-    std::string secondLine;   // node, a, M under the long mask
-    std::string extraLine;    // the extra-parameter line
-};
-
-// The texts WriteCloneRecord writes for clone k, built the same way.
+// The texts WriteCloneRecord writes for clone k.
 RecordTexts BuildRecordTexts(std::int64_t k, const CloneSetup& s, const CloneValues& v) {
-    RecordTexts r;
-    const KeplerianSet& el = v.elements;
-    r.hText = NumberText(s.orbit.H);
-    r.designation = kCloneFileName.substr(0, 3);
-    r.designation += IndexText(static_cast<Real>(k));
-    r.designation += "      ";
-    r.designation += CodeText(static_cast<Real>(v.code));
-    r.firstLine = MaskFormat(kLongMask, {el.e, el.i, el.omega});
-    r.secondLine = MaskFormat(kLongMask, {el.node, el.a, el.M});
-    switch (s.orbit.n) {
-        case 7:
-            r.extraLine = NumberText(0.0L) + NumberText(s.d(7)) + NumberText(0.0L) + NumberText(0.0L);
-            break;
-        case 8:
-            r.extraLine = NumberText(s.d(7)) + NumberText(s.d(8)) + NumberText(0.0L) + NumberText(0.0L);
-            break;
-        case 9:
-            r.extraLine = NumberText(s.d(7)) + NumberText(s.d(8)) + NumberText(s.d(9)) + NumberText(0.0L);
-            break;
-        default:
-            r.extraLine = "0  0  0  0.111262";
-            break;
-    }
-    return r;
+    return CloneRecordTexts(kCloneFileName, s.orbit.H, s.orbit.n, k, v.elements, v.code, s.d);
 }
 
 // A temporary directory holding the clone file for one benchmark run.
@@ -183,14 +134,25 @@ struct CloneFileDirectory {
     std::string path;
 };
 
+// Creates a fresh directory under the system's temporary directory and
+// opens the clone file in it.
 bool OpenCloneFile(CloneFileDirectory& f) {
-    std::string pattern = "/tmp/orbclone-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
         return false;
     }
-    f.directory = pattern;
-    f.path = f.directory + "/" + kCloneFileName;
-    return OpenForWriting(f.path, kCloneFile) == 0;
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            base / ("orbclone-bench-" + std::to_string(entropy()));
+        if (std::filesystem::create_directory(candidate, error)) {
+            f.directory = candidate.string();
+            f.path = (candidate / kCloneFileName).string();
+            return OpenForWriting(f.path, kCloneFile) == 0;
+        }
+    }
+    return false;
 }
 
 // Truncates the clone file by opening it anew.
@@ -201,8 +163,8 @@ bool ReopenCloneFile(const CloneFileDirectory& f) {
 
 void RemoveCloneFile(const CloneFileDirectory& f) {
     CloseFile(kCloneFile);
-    unlink(f.path.c_str());
-    rmdir(f.directory.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(f.directory, ignored);
 }
 
 // Every kReopenEvery clones the clone file is truncated, outside the
@@ -305,22 +267,7 @@ void BM_RecordWritesOnly(benchmark::State& state) {
     std::int64_t k = 1;
     int error = 0;
     for (auto _ : state) {
-        // Designation line: three fields, the designation, the line end.
-        error |= WriteText(kCloneFile, "0  0  ");
-        error |= WriteText(kCloneFile, r.hText);
-        error |= WriteText(kCloneFile, "0  ");
-        error |= WriteText(kCloneFile, r.designation);
-        error |= WriteLineEnd(kCloneFile);
-        // First element line.
-        error |= WriteText(kCloneFile, r.firstLine);
-        error |= WriteLineEnd(kCloneFile);
-        // Second element line and its literal.
-        error |= WriteText(kCloneFile, r.secondLine);
-        error |= WriteText(kCloneFile, "0  0");
-        error |= WriteLineEnd(kCloneFile);
-        // Extra-parameter line.
-        error |= WriteText(kCloneFile, r.extraLine);
-        error |= WriteLineEnd(kCloneFile);
+        error |= WriteRecordTexts(kCloneFile, r);
         KeepCloneFileShort(state, file, ++k, error);
     }
     FinishWithCloneFile(state, file, error);

@@ -10,18 +10,9 @@
 #include "clonefile/number_formatting.hpp"
 #include "driver/files.hpp"
 
-/*
- * WriteEpochLine: the clone file's first line.
- *
- * Given:   fileNumber  the open clone file
- *          epoch       epoch, Julian Date
- * Returns: 0, or the error number of the first write that failed.
- *
- * Notes: the epoch is written negated by the general number rule, so a
- * positive epoch reads "-2459000.5 " (sign, digits, one blank).
- */
 int WriteEpochLine(int fileNumber, Real epoch) {
-    // 1. The negated epoch.
+    // 1. The negated epoch: a positive epoch reads "-2459000.5 " (sign,
+    //    digits, one blank).
     if (const int err = WriteText(fileNumber, NumberText(-epoch)); err != 0) {
         return err;
     }
@@ -49,63 +40,53 @@ std::string ExtraParameterText(std::int32_t n, const ParamVector& d) {
 
 }  // namespace
 
-/*
- * WriteCloneRecord: the four lines of clone k.
- *
- * Given:   fileNumber     the open clone file
- *          cloneFileName  the typed name with ".KRN" appended
- *          H              magnitude value
- *          n              parameter count (6 to 9)
- *          k              clone index, 0 or more
- *          elements       the clone's Keplerian set, degrees
- *          code           its distance code
- *          d              its offsets; d(7) to d(n) are written
- * Returns: 0, or the error number of the first write that failed; the
- *          record's later writes are then not attempted.
- *
- * Notes:
- * 1) The designation line goes out in four writes: "0  0  ", H, "0  ",
- *    then name prefix, index, six blanks and code as one text.
- * 2) The name prefix is the first three characters of cloneFileName, so a
- *    typed name shorter than three characters borrows from ".KRN".
- * 3) The index has no fixed width: from clone 10 on the separator and the
- *    code move right.
- */
 int WriteCloneRecord(int fileNumber, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d) {
+    return WriteRecordTexts(fileNumber, CloneRecordTexts(cloneFileName, H, n, k, elements, code, d));
+}
+
+RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_t n,
+                             std::int64_t k, const KeplerianSet& elements, std::int32_t code,
+                             const ParamVector& d) {
+    RecordTexts texts;
+    // 1. H in the general form.
+    texts.hText = NumberText(H);
+    // 2. The clone designation (prefix and index), the separator and the
+    //    code, written as one text.
+    texts.designation = std::string(cloneFileName.substr(0, 3));
+    texts.designation += IndexText(static_cast<Real>(k));
+    texts.designation += "      ";
+    texts.designation += CodeText(static_cast<Real>(code));
+    // 3. The element lines under the long mask.
+    texts.firstLine = MaskFormat(kLongMask, {elements.e, elements.i, elements.omega});
+    texts.secondLine = MaskFormat(kLongMask, {elements.node, elements.a, elements.M});
+    // 4. The extra-parameter line, by the parameter count.
+    texts.extraLine = ExtraParameterText(n, d);
+    return texts;
+}
+
+int WriteRecordTexts(int fileNumber, const RecordTexts& texts) {
     int err = 0;
 
-    // 1. Designation line: fields 1 to 3 one by one, then the clone
-    //    designation (prefix and index), the separator and the code as
-    //    one text.
-    std::string designation(cloneFileName.substr(0, 3));
-    designation += IndexText(static_cast<Real>(k));
-    designation += "      ";
-    designation += CodeText(static_cast<Real>(code));
+    // 1. Designation line: fields 1 to 3 one by one, then the designation.
     if (err == 0) err = WriteText(fileNumber, "0  0  ");
-    if (err == 0) err = WriteText(fileNumber, NumberText(H));
+    if (err == 0) err = WriteText(fileNumber, texts.hText);
     if (err == 0) err = WriteText(fileNumber, "0  ");
-    if (err == 0) err = WriteText(fileNumber, designation);
+    if (err == 0) err = WriteText(fileNumber, texts.designation);
     if (err == 0) err = WriteLineEnd(fileNumber);
 
-    // 2. First element line: e, i, omega under the long mask.
-    if (err == 0) {
-        err = WriteText(fileNumber,
-                        MaskFormat(kLongMask, {elements.e, elements.i, elements.omega}));
-    }
+    // 2. First element line: e, i, omega.
+    if (err == 0) err = WriteText(fileNumber, texts.firstLine);
     if (err == 0) err = WriteLineEnd(fileNumber);
 
     // 3. Second element line: node, a, M, then the literal "0  0".
-    if (err == 0) {
-        err = WriteText(fileNumber,
-                        MaskFormat(kLongMask, {elements.node, elements.a, elements.M}));
-    }
+    if (err == 0) err = WriteText(fileNumber, texts.secondLine);
     if (err == 0) err = WriteText(fileNumber, "0  0");
     if (err == 0) err = WriteLineEnd(fileNumber);
 
-    // 4. Extra-parameter line, by the parameter count.
-    if (err == 0) err = WriteText(fileNumber, ExtraParameterText(n, d));
+    // 4. Extra-parameter line.
+    if (err == 0) err = WriteText(fileNumber, texts.extraLine);
     if (err == 0) err = WriteLineEnd(fileNumber);
 
     return err;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/real.hpp"
@@ -18,12 +19,54 @@ int WriteEpochLine(int fileNumber, Real epoch);
  *          H              magnitude value
  *          n              parameter count (6 to 9)
  *          k              clone index, 0 or more
- *          elements       the clone's Keplerian set
+ *          elements       the clone's Keplerian set, degrees
  *          code           its distance code
  *          d              its offsets; d(7) to d(n) are written
  * Returns: 0, or the error number of the first write that failed (the
  *          record's later writes are then not attempted).
+ * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.
  */
 int WriteCloneRecord(int fileNumber, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d);
+
+// The texts of one record that vary from clone to clone, in the order of
+// their writes; the literals between them are WriteRecordTexts's own.
+struct RecordTexts {
+    std::string hText;        // H in the general form
+    std::string designation;  // name prefix, index, six blanks, code
+    std::string firstLine;    // e, i, omega under the long mask
+    std::string secondLine;   // node, a, M under the long mask
+    std::string extraLine;    // the extra-parameter line
+};
+
+/*
+ * CloneRecordTexts: the texts of the record of clone k.
+ *
+ * Given:   as WriteCloneRecord, without the file number
+ * Returns: the record's texts.
+ * Notes:
+ *  1. The name prefix is the first three characters of cloneFileName, so
+ *     a typed name shorter than three characters borrows from ".KRN".
+ *  2. The index has no fixed width: from clone 10 on the separator and
+ *     the code move right.
+ *  3. The extra-parameter line is "0  0  0  0.111262" for six parameters,
+ *     otherwise four general-form numbers: (0, d7, 0, 0) for seven,
+ *     (d7, d8, 0, 0) for eight, (d7, d8, d9, 0) for nine.
+ */
+RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_t n,
+                             std::int64_t k, const KeplerianSet& elements, std::int32_t code,
+                             const ParamVector& d);
+
+/*
+ * WriteRecordTexts: the four lines of a record from its texts.
+ *
+ * Given:   fileNumber  the open clone file
+ *          texts       the record's texts
+ * Returns: 0, or the error number of the first write that failed (the
+ *          record's later writes are then not attempted).
+ * Notes:   twelve writes, each unbuffered: "0  0  ", H, "0  ", the
+ *          designation, CR LF; the first element line, CR LF; the second
+ *          element line, "0  0", CR LF; the extra-parameter line, CR LF.
+ */
+int WriteRecordTexts(int fileNumber, const RecordTexts& texts);

@@ -383,15 +383,9 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
 }  // namespace
 
 /*
- * DecimalDigits: the 18-digit record of a magnitude.
- *
- * Given:    a   |x|, finite and outside the zero class.
- * Returns:  N with 10^17 <= N < 10^18 and E, the decimal exponent of N's
- *           first digit: a ~ N * 10^(E - 17).
- * Notes:    1. E is first estimated from the binary exponent with
- *              19728 / 65536 just below log10 2; the estimate is at most
- *              one too low, or (only below 10^-205) one too high.
- *           2. Every step rounds to nearest, ties to even, in Real.
+ * DecimalDigits, how: E is first estimated from the binary exponent with
+ * 19728 / 65536 just below log10 2; the estimate is at most one too low,
+ * or (only below 10^-205) one too high, and steps 5 and 6 correct it.
  */
 DigitRecord DecimalDigits(Real a) {
     // 1. The unbiased binary exponent: 2^b <= a < 2^(b+1).
@@ -446,13 +440,6 @@ std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values
     return text;
 }
 
-/*
- * CodeText: a whole number under the mask "000000".
- *
- * Given:    v   a whole number, |v| < 2^64.
- * Returns:  its decimal digits padded with "0" on the left to six; more
- *           digits when it has them; "-" ahead of the digits when v < 0.
- */
 std::string CodeText(Real v) {
     // 1. The whole number (a conversion rounds to nearest, ties to even).
     const Real whole = std::rint(v);
@@ -466,12 +453,6 @@ std::string CodeText(Real v) {
     return text;
 }
 
-/*
- * IndexText: a whole number k >= 0 as plain digits.
- *
- * Returns:  the general form of k without its sign position and without
- *           its trailing blank.
- */
 std::string IndexText(Real k) {
     const GeneralForm form = BuildGeneralForm(k);
     return std::string(form.text + 1, form.length - 2);

@@ -15,7 +15,14 @@ struct DigitRecord {
     std::int32_t E = 0;
 };
 
-// The digit record of a = |x|, x finite and outside the zero class.
+/*
+ * DecimalDigits: the 18-digit record of a magnitude.
+ *
+ * Given:    a   |x|, finite and outside the zero class.
+ * Returns:  N with 10^17 <= N < 10^18 and E, the decimal exponent of N's
+ *           first digit: a ~ N * 10^(E - 17).
+ * Notes:    every step rounds to nearest, ties to even, in Real.
+ */
 DigitRecord DecimalDigits(Real a);
 
 // The general form: sign position, up to fifteen digits, one blank.
@@ -25,10 +32,21 @@ std::string NumberText(Real x);
 // pieces joined in order.  D = 5 and D = 16 are used.
 std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values);
 
-// A whole number under the mask "000000".
+/*
+ * CodeText: a whole number under the mask "000000".
+ *
+ * Given:    v   a whole number, |v| < 2^64.
+ * Returns:  its decimal digits padded with "0" on the left to six; more
+ *           digits when it has them; "-" ahead of the digits when v < 0.
+ */
 std::string CodeText(Real v);
 
-// A whole number k >= 0 as plain decimal digits.
+/*
+ * IndexText: a whole number k >= 0 as plain decimal digits.
+ *
+ * Returns:  the general form of k without its sign position and without
+ *           its trailing blank.
+ */
 std::string IndexText(Real k);
 
 // The two masks in use.

@@ -8,6 +8,7 @@
 #include "clonefile/clone_file.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
+#include "driver/clone_step.hpp"
 #include "driver/console.hpp"
 #include "driver/files.hpp"
 #include "driver/progress.hpp"
@@ -15,7 +16,6 @@
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "stats/cholesky.hpp"
-#include "stats/clone_offset.hpp"
 
 namespace {
 
@@ -68,17 +68,11 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
     Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
     for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
-        // 1. Offsets, squared distance under the normal matrix, distance code.
-        CloneOffset(k, n, factor, z, d);
-        const Real t = QuadraticForm(n, normal, d);
-        std::int32_t code = 0;
-        DistanceCode(n, t, code);
-        // 2. The perturbed elements in Keplerian form.
-        const KeplerianSet elements =
-            EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
-                                   orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
-        // 3. The clone's four lines.
-        error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, elements, code, d);
+        // 1. Offsets, distance code and Keplerian elements.
+        const CloneValues clone = CloneStep(k, orbit, factor, normal, z, d);
+        // 2. The clone's four lines.
+        error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, clone.elements,
+                                 clone.code, d);
         ProgressTick(progress, k + 1);
     }
     ProgressEnd(progress);

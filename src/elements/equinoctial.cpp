@@ -11,17 +11,9 @@
 
 AngleConstants angleConstants;
 
-/*
- * ComputeAngleConstants: pi, pi/2 and degrees per radian, once per run.
- *
- * Returned (in angleConstants):
- *    pi                4 * arctan 1, the arctangent taken in Real
- *    halfPi            pi * 0.5
- *    degreesPerRadian  180 / pi
- *
- * Notes: the three are formed in this order from one another, so that
- * every later angle conversion sees the same bits in every run.
- */
+// ComputeAngleConstants, how: the three are formed in this order from one
+// another, so that every later angle conversion sees the same bits in
+// every run.
 void ComputeAngleConstants() {
     // pi from the extended arctangent of 1.
     angleConstants.pi = 4.0L * atanl(1.0L);
@@ -31,20 +23,9 @@ void ComputeAngleConstants() {
     angleConstants.degreesPerRadian = 180.0L / angleConstants.pi;
 }
 
-/*
- * AngleFromRatios: two-argument arctangent of a sine-like and a cosine-like
- * ratio.
- *
- * Given:   s   sine-like ratio
- *          c   cosine-like ratio
- * Returns: the angle in radians, in (-pi, pi] for ordinary ratios.
- *
- * Notes:
- * 1) s = 0 counts as positive: (0, c < 0) gives pi, (0, 0) gives pi/2.
- * 2) The ratios are NaN when both their operands were zero (0/0).  An s
- *    that is NaN counts as negative; a c that is NaN counts both as zero
- *    and as negative, so (NaN, NaN) gives -pi/2 - pi = -3pi/2.
- */
+// AngleFromRatios, how: every comparison is false for a NaN, so the tests
+// that a NaN must pass are written negated: a NaN c takes both the
+// quarter-turn step and the half-turn step.
 Real AngleFromRatios(Real s, Real c) {
     // 1. The sign of s: +1 for s >= 0, -1 below zero and for NaN.
     const Real sigma = (s >= 0.0L) ? 1.0L : -1.0L;
@@ -66,24 +47,6 @@ Real AngleFromRatios(Real s, Real c) {
     return r;
 }
 
-/*
- * EquinoctialToKeplerian: one element set, angles in degrees.
- *
- * Given:   a        semi-major axis
- *          h, k     e sin(varpi), e cos(varpi)
- *          p, q     tan(i/2) sin(node), tan(i/2) cos(node)
- *          lambda   mean longitude, degrees
- * Returns: e, i, omega, node, a, M (angles in degrees).
- *
- * Notes:
- * 1) omega and M are moved by at most one turn, in radians, before the
- *    conversion to degrees; the node by at most one turn, in degrees,
- *    after it.  Nothing else reduces them, so omega can stay negative
- *    and M can exceed 360.
- * 2) Zero eccentricity or zero inclination makes the ratios 0/0, a quiet
- *    NaN; AngleFromRatios turns them into -3pi/2 and the results stay
- *    finite.
- */
 KeplerianSet EquinoctialToKeplerian(Real a, Real h, Real k, Real p, Real q, Real lambda) {
     const Real degrees = angleConstants.degreesPerRadian;
     const Real twoPi = angleConstants.pi * 2.0L;

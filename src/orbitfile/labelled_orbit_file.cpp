@@ -11,36 +11,15 @@
 
 #include "common/real.hpp"
 #include "orbitfile/number_parsing.hpp"
+#include "orbitfile/orbit_layout.hpp"
 
 namespace {
-
-constexpr std::string_view kEqu = "EQU";
-constexpr std::string_view kMjd = "MJD";
-constexpr std::string_view kMag = "MAG";
-constexpr std::string_view kLsp = "LSP";
-constexpr std::string_view kCov = "COV";
-constexpr std::string_view kNor = "NOR";
-constexpr std::string_view kHeaderEnd = "END_OF_HEADER";
 
 // The numbers of a label line start at this 0-based offset (column 5).
 constexpr std::size_t kNumbersOffset = 4;
 
-// Fixed layout: the element line and the first lines of the two blocks
-// (1-based line numbers).
-constexpr std::size_t kElementLine = 7;
-constexpr std::size_t kCovarianceFirst = 15;
-constexpr std::size_t kNormalFirst = 22;
-
-// The parameter count lies between these bounds; the clone file has room
-// for three extra parameters.
-constexpr std::int32_t kMinimumParameters = 6;
-constexpr std::int32_t kMaximumParameters = 9;
-
 // Which number of the LSP line is the dimension (1-based).
 constexpr std::size_t kDimensionNumber = 3;
-
-// Julian Date of Modified Julian Date 0.
-constexpr Real kMjdZero = 2400000.5L;
 
 // A blank between fields: a space or a TAB.
 bool IsBlank(char c) {
@@ -232,18 +211,18 @@ bool IsHeaderEnd(std::string_view line) {
 bool FixedLayoutHolds(std::span<const std::string> lines) {
     // 1. Line 7 is the EQU line.
     // 2. Lines 15 to 21 are COV lines and lines 22 to 28 NOR lines.
-    return LinesCarry(lines, kEqu, kElementLine, kElementLine) &&
-           LinesCarry(lines, kCov, kCovarianceFirst, kCovarianceFirst + 6) &&
-           LinesCarry(lines, kNor, kNormalFirst, kNormalFirst + 6);
+    return LinesCarry(lines, kEquLabel, kElementLine, kElementLine) &&
+           LinesCarry(lines, kCovLabel, kCovarianceFirst, kCovarianceFirst + kBlockLines - 1) &&
+           LinesCarry(lines, kNorLabel, kNormalFirst, kNormalFirst + kBlockLines - 1);
 }
 
 bool IsLabelledOrbitFile(std::span<const std::string> lines) {
     for (const std::string& line : lines) {
         if (IsHeaderEnd(line)) {
             // An END_OF_HEADER line: labelled when an EQU line follows.
-            return FirstLine(lines, kEqu) != kNoLine;
+            return FirstLine(lines, kEquLabel) != kNoLine;
         }
-        if (IsLabelLine(line, kEqu)) {
+        if (IsLabelLine(line, kEquLabel)) {
             return false;
         }
     }
@@ -255,9 +234,9 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
     failure.clear();
 
     // 1. The elements: the first six numbers of the first EQU line.
-    result.equLine = FirstLine(lines, kEqu);
+    result.equLine = FirstLine(lines, kEquLabel);
     if (result.equLine == kNoLine) {
-        failure = MissingLine(name, kEqu);
+        failure = MissingLine(name, kEquLabel);
         return false;
     }
     const std::string& elementLine = lines[result.equLine];
@@ -269,15 +248,15 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
     result.orbit.lambda = NumberOf(elementLine, 6);
 
     // 2. The epoch from the first MJD line, H from the first MAG line.
-    const std::size_t epochLine = FirstLine(lines, kMjd);
+    const std::size_t epochLine = FirstLine(lines, kMjdLabel);
     if (epochLine == kNoLine) {
-        failure = MissingLine(name, kMjd);
+        failure = MissingLine(name, kMjdLabel);
         return false;
     }
     result.orbit.epoch = kMjdZero + NumberOf(lines[epochLine], 1);
-    const std::size_t magnitudeLine = FirstLine(lines, kMag);
+    const std::size_t magnitudeLine = FirstLine(lines, kMagLabel);
     if (magnitudeLine == kNoLine) {
-        failure = MissingLine(name, kMag);
+        failure = MissingLine(name, kMagLabel);
         return false;
     }
     result.orbit.H = NumberOf(lines[magnitudeLine], 1);
@@ -286,7 +265,7 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
     //    without an LSP line, raised to 6; above 9 there is no room for
     //    the extra parameters.  A value that is not a number counts as 6.
     std::int32_t n = kMinimumParameters;
-    if (const std::size_t countLine = FirstLine(lines, kLsp); countLine != kNoLine) {
+    if (const std::size_t countLine = FirstLine(lines, kLspLabel); countLine != kNoLine) {
         const std::string_view text = FieldText(lines[countLine], kDimensionNumber);
         const Real dimension = std::nearbyint(NumericValue(text));
         if (dimension > static_cast<Real>(kMaximumParameters)) {
@@ -301,9 +280,9 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
     result.orbit.n = n;
 
     // 4. The covariance from the first run of COV lines.
-    result.covarianceRun = FirstRun(lines, kCov);
+    result.covarianceRun = FirstRun(lines, kCovLabel);
     if (result.covarianceRun.count == 0) {
-        failure = MissingLine(name, kCov);
+        failure = MissingLine(name, kCovLabel);
         return false;
     }
     if (!ReadTriangle(name, lines, result.covarianceRun, "covariance block (COV)", n,
@@ -312,9 +291,9 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
     }
 
     // 5. The normal matrix from the first run of NOR lines.
-    result.normalRun = FirstRun(lines, kNor);
+    result.normalRun = FirstRun(lines, kNorLabel);
     if (result.normalRun.count == 0) {
-        failure = MissingLine(name, kNor);
+        failure = MissingLine(name, kNorLabel);
         return false;
     }
     return ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n,

@@ -8,16 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/control_bytes.hpp"
 #include "common/powers_of_ten.hpp"
 #include "driver/files.hpp"
 
 namespace {
 
-// Bytes with a meaning of their own in numbers and number fields.
+// Bytes with a meaning of their own in number fields, besides the line
+// ends and Ctrl+Z of every text file.
 constexpr int kTab = 9;
-constexpr int kLineFeed = 10;
-constexpr int kCarriageReturn = 13;
-constexpr int kCtrlZ = 26;
 constexpr int kSpace = 32;
 
 // Significant digits that build the integer M; later ones are only counted.
@@ -352,7 +351,7 @@ bool ReadNextNumber(int n, Real& value) {
         SkipByte(n);
         b = PeekByte(n);
     }
-    if (b < 0 || b == kCtrlZ) {
+    if (b < 0 || b == kEndOfText) {
         return false;
     }
 
@@ -363,7 +362,7 @@ bool ReadNextNumber(int n, Real& value) {
     field.reserve(kFieldLimit);
     while (field.size() < kFieldLimit) {
         b = PeekByte(n);
-        if (b < 0 || b == kCtrlZ) {
+        if (b < 0 || b == kEndOfText) {
             break;
         }
         if (b == ',' || b == kSpace || b == kCarriageReturn) {

@@ -12,11 +12,28 @@
 // start is beyond the end.  length 2147483647 means to the end.
 std::string Substring(std::string_view text, std::int32_t start, std::int32_t length);
 
-// The value of a text (decimal or radix form); text that is no number is 0.
+// The value of a text (decimal or radix form) after any leading spaces,
+// TABs and LFs; whatever follows the number is ignored, and text that is
+// no number is 0.
 Real NumericValue(std::string_view text);
 
-// Reads the next number of file n into value.  Returns true on success;
-// on failure value is 0.
+/*
+ * ReadNextNumber: the next number of a file open for reading.
+ *
+ * Given:    n      the file number
+ * Returned: value  the field's NumericValue (0 for an empty field); 0 on
+ *                  failure
+ * Returns:  false when file n is not open for reading, or when only
+ *           spaces are left before its end or a Ctrl+Z.
+ * Notes:
+ *  1. Spaces before the field are skipped.  The field runs up to a comma,
+ *     a space or a CR, the end of the file or a Ctrl+Z, or its 255th byte;
+ *     TABs and LFs inside it are dropped.
+ *  2. The separator after the field is consumed: a comma alone; or blanks
+ *     (spaces, TABs, LFs; after a 255-byte field the first may be a
+ *     quote) and then a comma, or a CR; or a CR alone.  An LF directly
+ *     after such a CR goes with it.
+ */
 bool ReadNextNumber(int n, Real& value);
 
 // The clone count of a typed answer: the value rounded to nearest, ties to

@@ -17,6 +17,7 @@
 #include "driver/files.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/number_parsing.hpp"
+#include "orbitfile/orbit_layout.hpp"
 
 namespace {
 
@@ -31,14 +32,6 @@ constexpr int kNormalRead = 2;
 constexpr std::string_view kCovarName = "COVAR.DAT";
 constexpr std::string_view kNormalName = "NORMAL.DAT";
 
-// The label of the element line.
-constexpr std::string_view kEquLabel = "EQU";
-
-// The fixed layout uses lines 1 to 28; each matrix block is seven lines,
-// whatever the parameter count.
-constexpr std::size_t kFixedLines = 28;
-constexpr std::size_t kBlockLines = 7;
-
 // The echo is five lines.
 constexpr std::size_t kEchoLines = 5;
 
@@ -52,12 +45,6 @@ constexpr std::int32_t kBlockDataColumn = 7;
 
 // Substring length meaning "to the end of the line".
 constexpr std::int32_t kToEnd = 2147483647;
-
-// The parameter count is never below 6.
-constexpr std::int32_t kMinimumParameters = 6;
-
-// Julian Date of Modified Julian Date 0.
-constexpr Real kMjdZero = 2400000.5L;
 
 // A header field: 1-based first column and width.
 struct Field {
@@ -217,11 +204,12 @@ bool HasEquLine(std::span<const std::string> lines) {
 bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
                      ParamMatrix& covariance, ParamMatrix& normal, std::string& failure) {
     // 1. Lines 7 to 11, each echoed; an empty line closes the echo.
-    const std::string& elementLine = lines[6];
-    const std::string& epochLine = lines[7];
-    const std::string& magnitudeLine = lines[8];
-    const std::string& countLine = lines[10];
-    for (std::size_t i = 6; i <= 10; ++i) {
+    const std::size_t first = kElementLine - 1;
+    const std::string& elementLine = lines[first];
+    const std::string& epochLine = lines[first + 1];
+    const std::string& magnitudeLine = lines[first + 2];
+    const std::string& countLine = lines[first + 4];
+    for (std::size_t i = first; i < first + kEchoLines; ++i) {
         EchoLine(lines[i]);
     }
     ConsoleLineEnd();
@@ -249,8 +237,8 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
 
     // 4. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT; all
     //    files closed.
-    if (!WriteScratchFiles(lines.subspan(14, kBlockLines), lines.subspan(21, kBlockLines),
-                           failure)) {
+    if (!WriteScratchFiles(lines.subspan(kCovarianceFirst - 1, kBlockLines),
+                           lines.subspan(kNormalFirst - 1, kBlockLines), failure)) {
         return false;
     }
 

@@ -8,24 +8,12 @@
 #include "driver/console.hpp"
 
 /*
- * CholDec: factor C = L * L^T in place.
- *
- * Given:    n          parameter count
- *           C          symmetric matrix, both triangles as loaded
- * Returned: C          strict lower triangle replaced by the factor's
- *                      off-diagonal values (columns 1 to i - 1 only when
- *                      pass i fails); upper triangle unchanged
- *           L          the lower-triangular factor; all zero on entry and
- *                      left untouched on failure
- *           errorFlag  0 on success, -1 when a diagonal sum is not > 0
- * Notes:
+ * CholDec, how:
  *  1. The upper triangle supplies the loaded values, the strict lower
  *     triangle collects the factor, and the factor's diagonal is kept in a
  *     working vector p until the final copy into L.
  *  2. The subtractions run with k descending; this order fixes the
  *     rounding of every entry.
- *  3. A diagonal sum that is zero, negative or not a number fails the
- *     factorization: "CholDec Failes!" and a line end go to the console.
  */
 void CholDec(std::int32_t n, ParamMatrix& C, ParamMatrix& L, std::int32_t& errorFlag) {
     // Working diagonal p(0..n), zero-filled.

@@ -9,11 +9,15 @@
  * CholDec: factor C = L * L^T in place.
  *
  * Given:    n          parameter count
- *           C          symmetric matrix; its strict lower triangle is
- *                      overwritten with the factor's off-diagonal values
- * Returned: L          the lower-triangular factor (all zero on entry)
+ *           C          symmetric matrix, both triangles as loaded
+ * Returned: C          strict lower triangle replaced by the factor's
+ *                      off-diagonal values (columns 1 to i - 1 only when
+ *                      pass i fails); upper triangle unchanged
+ *           L          the lower-triangular factor; all zero on entry and
+ *                      left untouched on failure
  *           errorFlag  0 on success, -1 when a diagonal sum is not > 0
- * Notes:    on failure "CholDec Failes!" and a line end go to the console
- *           and L is left untouched.
+ * Notes:    a diagonal sum that is zero, negative or not a number fails
+ *           the factorization: "CholDec Failes!" and a line end go to the
+ *           console.
  */
 void CholDec(std::int32_t n, ParamMatrix& C, ParamMatrix& L, std::int32_t& errorFlag);

@@ -1,24 +1,14 @@
 // Clone offsets, their squared distance and the distance code.
 #include "stats/clone_offset.hpp"
 
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "common/nearest_integer.hpp"
 #include "stats/gaussian_source.hpp"
 
-/*
- * CloneOffset: the offset vector of clone k.
- *
- * Given:    k   clone index; 0 is the nominal orbit
- *           n   parameter count
- *           L   lower-triangular factor (entries on and below the diagonal read)
- * Returned: z   for k > 0, n fresh standard normal deviates
- *           d   d(i) = sum over j = 1..i of z(j) * L(i, j); all zero for k = 0
- * Notes:    all n deviates are drawn before any offset is formed; each sum
- *           runs over j ascending as product first, then added.  Clone 0
- *           draws nothing and leaves z as it was.
- */
+// CloneOffset, how: each sum runs over j ascending, the product formed
+// first and then added to the running value.
 void CloneOffset(std::int64_t k, std::int32_t n, const ParamMatrix& L, ParamVector& z,
                  ParamVector& d) {
     // 1. The deviates of this clone.
@@ -38,17 +28,8 @@ void CloneOffset(std::int64_t k, std::int32_t n, const ParamMatrix& L, ParamVect
     }
 }
 
-/*
- * QuadraticForm: x^T * N * x.
- *
- * Given:   n   parameter count
- *          N   square matrix (the normal matrix)
- *          x   vector
- * Returns: the quadratic form.
- * Notes:   the row sums w(i) = sum_j N(i, j) * x(j) are all formed first,
- *          then t = sum_i w(i) * x(i); every sum ascends and adds the
- *          product to the running value.
- */
+// QuadraticForm, how: every sum ascends and adds the product to the
+// running value; the row sums sit in a zero-filled scratch vector.
 Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
     // 1. Scratch row sums w(0..n+1), zero-filled.
     std::vector<Real> w(static_cast<std::size_t>(n) + 2, 0.0L);
@@ -69,49 +50,6 @@ Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
     return t;
 }
 
-namespace {
-
-/*
- * LowWordOfNearest: the low 32 bits, read as signed, of q rounded to the
- * nearest integer (ties to even) as a signed 64-bit integer.
- *
- * Notes: q not a number, infinite, or rounding outside [-2^63, 2^63)
- * stands for the 64-bit pattern with only the sign bit set, whose low 32
- * bits are 0.  The range is tested before converting, so no conversion
- * overflows.
- */
-std::int32_t LowWordOfNearest(Real q) {
-    constexpr Real kTwoTo63 = 9223372036854775808.0L;
-    // 1. No integer for NaN or infinity.
-    if (!std::isfinite(q)) {
-        return 0;
-    }
-    // 2. Nearest integer, ties to even; still a Real.
-    const Real r = std::nearbyint(q);
-    // 3. Outside the signed 64-bit range: the sign-bit pattern, low word 0.
-    if (r < -kTwoTo63 || r >= kTwoTo63) {
-        return 0;
-    }
-    // 4. Exact conversion, then the low 32 bits as a signed value.
-    const auto wide = static_cast<std::int64_t>(r);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide)));
-}
-
-}  // namespace
-
-/*
- * DistanceCode: the six-digit code of squared distance t.
- *
- * Given:    n     parameter count
- *           t     squared distance
- * Returned: code  c3 * 10000 + c2 * 100 + c1, from 99 to 990099
- * Notes:
- *  1. q = (100 * t) / n, the squared distance per parameter in percent;
- *     v is the low 32 bits of its nearest integer, and negative v counts
- *     as 0.
- *  2. The bands of v: 0-99, 100-199, 200-299, 300-399, 400 and above.
- *     In the third band c3 = v - 199, so v = 299 gives 100, limited to 99.
- */
 void DistanceCode(std::int32_t n, Real t, std::int32_t& code) {
     // 1. Percent of the squared distance per parameter.
     const Real q = (100.0L * t) / static_cast<Real>(n);

@@ -8,19 +8,9 @@
 GaussianState gaussianState = {};
 
 /*
- * GaussianSource: a normal deviate with mean 0 and standard deviation scale.
- *
- * Given:   scale   the standard deviation; applied when a deviate is returned
- * Returns: the held spare times scale when one is held (no uniform draw);
- *          otherwise (v2 * scale) * f of a freshly accepted point, holding
- *          f * v1 as the new spare.
- * Notes:
- *  1. A point (v1, v2) of [-1, 1) x [-1, 1) is drawn from two uniform
- *     values and rejected while r^2 <= 0 or r^2 >= 1; both tests are made
- *     on every pass.
- *  2. f = sqrt((-2 ln r^2) / r^2), formed in that order.
- *  3. The returned deviate comes from the second uniform draw, the held
- *     one from the first.
+ * GaussianSource, how: both rejection tests are made on every pass, and f
+ * is formed as written, the quotient before the square root; each order
+ * fixes the rounding of the deviates.
  */
 Real GaussianSource(Real scale) {
     GaussianState& st = gaussianState;

@@ -4,12 +4,18 @@
 #include "common/real.hpp"
 
 /*
- * GaussianSource: a normal deviate with mean 0 and the given scale.
+ * GaussianSource: a normal deviate with mean 0 and standard deviation scale.
  *
- * Given:   scale   the standard deviation
- * Returns: the held spare times scale when one is held; otherwise a fresh
- *          pair is drawn from UniformSource, one deviate returned and the
- *          other held.
+ * Given:   scale   the standard deviation; applied when a deviate is returned
+ * Returns: the held spare times scale when one is held (no uniform draw);
+ *          otherwise (v2 * scale) * f of a freshly accepted point, holding
+ *          f * v1 as the new spare.
+ * Notes:
+ *  1. A point (v1, v2) of [-1, 1) x [-1, 1) is drawn from two values of
+ *     UniformSource and rejected while r^2 <= 0 or r^2 >= 1.
+ *  2. f = sqrt((-2 ln r^2) / r^2).
+ *  3. The returned deviate comes from the second uniform draw, the held
+ *     one from the first.
  */
 Real GaussianSource(Real scale);
 

@@ -82,17 +82,8 @@ void Seed(UniformState& st) {
 
 }  // namespace
 
-/*
- * UniformSource: the next uniform deviate in [0, 1 - 1/M].
- *
- * Given:   reseed   negative: seed again from the clock before drawing;
- *                   zero or positive: no effect
- * Returns: the shuffled term divided by M = 2^31 - 1, in Real.
- * Notes:
- *  1. Seeds itself on the first call.  The state, table included, lives
- *     in uniformState for the life of the process.
- *  2. The term returned also picks the slot of the next call.
- */
+// UniformSource, how: the slot is chosen from the term last returned, its
+// term is returned, and the recurrence's next term refills the slot.
 Real UniformSource(std::int32_t reseed) {
     UniformState& st = uniformState;
     // Seed on the first call or on request.
@@ -107,6 +98,6 @@ Real UniformSource(std::int32_t reseed) {
     RecurrenceStep(st);
     // 4. Refill the slot.
     st.shuffleTable[st.j] = st.xNew;
-    // 5. Scale to [0, 1).
+    // 5. Scale: 0 <= y <= M - 1 gives [0, 1 - 1/M].
     return static_cast<Real>(st.y) / static_cast<Real>(kModulus);
 }

@@ -6,13 +6,17 @@
 #include "common/real.hpp"
 
 /*
- * UniformSource: the next uniform deviate in [0, 1).
+ * UniformSource: the next uniform deviate, in [0, 1 - 1/M] with
+ * M = 2^31 - 1 (so always below 1).
  *
- * Given:   reseed   a negative value forces a new seeding from the clock
- * Returns: the next value of the shuffled two-term recurrence modulo
- *          2^31 - 1, divided by 2^31 - 1.
- * Notes:   seeds itself from ClockSeconds on the first call; the state is
- *          process-wide.
+ * Given:   reseed   negative: seed again from the clock before drawing;
+ *                   zero or positive: no effect
+ * Returns: the next term of the shuffled two-term recurrence modulo M,
+ *          divided by M, in Real.
+ * Notes:
+ *  1. Seeds itself from ClockSeconds on the first call.  The state, table
+ *     included, lives in uniformState for the life of the process.
+ *  2. The term returned also picks the slot of the next call.
  */
 Real UniformSource(std::int32_t reseed);
 

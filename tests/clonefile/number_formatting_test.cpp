@@ -18,15 +18,27 @@
 #include <vector>
 
 #include "common/powers_of_ten.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
 // A Real from its 80-bit encoding: the sign-and-exponent word and the
-// 64-bit significand with its explicit leading bit.
+// 64-bit significand with its explicit leading bit, little-endian.  The
+// bytes pass through a volatile buffer so that the value is built at run
+// time: a compiler that folded the conversion would hold the encoding as
+// the number it stands for and could write it back in canonical form (a
+// pseudo-denormal as the normal number of the same value, for one).
 Real FromEncoding(std::uint16_t signAndExponent, std::uint64_t significand) {
+    volatile unsigned char held[10] = {};
+    for (int i = 0; i < 8; ++i) {
+        held[i] = static_cast<unsigned char>(significand >> (8 * i));
+    }
+    held[8] = static_cast<unsigned char>(signAndExponent);
+    held[9] = static_cast<unsigned char>(signAndExponent >> 8);
     unsigned char bytes[sizeof(Real)] = {};
-    std::memcpy(bytes, &significand, 8);
-    std::memcpy(bytes + 8, &signAndExponent, 2);
+    for (int i = 0; i < 10; ++i) {
+        bytes[i] = held[i];
+    }
     Real x;
     std::memcpy(&x, bytes, sizeof(Real));
     return x;
@@ -67,7 +79,7 @@ TEST(NumberText, WorkedExamples) {
         {1e300L, " 1E+300 "},
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(NumberText(c.x), c.text) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(NumberText(c.x), c.text) << "value " << RealText(c.x);
     }
 }
 
@@ -122,7 +134,7 @@ TEST(NumberText, LayoutBorders) {
         {1.2345678901234565e-300L, " 1.23456789012346E-300 "},
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(NumberText(c.x), c.text) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(NumberText(c.x), c.text) << "value " << RealText(c.x);
     }
 }
 
@@ -183,8 +195,8 @@ TEST(MaskFormat, WorkedExamples) {
         {0x9FFFFAC1D29DC726p-60L, " 1.00000E+01 ", " 9.9999950000000000E+00 "},
     };
     for (const MaskCase& c : cases) {
-        EXPECT_EQ(MaskFormat(kShortMask, {c.x}), c.shortText) << "value " << static_cast<double>(c.x);
-        EXPECT_EQ(MaskFormat(kLongMask, {c.x}), c.longText) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(MaskFormat(kShortMask, {c.x}), c.shortText) << "value " << RealText(c.x);
+        EXPECT_EQ(MaskFormat(kLongMask, {c.x}), c.longText) << "value " << RealText(c.x);
     }
 }
 
@@ -262,7 +274,7 @@ TEST(CodeText, SixDigitsAndLonger) {
         {-5.0L, "-000005"},    {4294967295.0L, "4294967295"},
     };
     for (const TextCase& c : cases) {
-        EXPECT_EQ(CodeText(c.x), c.text) << "value " << static_cast<double>(c.x);
+        EXPECT_EQ(CodeText(c.x), c.text) << "value " << RealText(c.x);
     }
 }
 

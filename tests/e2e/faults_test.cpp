@@ -35,7 +35,7 @@ namespace {
 
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
 const std::string kFactorizationFailure =
     "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
@@ -69,14 +69,8 @@ struct FaultsTest : ::testing::Test {
         RemoveTree(dir);
     }
 
-    // A real orbit file's bytes; the test is skipped without the fixtures.
-    std::string RealOrbit(const std::string& name) {
-        const std::string path = kOrbits + "/" + name;
-        if (!std::filesystem::exists(path)) {
-            return {};
-        }
-        return ReadFileBytes(path);
-    }
+    // A real orbit file's bytes, from the test data.
+    std::string RealOrbit(const std::string& name) { return ReadFileBytes(kOrbits + "/" + name); }
     ProcessResult Run(const std::string& input, const std::string& exe = kExe, const std::string& in = {}) {
         ProcessOptions options;
         options.directory = in.empty() ? dir : in;
@@ -101,7 +95,7 @@ struct FaultsTest : ::testing::Test {
 
 TEST_F(FaultsTest, OrbitFileDeletedAfterItsNameWasAcceptedIsNamedWithTheReason) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     StartProgram();
     // The name passes the existence check; the file goes before the count
@@ -139,7 +133,7 @@ TEST_F(FaultsTest, OrbitFileThatCannotBeReadEndsTheRunAtOnce) {
     // read), names it with the reason and ends with status 1: no key wait,
     // no scratch file, no clone file.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     ASSERT_EQ(mkfifo(Path("fifo.eq0").c_str(), 0644), 0);
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
@@ -190,7 +184,7 @@ TEST_F(FaultsTest, RunsShareTheOrbitFileTheyRead) {
     // Another run reading the orbit file holds it shared: this run reads
     // it as well and writes its clone file.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     const int reader = open(Path("433.eq0").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reader, 0);
@@ -289,12 +283,13 @@ TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
     // 999979 more: the reader takes the first 21, as from the seven lines,
     // so the run writes exactly the clone file of the unchanged orbit.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     std::vector<std::string> lines = Lines(orbit);
     ASSERT_GE(lines.size(), 28u);
     std::string numbers;
     for (std::size_t i = 14; i < 21; ++i) {
-        numbers += " " + lines[i].substr(6);
+        numbers += ' ';
+        numbers += lines[i].substr(6);
     }
     std::string huge = " COV  " + numbers;
     for (int i = 21; i < 1000000; ++i) {
@@ -335,7 +330,7 @@ struct HeldFileCase {
 
 TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::vector<HeldFileCase> cases = {
         {"COVAR.DAT", "Cannot write COVAR.DAT: in use by another run\n", false},
         {"NORMAL.DAT", "Cannot write NORMAL.DAT: in use by another run\n", false},
@@ -387,7 +382,7 @@ TEST_F(FaultsTest, ScratchFilesAreNeverWrittenThroughALink) {
     // created or cut, so neither a target nor a plain scratch file is
     // touched.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::vector<ScratchLinkCase> cases = {
         {"COVAR.DAT to a file", "victim", nullptr, "COVAR.DAT"},
         {"NORMAL.DAT to a file", nullptr, "victim", "NORMAL.DAT"},
@@ -432,7 +427,7 @@ TEST_F(FaultsTest, ScratchFilesAreNeverWrittenThroughALink) {
 
 TEST_F(FaultsTest, CloneFileFollowsALinkAsAnyFileDoes) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     std::filesystem::create_directory(Path("keep"));
     std::filesystem::create_symlink("keep/real.KRN", Path("out.KRN"));
@@ -452,7 +447,7 @@ struct SignalCase {
 
 TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::vector<SignalCase> cases = {
         {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
     for (const SignalCase& c : cases) {
@@ -498,7 +493,7 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     // has put its own mode on the terminal meanwhile.  Once in the dialog,
     // once at the key wait.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     PtyOptions options;
     options.asJob = true;
@@ -550,7 +545,7 @@ TEST_F(FaultsTest, TypedNameIsWhatTheTerminalShows) {
     // terminal with another character set, one byte, as each byte is one
     // character there.
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
     freelocale(utf8);
@@ -582,7 +577,7 @@ TEST_F(FaultsTest, TypedNameIsWhatTheTerminalShows) {
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
     const std::string orbit = RealOrbit("433.eq0");
-    if (orbit.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     // Standard input holds a whole dialog that must never be read, and
     // standard output is a file that must stay empty.

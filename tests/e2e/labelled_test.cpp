@@ -16,6 +16,7 @@
 #include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
 #include "support/orbit_fixture.hpp"
+#include "support/real_bits.hpp"
 #include "support/run_process.hpp"
 
 namespace {
@@ -184,12 +185,12 @@ TEST_F(LabelledRunTest, SevenParametersGiveTheYarkovskyOffsets) {
     }
     var7 /= N - 1.0L;
     cov17 /= N - 1.0L;
-    EXPECT_LT(std::fabs(mean7), 5.0L * std::sqrt(C(7, 7) / N)) << static_cast<double>(mean7);
+    EXPECT_LT(std::fabs(mean7), 5.0L * std::sqrt(C(7, 7) / N)) << RealText(mean7);
     EXPECT_LT(std::fabs(var7 - C(7, 7)), 5.0L * C(7, 7) * std::sqrt(2.0L / (N - 1.0L)))
-        << static_cast<double>(var7) << " against " << static_cast<double>(C(7, 7));
+        << RealText(var7) << " against " << RealText(C(7, 7));
     EXPECT_LT(std::fabs(cov17 - C(1, 7)),
               5.0L * std::sqrt((C(1, 1) * C(7, 7) + C(1, 7) * C(1, 7)) / N))
-        << static_cast<double>(cov17) << " against " << static_cast<double>(C(1, 7));
+        << RealText(cov17) << " against " << RealText(C(1, 7));
     // The correlation is strong enough for the check to see it.
     EXPECT_GT(C(1, 7), 10.0L * std::sqrt((C(1, 1) * C(7, 7)) / N));
 }

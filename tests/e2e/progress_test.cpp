@@ -23,7 +23,7 @@ namespace {
 
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
 // Long enough for the loop to run well over 1 s (a few seconds here).
 constexpr std::int64_t kLongCount = 200000;
@@ -128,7 +128,7 @@ struct ProgressTest : ::testing::Test {
 TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndEndsAsARunWithoutIt) {
     const std::string onPty = RunDirectory("pty");
     const std::string batch = RunDirectory("batch");
-    if (onPty.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::string count = std::to_string(kLongCount);
     const std::string total = std::to_string(kLongCount + 1);
 
@@ -220,7 +220,7 @@ TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndEndsAsARunWithoutIt) {
 
 TEST_F(ProgressTest, ShortRunOnATerminalShowsNoStatus) {
     const std::string onPty = RunDirectory("pty");
-    if (onPty.empty()) GTEST_SKIP() << "no orbit files at " << kOrbits;
+    ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
     StartDialog(onPty, 80);
     ASSERT_TRUE(TypeKeys(pty, "1000\r"));
     ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;

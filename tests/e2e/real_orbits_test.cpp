@@ -13,31 +13,27 @@
 #include <gtest/gtest.h>
 
 #include "common/real.hpp"
+#include "support/real_bits.hpp"
 #include "support/run_process.hpp"
 
 namespace {
 
 constexpr long kClones = 200;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
 // The typed clone file name; its first three characters are the prefix.
 const std::string kTypedName = "clones";
 const std::string kPrefix = "clo";
 constexpr Real kPi = 3.14159265358979323846264338327950288L;
 constexpr Real kDegree = kPi / 180.0L;
 
-// The orbit files in the shared folder (every name with an ".eq" extension).
-std::vector<std::string> OrbitFileNames() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kOrbits, error)) {
-        const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file() && extension.rfind(".eq", 0) == 0) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// The real orbit files of the test data, each path relative to the data
+// folder: the three in the fixed layout and the labelled one.
+const std::vector<std::string> kOrbitFiles = {
+    "orbits/2015RN35.eq0",
+    "orbits/219071.eq1",
+    "orbits/433.eq0",
+    "orbits-labelled/99942.eq1",
+};
 
 // Splits at LF (the orbit files) with any CR dropped.
 std::vector<std::string> TextLines(const std::string& bytes) {
@@ -220,20 +216,10 @@ void CheckRecord(const std::vector<std::string>& lines, std::size_t first, long 
     EXPECT_LT(rec.M, 720.0L);
 }
 
-// One case per orbit file, named after it; a single placeholder case that
-// skips when the folder holds none.
-const std::string kNoOrbitFiles = "none";
-
-std::vector<std::string> OrbitFileCases() {
-    std::vector<std::string> names = OrbitFileNames();
-    if (names.empty()) {
-        names.push_back(kNoOrbitFiles);
-    }
-    return names;
-}
-
+// The case name: the file name, with every other byte than a letter or a
+// digit turned into "_".
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
+    std::string name = std::filesystem::path(info.param).filename().string();
     for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
@@ -247,11 +233,9 @@ struct RealOrbitFile : ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
-    const std::string& name = GetParam();
-    if (name == kNoOrbitFiles) {
-        GTEST_SKIP() << "no orbit files at " << kOrbits;
-    }
-    const std::string orbitBytes = ReadFileBytes(kOrbits + "/" + name);
+    const std::string name = std::filesystem::path(GetParam()).filename().string();
+    const std::string orbitBytes = ReadFileBytes(kTestData + "/" + GetParam());
+    ASSERT_FALSE(orbitBytes.empty()) << "missing test data " << GetParam();
     FileOrbit orbit;
     ASSERT_TRUE(ReadFileOrbit(orbitBytes, orbit));
     ASSERT_GE(orbit.n, 6);
@@ -277,7 +261,7 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     ASSERT_TRUE(GeneralPiece(lines[0], at, text, epoch)) << lines[0];
     EXPECT_EQ(at, lines[0].size());
     EXPECT_EQ(lines[0][0], '-');
-    EXPECT_NEAR(static_cast<double>(epoch), static_cast<double>(-(orbit.mjd + 2400000.5L)), 1e-8);
+    EXPECT_REAL_NEAR(epoch, -(orbit.mjd + 2400000.5L), 1e-8L);
 
     // 3. Every record; one broken record is enough to show.
     std::vector<Record> records(static_cast<std::size_t>(kClones + 1));
@@ -291,11 +275,10 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     //    nominal value.
     Real H = 0;
     ASSERT_TRUE(WholeNumber(records[0].hText.substr(1, records[0].hText.size() - 2), H));
-    EXPECT_NEAR(static_cast<double>(H), static_cast<double>(orbit.H), 1e-12);
+    EXPECT_REAL_NEAR(H, orbit.H, 1e-12L);
     for (const Record& rec : records) {
         EXPECT_EQ(rec.hText, records[0].hText);
-        EXPECT_NEAR(static_cast<double>(rec.a), static_cast<double>(orbit.a),
-                    1e-2 * static_cast<double>(orbit.a));
+        EXPECT_REAL_NEAR(rec.a, orbit.a, 1e-2L * orbit.a);
     }
 
     // 5. Clone 0 is the nominal orbit: code 009900 and the elements of
@@ -306,19 +289,17 @@ TEST_P(RealOrbitFile, EveryRecordParsesBackWithinRange) {
     const Real inclination = 2.0L * std::atan(std::hypot(orbit.p, orbit.q)) / kDegree;
     const Real perihelion = std::atan2(orbit.h, orbit.k) / kDegree;
     const Real node = std::atan2(orbit.p, orbit.q) / kDegree;
-    EXPECT_NEAR(static_cast<double>(nominal.e), static_cast<double>(e), 1e-15);
-    EXPECT_NEAR(static_cast<double>(nominal.i), static_cast<double>(inclination), 1e-11);
-    EXPECT_NEAR(static_cast<double>(AngleDifference(nominal.node, node)), 0.0, 1e-11);
-    EXPECT_NEAR(static_cast<double>(AngleDifference(nominal.omega, perihelion - node)), 0.0, 1e-11);
-    EXPECT_NEAR(static_cast<double>(AngleDifference(nominal.M, orbit.lambda - perihelion)), 0.0,
-                1e-11);
-    EXPECT_NEAR(static_cast<double>(nominal.a), static_cast<double>(orbit.a),
-                1e-15 * static_cast<double>(orbit.a));
+    EXPECT_REAL_NEAR(nominal.e, e, 1e-15L);
+    EXPECT_REAL_NEAR(nominal.i, inclination, 1e-11L);
+    EXPECT_REAL_NEAR(AngleDifference(nominal.node, node), 0.0L, 1e-11L);
+    EXPECT_REAL_NEAR(AngleDifference(nominal.omega, perihelion - node), 0.0L, 1e-11L);
+    EXPECT_REAL_NEAR(AngleDifference(nominal.M, orbit.lambda - perihelion), 0.0L, 1e-11L);
+    EXPECT_REAL_NEAR(nominal.a, orbit.a, 1e-15L * orbit.a);
 
     // 6. The clones differ from the nominal orbit.
     EXPECT_NE(records[1].M, nominal.M);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, RealOrbitFile, ::testing::ValuesIn(OrbitFileCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(TestData, RealOrbitFile, ::testing::ValuesIn(kOrbitFiles), CaseName);
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
-const std::string kOrbits = std::string(ORBCLONE_SHARED_DIR) + "/orbits";
+const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
 std::size_t Count(const std::string& text, const std::string& piece) {
     std::size_t count = 0;
@@ -34,11 +34,10 @@ struct RunTest : ::testing::Test {
     void SetUp() override { dir = MakeTempDirectory(); }
     void TearDown() override { RemoveTree(dir); }
 
+    // Copies a real orbit file from the test data into the test directory.
     void CopyOrbit(const std::string& name) {
         const std::string source = kOrbits + "/" + name;
-        if (!std::filesystem::exists(source)) {
-            GTEST_SKIP() << "no orbit files at " << kOrbits;
-        }
+        ASSERT_TRUE(std::filesystem::exists(source)) << "missing test data " << source;
         std::filesystem::copy_file(source, dir + "/" + name);
     }
     ProcessResult Run(const std::string& input, const std::string& exe = kExe,
@@ -57,8 +56,7 @@ struct RunTest : ::testing::Test {
 };
 
 TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const ProcessResult run = Run("433.eq0\nout\n3\n");
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     // The dialog, the echo of lines 7 to 11, six listing rows, the message.
@@ -68,7 +66,17 @@ TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
     EXPECT_NE(out.find("Number of Clones ? "), std::string::npos);
     EXPECT_NE(out.find(" MJD     53787.596517922 TDT\n MAG  10.853  0.460\n"), std::string::npos);
     EXPECT_NE(out.find(" LSP   0  0    6\n\n"), std::string::npos);
-    // Entry (1,1) of the covariance, 2.709005982472826E-20, with six digits.
+    // The first listing row: row 1 of the covariance, the first six numbers
+    // of lines 15 and 16 of 433.eq0, each under the short mask "##.#####^^^^ "
+    // (sign position, six significant digits, E, the exponent's sign and two
+    // digits, a blank).  The digits after the sixth decide the rounding,
+    // and none is a tie:
+    //    2.70900|5982472826E-20   ->   2.70901E-20
+    //    2.61479|8138185264E-19   ->   2.61480E-19
+    //    3.52078|7248325734E-19   ->   3.52079E-19
+    //   -6.18009|4411929307E-20   ->  -6.18009E-20
+    //   -2.29753|5117968991E-19   ->  -2.29754E-19
+    //   -1.71400|8716787934E-17   ->  -1.71401E-17
     EXPECT_NE(out.find(" 2.70901E-20  2.61480E-19  3.52079E-19 -6.18009E-20 -2.29754E-19 -1.71401E-17 \n"),
               std::string::npos)
         << out;
@@ -102,8 +110,7 @@ TEST_F(RunTest, RealOrbitFileGivesTheNominalRecordAndClones) {
 }
 
 TEST_F(RunTest, FixedClockGivesTheSameFileTwice) {
-    CopyOrbit("2015RN35.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("2015RN35.eq0"));
     // Both names share the prefix "run", so the files must be identical.
     ASSERT_EQ(Run("2015RN35.eq0\nrunA\n50\n", kFixedClockExe).exitStatus, 0);
     ASSERT_EQ(Run("2015RN35.eq0\nrunB\n50\n", kFixedClockExe).exitStatus, 0);
@@ -117,8 +124,7 @@ TEST_F(RunTest, CountsBeyondTheRangeSaturate) {
     // above 2147483647 runs as the largest count, here until the file-size
     // limit stops it (never wrapped modulo 2^32 into a small or negative
     // count).
-    CopyOrbit("219071.eq1");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("219071.eq1"));
     constexpr long kLimit = 64L << 10;
     struct Case {
         const char* count;
@@ -192,8 +198,7 @@ TEST_F(RunTest, ThreeMissingNamesAskNoMore) {
 }
 
 TEST_F(RunTest, SecondAttemptFindsTheFile) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const ProcessResult run = Run("nothing.eq0\n433.eq0\nok\n0\n");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(Count(run.output, "File not found! "), 1u);
@@ -213,8 +218,7 @@ TEST_F(RunTest, DirectoryCountsAsExistingButIsNotRead) {
 }
 
 TEST_F(RunTest, MissingDirectoryInCloneFileNameIsReported) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const ProcessResult run = Run("433.eq0\nnodir/out\n2\n");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.output.find(std::string("Cannot write nodir/out.KRN: ") + std::strerror(ENOENT)),
@@ -229,8 +233,7 @@ TEST_F(RunTest, WrittenToNamesTheDirectoryThatHoldsTheCloneFile) {
     // The typed name's directory part, resolved against the current
     // directory: absolute, without "." or ".." parts; the file's own name
     // as stored.
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     const std::string here = std::filesystem::canonical(dir).string();
     const std::string base = std::filesystem::path(here).filename().string();
     std::filesystem::create_directories(dir + "/adir/sub");
@@ -261,8 +264,7 @@ TEST_F(RunTest, FileSizeLimitIsReportedLikeAFullDisk) {
     // instead of the process being killed by SIGXFSZ: the file is named
     // with the reason and never reported as written.  The child starts
     // with SIGXFSZ at its default action, as from a shell.
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     struct Case {
         long limit;
         const char* file;  // the file that cannot be written
@@ -285,8 +287,7 @@ TEST_F(RunTest, FileSizeLimitIsReportedLikeAFullDisk) {
 }
 
 TEST_F(RunTest, UnwritableScratchFileIsNamed) {
-    CopyOrbit("433.eq0");
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(CopyOrbit("433.eq0"));
     std::filesystem::create_directory(dir + "/COVAR.DAT");
     const ProcessResult run = Run("433.eq0\nout\n2\n");
     EXPECT_EQ(run.exitStatus, 1);

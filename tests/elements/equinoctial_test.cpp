@@ -2,12 +2,112 @@
 
 #include "elements/equinoctial.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "support/real_bits.hpp"
+
 namespace {
+
+// ---------------------------------------------------------------------------
+// Correctly rounded extended arithmetic done in integers, so that expected
+// values follow from exact reasoning rather than from the floating-point
+// unit that the code under test uses.  A non-zero finite Real is
+// (-1)^negative * significand * 2^exponent with a 64-bit significand; sums,
+// products and quotients are formed exactly in 128 bits and rounded to 64
+// significant bits, to nearest, ties to even.  Values stay far from the
+// ends of the exponent range.
+
+__extension__ typedef unsigned __int128 Wide;
+
+struct Dyadic {
+    bool negative = false;
+    std::uint64_t significand = 0;  // 2^63 <= significand < 2^64
+    int exponent = 0;
+};
+
+Dyadic Split(Real x) {
+    int e = 0;
+    const Real fraction = std::frexp(std::fabs(x), &e);  // in [0.5, 1), exact
+    return {std::signbit(x), static_cast<std::uint64_t>(std::ldexp(fraction, 64)), e - 64};
+}
+
+int BitLength(Wide v) {
+    int bits = 0;
+    for (; v != 0; v >>= 1) {
+        ++bits;
+    }
+    return bits;
+}
+
+// The Real nearest to (-1)^negative * (v + t) * 2^exponent, where t is
+// some value strictly between 0 and 1 when sticky is set, else 0; v needs
+// more than 64 bits whenever sticky is set.
+Real Nearest(bool negative, Wide v, int exponent, bool sticky) {
+    const int drop = BitLength(v) - 64;
+    if (drop > 0) {
+        const Wide rest = v & ((Wide{1} << drop) - 1);
+        const Wide half = Wide{1} << (drop - 1);
+        v >>= drop;
+        exponent += drop;
+        if (rest > half || (rest == half && (sticky || (v & 1) != 0))) {
+            ++v;
+            if (BitLength(v) > 64) {
+                v >>= 1;
+                ++exponent;
+            }
+        }
+    }
+    const Real magnitude = std::ldexp(static_cast<Real>(static_cast<std::uint64_t>(v)), exponent);
+    return negative ? -magnitude : magnitude;
+}
+
+// x + y, rounded once; x and y non-zero and within 2^60 of each other.
+Real ExactSum(Real x, Real y) {
+    const Dyadic a = Split(x);
+    const Dyadic b = Split(y);
+    const int low = std::min(a.exponent, b.exponent);
+    const Wide A = Wide{a.significand} << (a.exponent - low);
+    const Wide B = Wide{b.significand} << (b.exponent - low);
+    if (a.negative == b.negative) {
+        return Nearest(a.negative, A + B, low, false);
+    }
+    return A >= B ? Nearest(a.negative, A - B, low, false) : Nearest(b.negative, B - A, low, false);
+}
+
+// x * y, rounded once.
+Real ExactProduct(Real x, Real y) {
+    const Dyadic a = Split(x);
+    const Dyadic b = Split(y);
+    return Nearest(a.negative != b.negative, Wide{a.significand} * b.significand,
+                   a.exponent + b.exponent, false);
+}
+
+// x / y, rounded once: long division to 66 quotient bits, the remainder
+// kept as the sticky bit.
+Real ExactQuotient(Real x, Real y) {
+    const Dyadic a = Split(x);
+    const Dyadic b = Split(y);
+    Wide q = (Wide{a.significand} << 64) / b.significand;
+    Wide r = (Wide{a.significand} << 64) % b.significand;
+    int exponent = a.exponent - b.exponent - 64;
+    while (BitLength(q) < 66) {
+        r <<= 1;
+        q <<= 1;
+        if (r >= b.significand) {
+            r -= b.significand;
+            q |= 1;
+        }
+        --exponent;
+    }
+    return Nearest(a.negative != b.negative, q, exponent, r != 0);
+}
+
+// ---------------------------------------------------------------------------
 
 // The extended value nearest to pi (64-bit significand C90FDAA22168C234C4...
 // rounded up), written independently of any arctangent.
@@ -26,9 +126,10 @@ protected:
 TEST_F(Equinoctial, AngleConstantsAreTheExtendedValues) {
     EXPECT_EQ(angleConstants.pi, kPi);
     EXPECT_EQ(angleConstants.halfPi, 0xc.90fdaa22168c235p-3L);
-    // 180 / pi = 57.29577951308232087679815...; one rounded division of
-    // the rounded pi lands within an ulp of it.
-    EXPECT_NEAR(angleConstants.degreesPerRadian, 57.295779513082320876798155L, 1e-17L);
+    // One rounded division of the rounded pi, worked in integers; it lies
+    // within an ulp of 180 / pi = 57.29577951308232087679815...
+    EXPECT_SAME_REAL(angleConstants.degreesPerRadian, ExactQuotient(180.0L, kPi), "180 / pi");
+    EXPECT_REAL_NEAR(angleConstants.degreesPerRadian, 57.295779513082320876798155L, 1e-17L);
 }
 
 // Exact results: the quarter- and half-turn branches add no rounding.
@@ -52,10 +153,10 @@ TEST_F(Equinoctial, AngleFromRatiosOnTheAxes) {
 }
 
 TEST_F(Equinoctial, AngleFromRatiosOffTheAxes) {
-    EXPECT_NEAR(AngleFromRatios(1.0L, 1.0L), kPi / 4, 1e-18L);
-    EXPECT_NEAR(AngleFromRatios(1.0L, -1.0L), 3 * kPi / 4, 1e-18L);
-    EXPECT_NEAR(AngleFromRatios(-1.0L, -1.0L), -3 * kPi / 4, 1e-18L);
-    EXPECT_NEAR(AngleFromRatios(-0.5L, 0.8660254037844386468L), -kPi / 6, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(1.0L, 1.0L), kPi / 4, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(1.0L, -1.0L), 3 * kPi / 4, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(-1.0L, -1.0L), -3 * kPi / 4, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(-0.5L, 0.8660254037844386468L), -kPi / 6, 1e-18L);
 }
 
 // A NaN s counts as negative; a NaN c counts as zero and as negative.
@@ -64,7 +165,7 @@ TEST_F(Equinoctial, AngleFromRatiosOfNaN) {
     const Real halfPi = angleConstants.halfPi;
     const Real both = AngleFromRatios(kNaN, kNaN);
     EXPECT_EQ(both, -halfPi - pi);
-    EXPECT_NEAR(both, -4.7123889803846898577L, 1e-18L);
+    EXPECT_REAL_NEAR(both, -4.7123889803846898577L, 1e-18L);
     // 0 / 0 as the conversion forms it.
     const Real zero = 0.0L;
     EXPECT_EQ(AngleFromRatios(zero / zero, zero / zero), -halfPi - pi);
@@ -111,11 +212,11 @@ TEST_F(Equinoctial, ConversionCases) {
         SCOPED_TRACE(c.what);
         const KeplerianSet out = EquinoctialToKeplerian(c.a, c.h, c.k, c.p, c.q, c.lambda);
         EXPECT_EQ(out.a, c.a);
-        EXPECT_NEAR(out.e, c.e, 1e-18L);
-        EXPECT_NEAR(out.i, c.i, 1e-14L);
-        EXPECT_NEAR(out.omega, c.omega, 1e-14L);
-        EXPECT_NEAR(out.node, c.node, 1e-14L);
-        EXPECT_NEAR(out.M, c.M, 1e-13L);
+        EXPECT_REAL_NEAR(out.e, c.e, 1e-18L);
+        EXPECT_REAL_NEAR(out.i, c.i, 1e-14L);
+        EXPECT_REAL_NEAR(out.omega, c.omega, 1e-14L);
+        EXPECT_REAL_NEAR(out.node, c.node, 1e-14L);
+        EXPECT_REAL_NEAR(out.M, c.M, 1e-13L);
     }
 }
 
@@ -133,20 +234,36 @@ TEST_F(Equinoctial, ZeroEccentricityAndInclinationExactly) {
 }
 
 // The adjustments of omega and M happen in radians with 2pi = pi * 2, before
-// the conversion to degrees; the node's happens in degrees, after it.
+// the conversion to degrees; the node's happens in degrees, after it.  The
+// expected bits follow the steps one rounding at a time in integer
+// arithmetic; adjusting in the other unit gives other bits.
 TEST_F(Equinoctial, AdjustmentsInTheirUnits) {
-    const Real pi = angleConstants.pi;
-    const Real halfPi = angleConstants.halfPi;
-    const Real D = angleConstants.degreesPerRadian;
-    // h = 0, k < 0 and p = q = 0: varpi = pi, node = -pi/2 - pi.
-    const KeplerianSet out = EquinoctialToKeplerian(1.0L, 0.0L, -0.1L, 0.0L, 0.0L, 30.0L);
-    const Real varpi = pi;
-    const Real nodeR = -halfPi - pi;
-    const Real omegaR = (varpi - nodeR) - pi * 2;  // 5pi/2, one turn down
-    EXPECT_EQ(out.omega, D * omegaR);
-    EXPECT_EQ(out.node, 360.0L + D * nodeR);
-    const Real MR = pi * 2 + (30.0L / D - varpi);  // negative, one turn up
-    EXPECT_EQ(out.M, D * MR);
+    // h = 0, k < 0: varpi = pi.  p = q = 0: the 0/0 ratios give the node
+    // -(pi + pi/2).  lambda = 15 degrees.
+    const KeplerianSet out = EquinoctialToKeplerian(1.0L, 0.0L, -0.1L, 0.0L, 0.0L, 15.0L);
+    const Real halfPi = std::ldexp(kPi, -1);
+    const Real twoPi = std::ldexp(kPi, 1);
+    const Real D = ExactQuotient(180.0L, kPi);
+    const Real nodeR = ExactSum(-kPi, -halfPi);
+
+    // omega: varpi - node = 5pi/2, one turn down in radians, then degrees;
+    // about 90.
+    const Real omegaR = ExactSum(ExactSum(kPi, -nodeR), -twoPi);
+    EXPECT_SAME_REAL(out.omega, ExactProduct(D, omegaR), "omega");
+    EXPECT_REAL_NEAR(out.omega, 90.0L, 1e-16L);
+    EXPECT_NE(out.omega, ExactSum(ExactProduct(D, ExactSum(kPi, -nodeR)), -360.0L));
+
+    // node: degrees first, about -270, then one turn up in degrees; about 90.
+    EXPECT_SAME_REAL(out.node, ExactSum(360.0L, ExactProduct(D, nodeR)), "node");
+    EXPECT_REAL_NEAR(out.node, 90.0L, 1e-16L);
+    EXPECT_NE(out.node, ExactProduct(D, ExactSum(twoPi, nodeR)));
+
+    // M: lambda / D - varpi, negative, one turn up in radians, then degrees;
+    // about 195.
+    const Real lambdaLessVarpi = ExactSum(ExactQuotient(15.0L, D), -kPi);
+    EXPECT_SAME_REAL(out.M, ExactProduct(D, ExactSum(twoPi, lambdaLessVarpi)), "M");
+    EXPECT_REAL_NEAR(out.M, 195.0L, 1e-15L);
+    EXPECT_NE(out.M, ExactSum(360.0L, ExactProduct(D, lambdaLessVarpi)));
 }
 
 // A node a hair below zero moves up by 360 degrees and rounds to 360.

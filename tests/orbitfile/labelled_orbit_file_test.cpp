@@ -294,27 +294,37 @@ TEST(LabelledLayoutTest, FixedLayoutAndLabelledFile) {
 }
 
 TEST(LabelledLayoutTest, RealOrbitFilesStandInTheFixedLayout) {
-    const fs::path shared = fs::path(ORBCLONE_SHARED_DIR) / "orbits";
+    const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits";
     int seen = 0;
-    if (fs::is_directory(shared)) {
-        for (const auto& entry : fs::directory_iterator(shared)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext != ".eq0" && ext != ".eq1") {
-                continue;
-            }
-            std::istringstream in(ReadBytes(entry.path().string()));
-            Lines lines;
-            for (std::string line; std::getline(in, line);) {
-                lines.push_back(line);
-            }
-            EXPECT_TRUE(IsLabelledOrbitFile(lines)) << entry.path();
-            EXPECT_TRUE(FixedLayoutHolds(lines)) << entry.path();
-            ++seen;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".eq0" && ext != ".eq1") {
+            continue;
         }
+        std::istringstream in(ReadBytes(entry.path().string()));
+        Lines lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        EXPECT_TRUE(IsLabelledOrbitFile(lines)) << entry.path();
+        EXPECT_TRUE(FixedLayoutHolds(lines)) << entry.path();
+        ++seen;
     }
-    if (seen == 0) {
-        GTEST_SKIP() << "no orbit files in " << shared;
+    EXPECT_GT(seen, 0) << "no orbit files in " << data;
+}
+
+TEST(LabelledLayoutTest, RealLabelledFileIsReadByItsLabels) {
+    // Apophis with seven parameters: ten COV and ten NOR lines, the first
+    // COV line at line 18 instead of 15.
+    const fs::path path = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits-labelled" / "99942.eq1";
+    std::istringstream in(ReadBytes(path.string()));
+    Lines lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
     }
+    ASSERT_FALSE(lines.empty()) << "missing test data " << path;
+    EXPECT_TRUE(IsLabelledOrbitFile(lines));
+    EXPECT_FALSE(FixedLayoutHolds(lines));
 }
 
 TEST_F(LabelledOrbitFileTest, NotLabelledFilesKeepTheFixedLayout) {
@@ -588,10 +598,9 @@ TEST_F(LabelledOrbitFileTest, RealFilesInTheOlderFormatReadAlike) {
     // Each real file with its LSP line and the comment before it taken
     // out (the older format) gives, by its labels, the very values that
     // the fixed layout gives for the original.
-    const fs::path shared = fs::path(ORBCLONE_SHARED_DIR) / "orbits";
+    const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits";
     int seen = 0;
-    for (const auto& entry : fs::is_directory(shared) ? fs::directory_iterator(shared)
-                                                       : fs::directory_iterator()) {
+    for (const auto& entry : fs::directory_iterator(data)) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".eq0" && ext != ".eq1") {
             continue;
@@ -619,9 +628,7 @@ TEST_F(LabelledOrbitFileTest, RealFilesInTheOlderFormatReadAlike) {
         EXPECT_EQ(older.covarBytes, fixed.covarBytes) << label;
         EXPECT_EQ(older.normalBytes, fixed.normalBytes) << label;
     }
-    if (seen == 0) {
-        GTEST_SKIP() << "no orbit files in " << shared;
-    }
+    EXPECT_GT(seen, 0) << "no orbit files in " << data;
 }
 
 TEST_F(LabelledOrbitFileTest, LongHeaderBeforeTheElements) {

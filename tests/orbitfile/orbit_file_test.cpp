@@ -340,24 +340,20 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
     }
 }
 
-// The real orbit files, when present: each loads with n from its line 11,
+// The real orbit files of the test data: each loads with n from its line 11,
 // symmetric matrices, a positive covariance diagonal, and every value the
 // number of its own text (fields cut here by plain string positions, the
 // block numbers split at blanks).
 TEST_F(OrbitFileTest, RealOrbitFiles) {
-    const fs::path shared = fs::path(ORBCLONE_SHARED_DIR) / "orbits";
+    const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits";
     std::vector<fs::path> files;
-    if (fs::is_directory(shared)) {
-        for (const auto& entry : fs::directory_iterator(shared)) {
-            const std::string ext = entry.path().extension().string();
-            if (ext == ".eq0" || ext == ".eq1") {
-                files.push_back(entry.path());
-            }
+    for (const auto& entry : fs::directory_iterator(data)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".eq0" || ext == ".eq1") {
+            files.push_back(entry.path());
         }
     }
-    if (files.empty()) {
-        GTEST_SKIP() << "no orbit files in " << shared;
-    }
+    ASSERT_FALSE(files.empty()) << "no orbit files in " << data;
     for (const fs::path& file : files) {
         const std::string label = file.filename().string();
         const std::string bytes = ReadBytes(file.string());
@@ -394,9 +390,9 @@ TEST_F(OrbitFileTest, RealOrbitFiles) {
         EXPECT_EQ(out.echo, EchoOf(lines)) << label;
 
         // The block numbers, split at blanks from column 7.
-        for (int block = 0; block < 2; ++block) {
+        for (std::size_t block = 0; block < 2; ++block) {
             std::vector<Real> values;
-            for (std::size_t i = 14 + 7 * static_cast<std::size_t>(block); i < 21 + 7 * static_cast<std::size_t>(block); ++i) {
+            for (std::size_t i = 14 + 7 * block; i < 21 + 7 * block; ++i) {
                 std::istringstream words(lines[i].substr(6));
                 for (std::string word; words >> word;) {
                     values.push_back(NumericValue(word));

@@ -9,6 +9,7 @@
 #include "stats/cholesky.hpp"
 #include "support/console_capture.hpp"
 #include "stats/dyadic_factor.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(CholDecTest, TinyDiagonalSumIsAccepted) {
     EXPECT_EQ(consoleCapture, "");
     // 1e-300 is itself rounded, so its root is 1e-150 to within two units
     // in the last place of the 64-bit significand.
-    EXPECT_NEAR(L(4, 4), 1e-150L, 1e-150L * std::ldexp(1.0L, -62));
+    EXPECT_REAL_NEAR(L(4, 4), 1e-150L, 1e-150L * std::ldexp(1.0L, -62));
 }
 
 TEST_F(CholDecTest, FailingPassesLeaveLUntouched) {

@@ -13,6 +13,7 @@
 #include "stats/uniform_source.hpp"
 #include "support/fixed_clock.hpp"
 #include "stats/dyadic_factor.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(CloneStatisticsTest, OffsetsCarryTheCovarianceAndDistancesAreChiSquare) {
     for (int r = 1; r <= kN; ++r) {
         for (int c = r; c <= kN; ++c) {
             const Real se = StandardError(covariance, r, c);
-            EXPECT_NEAR(sums(r, c) / kClones, covariance(r, c), 5.0L * se) << r << "," << c;
+            EXPECT_REAL_NEAR(sums(r, c) / kClones, covariance(r, c), 5.0L * se) << r << "," << c;
             worstSwapped = std::max(worstSwapped, std::fabs(swapped(r, c) - covariance(r, c)) / se);
         }
     }
@@ -111,8 +112,8 @@ TEST_F(CloneStatisticsTest, OffsetsCarryTheCovarianceAndDistancesAreChiSquare) {
     //    sqrt(2 * 6 / 20000) = 0.0245; allow 5 of them too.
     const Real p = 1.0L - std::exp(-3.0L) * (1.0L + 3.0L + 4.5L);
     const Real shareSe = std::sqrt(p * (1.0L - p) / kClones);
-    EXPECT_NEAR(static_cast<Real>(withinN) / kClones, p, 5.0L * shareSe);
-    EXPECT_NEAR(tSum / kClones, 6.0L, 5.0L * std::sqrt(12.0L / kClones));
+    EXPECT_REAL_NEAR(static_cast<Real>(withinN) / kClones, p, 5.0L * shareSe);
+    EXPECT_REAL_NEAR(tSum / kClones, 6.0L, 5.0L * std::sqrt(12.0L / kClones));
 }
 
 }  // namespace

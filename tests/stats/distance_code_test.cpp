@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/clone_offset.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(DistanceCodeTest, BandEdges) {
         {300, 990099},   {350, 990049},   {399, 990000},   {400, 990000}, {1000000, 990000},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CodeOf(100, c.v), c.code) << static_cast<double>(c.v);
+        EXPECT_EQ(CodeOf(100, c.v), c.code) << RealText(c.v);
     }
     // Other parameter counts: t = 9 with n = 6 and t = 7 with n = 7.
     EXPECT_EQ(CodeOf(6, 9.0L), 4999);

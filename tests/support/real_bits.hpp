@@ -1,9 +1,13 @@
-// Bit-exact comparison of Real values in tests.
+// Bit-exact and near comparison of Real values in tests, always in Real:
+// GoogleTest's own EXPECT_NEAR would narrow the values to double.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "common/real.hpp"
 
@@ -18,8 +22,29 @@ inline std::string RealBits(Real x) {
     return text;
 }
 
+// A Real as decimal text with 21 significant digits, enough to tell any
+// two Reals apart.
+inline std::string RealText(Real x) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.21Lg", x);
+    return text;
+}
+
 // Expects two Reals to have the same bits (so -0 differs from +0).
-#define EXPECT_SAME_REAL(actual, expected, label)                                \
-    EXPECT_EQ(RealBits(actual), RealBits(expected))                              \
-        << (label) << ": got " << static_cast<double>(actual) << ", expected " \
-        << static_cast<double>(expected)
+#define EXPECT_SAME_REAL(actual, expected, label)                                   \
+    EXPECT_EQ(RealBits(actual), RealBits(expected))                                 \
+        << (label) << ": got " << RealText(actual) << ", expected " << RealText(expected)
+
+// Success when |actual - expected| <= tolerance, the difference taken in
+// Real; a NaN on either side fails.
+inline ::testing::AssertionResult RealNear(Real actual, Real expected, Real tolerance) {
+    if (std::fabs(actual - expected) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got " << RealText(actual) << ", expected "
+                                         << RealText(expected) << " within " << RealText(tolerance);
+}
+
+// Expects actual within tolerance of expected, each evaluated once.
+#define EXPECT_REAL_NEAR(actual, expected, tolerance) \
+    EXPECT_TRUE(RealNear((actual), (expected), (tolerance)))

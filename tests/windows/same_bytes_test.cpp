@@ -8,7 +8,8 @@
 // closing message, which each system spells its own way: /tmp/x on Linux,
 // Z:\tmp\x under Wine.
 //
-// The orbit files: every fixture of tests/data/orbits, and generated ones:
+// The orbit files: every fixture of tests/data/orbits and
+// tests/data/orbits-labelled, and generated ones:
 // the fixed layout with n = 6 to 9 and either line end, labelled layouts
 // (seven to nine parameters, and the older format without an LSP line), a
 // covariance that cannot be factored, and counts that are negative, large,
@@ -126,11 +127,13 @@ std::string LabelledOrbitFile(const OrbitFixture& orbit, bool withLsp, const std
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     // 1. The real orbit files.
-    const fs::path fixtures = fs::path(ORBCLONE_SOURCE_DIR) / "tests" / "data" / "orbits";
+    const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR);
     std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fixtures)) {
-        if (entry.path().extension() != ".md") {
-            files.push_back(entry.path());
+    for (const char* folder : {"orbits", "orbits-labelled"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(data / folder)) {
+            if (entry.path().extension() != ".md") {
+                files.push_back(entry.path());
+            }
         }
     }
     std::sort(files.begin(), files.end());
@@ -162,7 +165,7 @@ std::vector<Case> Cases() {
     cases.push_back({"zero covariance", "orbit.eq0", FixedLayoutOrbitFile(zeros), "orbit.eq0\nnone\n10\n"});
     // 5. Counts: negative, large, fractional (ties to even), not numbers;
     //    names not found before the right one, and three times.
-    const std::string eros = ReadFileBytes((fixtures / "433.eq0").string());
+    const std::string eros = ReadFileBytes((data / "orbits" / "433.eq0").string());
     const std::pair<const char*, const char*> counts[] = {
         {"-1", "count -1"},          {"-7", "count -7"},         {"-2147483648", "count -2^31"},
         {"0", "count 0"},            {"2.5", "count 2.5"},       {"3.5", "count 3.5"},
@@ -217,7 +220,7 @@ TEST(WineSameBytes, FilesThatCannotBeWrittenEndTheRunAlike) {
     const std::string windowsProgram = WindowsProgram("orbclone_fixed_clock");
     ASSERT_TRUE(WindowsProgramReady(windowsProgram));
     const std::string eros =
-        ReadFileBytes((fs::path(ORBCLONE_SOURCE_DIR) / "tests" / "data" / "orbits" / "433.eq0").string());
+        ReadFileBytes((fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits" / "433.eq0").string());
     struct Failure {
         const char* directory;  // made in the run's folder first, or empty
         const char* answers;

@@ -211,7 +211,7 @@ TEST(WineConsole, RunOfTheProgramWritesTheSameCloneFileAsTheLinuxBuild) {
     const std::string program = WindowsProgram("orbclone_fixed_clock");
     ASSERT_TRUE(WindowsProgramReady(program));
     const std::string orbit =
-        ReadFileBytes(std::string(ORBCLONE_SOURCE_DIR) + "/tests/data/orbits/433.eq0");
+        ReadFileBytes(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0");
     ASSERT_FALSE(orbit.empty());
 
     // The Linux build, answers through a pipe.

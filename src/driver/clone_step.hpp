@@ -1,0 +1,34 @@
+// One step of the clone loop: the clone's offsets, its distance code and
+// its Keplerian elements.
+#pragma once
+
+#include <cstdint>
+
+#include "common/real.hpp"
+
+// What a clone step yields besides the offsets.
+struct CloneValues {
+    KeplerianSet elements;  // the clone's orbit in Keplerian form, degrees
+    std::int32_t code = 0;  // its distance code
+};
+
+/*
+ * CloneStep: clone k, computed as the run's clone loop computes it.
+ *
+ * Given:    k       clone index; 0 is the nominal orbit and draws nothing
+ *           orbit   the nominal orbit, n included
+ *           factor  lower-triangular Cholesky factor of the covariance
+ *           normal  the normal matrix
+ * Given and returned:
+ *           z       size n: the clone's n standard normal deviates (k > 0);
+ *                   left as it was for k = 0
+ *           d       size n: the offsets factor * z, all zero for k = 0
+ * Returns:  the elements of the nominal orbit plus the offsets, converted
+ *           to Keplerian form, and the distance code of the offsets'
+ *           squared distance under the normal matrix.
+ * Notes:    draws n deviates from the Gaussian source for k > 0.  The
+ *           record of the clone also needs d, whose entries 7 to n are
+ *           the offsets of the extra parameters.
+ */
+CloneValues CloneStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
+                      const ParamMatrix& normal, ParamVector& z, ParamVector& d);
