@@ -43,8 +43,8 @@ if not FIXED_CLOCK_EXE or not os.access(FIXED_CLOCK_EXE, os.X_OK):
 def load_tool():
     """The program as a module, for the tests of its parts."""
     loader = importlib.machinery.SourceFileLoader("orbclone_plot", TOOL)
-    spec = importlib.util.spec_from_loader("orbclone_plot", loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader("orbclone_plot", loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
