@@ -389,9 +389,11 @@ bool TerminalOpen() {
 
 void TerminalRestore() {
     // Only tcsetattr: safe in a signal handler and when called again.  A
-    // later SIGCONT leaves the mode as it is now.
+    // later SIGCONT leaves the mode as it is now.  From the background the
+    // mode was already given back at the stop, and tcsetattr would stop
+    // the process with SIGTTOU instead of letting it end.
     rawWanted = 0;
-    if (modeSaved != 0 && ttyFd >= 0) {
+    if (modeSaved != 0 && ttyFd >= 0 && InForeground()) {
         tcsetattr(ttyFd, TCSANOW, &savedMode);
     }
 }
