@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pty_directory_test.hpp"
 #include "support/pty_process.hpp"
 #include "support/run_process.hpp"
 
@@ -59,16 +60,7 @@ long FileSize(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-struct FaultsTest : ::testing::Test {
-    std::string dir;
-    PtyProcess pty;
-
-    void SetUp() override { dir = MakeTempDirectory(); }
-    void TearDown() override {
-        StopPty(pty);
-        RemoveTree(dir);
-    }
-
+struct FaultsTest : PtyDirectoryTest {
     // A real orbit file's bytes, from the test data.
     std::string RealOrbit(const std::string& name) { return ReadFileBytes(kOrbits + "/" + name); }
     ProcessResult Run(const std::string& input, const std::string& exe = kExe, const std::string& in = {}) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pty_directory_test.hpp"
 #include "support/pty_process.hpp"
 #include "support/run_process.hpp"
 
@@ -69,16 +70,7 @@ void SetColumns(const PtyProcess& p, unsigned short columns) {
     ioctl(p.master, TIOCSWINSZ, &size);
 }
 
-struct ProgressTest : ::testing::Test {
-    std::string dir;
-    PtyProcess pty;
-
-    void SetUp() override { dir = MakeTempDirectory(); }
-    void TearDown() override {
-        StopPty(pty);
-        RemoveTree(dir);
-    }
-
+struct ProgressTest : PtyDirectoryTest {
     // A fresh directory under the test's holding the orbit file of (433)
     // Eros; empty when the fixtures are missing.
     std::string RunDirectory(const std::string& name) {

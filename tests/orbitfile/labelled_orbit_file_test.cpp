@@ -26,7 +26,6 @@
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
-#include "support/scratch_directory.hpp"
 #include "orbitfile/orbit_reading.hpp"
 
 namespace {
@@ -196,15 +195,8 @@ void ExpectMatrix(const ParamMatrix& m, std::int32_t n, const EntryValue& value,
     }
 }
 
-class LabelledOrbitFileTest : public ::testing::Test {
+class LabelledOrbitFileTest : public OrbitScratchTest {
 protected:
-    void SetUp() override {
-        scratch_ = EnterScratchDirectory("labels");
-        ASSERT_FALSE(scratch_.dir.empty());
-        ClearConsoleCapture();
-    }
-    void TearDown() override { LeaveScratchDirectory(scratch_); }
-
     // Writes bytes to ORBIT.EQ0 and reads it, collecting what came of it.
     static Outcome ReadBytesAsOrbit(const std::string& bytes) {
         std::error_code ignored;
@@ -216,8 +208,6 @@ protected:
     static Outcome Read(const Lines& lines, const std::string& end = "\n") {
         return ReadBytesAsOrbit(Join(lines, end));
     }
-
-    ScratchDirectory scratch_;
 };
 
 // ---------------------------------------------------------------------

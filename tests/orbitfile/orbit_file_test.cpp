@@ -22,7 +22,6 @@
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
-#include "support/scratch_directory.hpp"
 #include "orbitfile/orbit_reading.hpp"
 #include "orbitfile/well_formed_orbit.hpp"
 
@@ -92,22 +91,13 @@ NominalOrbit WellFormedOrbit() {
 }
 
 // Each test runs in a fresh temporary directory.
-class OrbitFileTest : public ::testing::Test {
+class OrbitFileTest : public OrbitScratchTest {
 protected:
-    void SetUp() override {
-        scratch_ = EnterScratchDirectory("orbit");
-        ASSERT_FALSE(scratch_.dir.empty());
-        ClearConsoleCapture();
-    }
-    void TearDown() override { LeaveScratchDirectory(scratch_); }
-
     // Writes the lines with the line end to ORBIT.EQ0 and reads it.
     static Outcome ReadLines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
         WriteBytes("ORBIT.EQ0", Join(lines, end));
         return ReadOrbitOutcome("ORBIT.EQ0");
     }
-
-    ScratchDirectory scratch_;
 };
 
 TEST_F(OrbitFileTest, WellFormedSixParameters) {

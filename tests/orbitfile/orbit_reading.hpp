@@ -16,6 +16,21 @@
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
+#include "support/scratch_directory.hpp"
+
+// Each orbit file test runs in a fresh scratch directory of its own, with
+// the console capture empty.
+class OrbitScratchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch_ = EnterScratchDirectory("orbit");
+        ASSERT_FALSE(scratch_.dir.empty());
+        ClearConsoleCapture();
+    }
+    void TearDown() override { LeaveScratchDirectory(scratch_); }
+
+    ScratchDirectory scratch_;
+};
 
 // The lines, each followed by the line end.
 inline std::string Join(const std::vector<std::string>& lines, const std::string& end) {

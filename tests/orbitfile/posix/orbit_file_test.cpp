@@ -18,23 +18,12 @@
 #include "orbitfile/orbit_reading.hpp"
 #include "orbitfile/well_formed_orbit.hpp"
 #include "support/console_capture.hpp"
-#include "support/scratch_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class OrbitFilePosixTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scratch_ = EnterScratchDirectory("orbit");
-        ASSERT_FALSE(scratch_.dir.empty());
-        ClearConsoleCapture();
-    }
-    void TearDown() override { LeaveScratchDirectory(scratch_); }
-
-    ScratchDirectory scratch_;
-};
+using OrbitFilePosixTest = OrbitScratchTest;
 
 TEST_F(OrbitFilePosixTest, FifoIsNotReadAndNotWaitedFor) {
     ASSERT_EQ(mkfifo("pipe.eq0", 0644), 0);
