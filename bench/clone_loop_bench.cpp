@@ -31,10 +31,10 @@
 
 #include "clonefile/clone_file.hpp"
 #include "common/real.hpp"
-#include "driver/clone_step.hpp"
-#include "driver/files.hpp"
-#include "driver/platform.hpp"
-#include "driver/progress.hpp"
+#include "run/clone_step.hpp"
+#include "system/files.hpp"
+#include "system/platform.hpp"
+#include "run/progress.hpp"
 #include "elements/equinoctial.hpp"
 #include "stats/cholesky.hpp"
 

@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "fuzz_support.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"

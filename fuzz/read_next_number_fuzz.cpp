@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "fuzz_support.hpp"
 #include "orbitfile/number_parsing.hpp"
 

@@ -3,8 +3,8 @@
 #include <exception>
 #include <new>
 
-#include "driver/console.hpp"
-#include "driver/run_flow.hpp"
+#include "system/console.hpp"
+#include "run/run_flow.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clonefile/number_formatting.hpp"
-#include "driver/files.hpp"
+#include "system/files.hpp"
 
 int WriteEpochLine(int fileNumber, Real epoch) {
     // 1. The negated epoch: a positive epoch reads "-2459000.5 " (sign,

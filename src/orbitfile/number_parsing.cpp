@@ -10,7 +10,7 @@
 
 #include "common/control_bytes.hpp"
 #include "common/powers_of_ten.hpp"
-#include "driver/files.hpp"
+#include "system/files.hpp"
 
 namespace {
 

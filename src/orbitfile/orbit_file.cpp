@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/real.hpp"
-#include "driver/console.hpp"
-#include "driver/files.hpp"
+#include "system/console.hpp"
+#include "system/files.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"

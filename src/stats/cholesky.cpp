@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "driver/console.hpp"
+#include "system/console.hpp"
 
 /*
  * CholDec, how:

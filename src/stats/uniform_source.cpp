@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/clock.hpp"
+#include "system/clock.hpp"
 
 UniformState uniformState = {};
 

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"

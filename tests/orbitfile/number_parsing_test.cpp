@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "support/real_bits.hpp"
 #include "support/scratch_directory.hpp"

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "common/real.hpp"
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "support/console_capture.hpp"
 #include "support/real_bits.hpp"

@@ -1,7 +1,7 @@
 // Link-time stand-in for the terminal console.
 #include "support/console_capture.hpp"
 
-#include "driver/console.hpp"
+#include "system/console.hpp"
 
 std::string consoleCapture;
 std::deque<std::string> consoleInput;

@@ -2,7 +2,7 @@
 // 12:34:56.789, so that runs draw the same clones every time.
 #include "support/fixed_clock.hpp"
 
-#include "driver/clock.hpp"
+#include "system/clock.hpp"
 
 namespace {
 int fixedHour = 12;

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 
 struct ScratchDirectory {
     std::filesystem::path dir;       // the temporary directory

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/hex_text.hpp"
+#include "system/hex_text.hpp"
 #include "support/pty_process.hpp"
 #include "support/run_process.hpp"
 #include "wine_run.hpp"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/orbit_reading.hpp"
 #include "orbitfile/well_formed_orbit.hpp"

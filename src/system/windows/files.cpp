@@ -18,7 +18,7 @@
 // SystemErrorText turns both kinds into words.  The failures of files.hpp
 // (kErrorInUse, kErrorNotRegularFile, kErrorSymbolicLink) keep their own
 // numbers.
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 #include <cerrno>
 #include <climits>

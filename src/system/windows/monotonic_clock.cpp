@@ -1,5 +1,5 @@
 // The steady clock on Windows: milliseconds since the system started.
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 #include <windows.h>
 

@@ -30,7 +30,7 @@
 // program started with every handle redirected and no console attached)
 // the portable fallback reads standard input and writes standard output,
 // both in binary mode: no CR LF translation and no end at a Ctrl+Z.
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 #include <cstdlib>
 #include <vector>

@@ -6,7 +6,7 @@
 // another, fails with kErrorInUse.  Only regular files are opened for
 // reading, and the open never waits.  Error numbers are errno values,
 // besides the three of files.hpp.
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,5 @@
 // The wall clock on POSIX: local time of day from the real-time clock.
-#include "driver/clock.hpp"
+#include "system/clock.hpp"
 
 #include <time.h>
 

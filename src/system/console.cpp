@@ -4,12 +4,12 @@
 // does to the typed line, how control bytes show, what a character is on
 // a UTF-8 console and how many cells it takes, and how a line is read
 // without a terminal are decided here, once.
-#include "driver/console.hpp"
+#include "system/console.hpp"
 
 #include <cstddef>
 
 #include "common/control_bytes.hpp"
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 namespace {
 

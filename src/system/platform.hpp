@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/files.hpp"
+#include "system/files.hpp"
 
 // ---------------------------------------------------------------------
 // Files

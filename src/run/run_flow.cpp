@@ -1,6 +1,6 @@
 // One run: the dialog, the orbit file, the covariance listing and
 // factorization, the clone loop and the closing message.
-#include "driver/run_flow.hpp"
+#include "run/run_flow.hpp"
 
 #include <cstdint>
 #include <string>
@@ -8,10 +8,10 @@
 #include "clonefile/clone_file.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
-#include "driver/clone_step.hpp"
-#include "driver/console.hpp"
-#include "driver/files.hpp"
-#include "driver/progress.hpp"
+#include "run/clone_step.hpp"
+#include "system/console.hpp"
+#include "system/files.hpp"
+#include "run/progress.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"

@@ -1,8 +1,8 @@
 // Progress of the clone loop: the text, the timing, the drawing.
-#include "driver/progress.hpp"
+#include "run/progress.hpp"
 
-#include "driver/console.hpp"
-#include "driver/platform.hpp"
+#include "system/console.hpp"
+#include "system/platform.hpp"
 
 std::string ProgressText(std::int64_t done, std::int64_t total, std::size_t width) {
     // 1. The whole percent, rounded down: 100% only when all are written.

@@ -21,7 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "driver/console.hpp"
+#include "system/console.hpp"
 #include "hex_text.hpp"
 
 namespace {

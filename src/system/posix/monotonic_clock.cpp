@@ -1,5 +1,5 @@
 // The steady clock on POSIX, for timing within a run.
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 #include <time.h>
 

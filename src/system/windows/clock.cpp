@@ -1,5 +1,5 @@
 // The wall clock on Windows: the local time of day from GetLocalTime.
-#include "driver/clock.hpp"
+#include "system/clock.hpp"
 
 #include <windows.h>
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/files.hpp"
-#include "driver/files_fixture.hpp"
+#include "system/files.hpp"
+#include "system/files_fixture.hpp"
 
 namespace {
 

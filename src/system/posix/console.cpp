@@ -21,7 +21,7 @@
 // is taken whole (SkipKeySequence).  The terminal's character set is the
 // locale's (LC_CTYPE from the environment), and the cells of a character
 // are wcwidth's.
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 #include <cerrno>
 #include <clocale>
@@ -40,7 +40,7 @@
 #include <wchar.h>
 
 #include "common/control_bytes.hpp"
-#include "driver/console.hpp"
+#include "system/console.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // One step of the clone loop, shared by the run and the clone-loop
 // benchmark so that the benchmark times exactly what a run does.
-#include "driver/clone_step.hpp"
+#include "run/clone_step.hpp"
 
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"

@@ -32,9 +32,9 @@
 
 #include <windows.h>
 
-#include "driver/console.hpp"
-#include "driver/platform.hpp"
-#include "driver/hex_text.hpp"
+#include "system/console.hpp"
+#include "system/platform.hpp"
+#include "system/hex_text.hpp"
 
 namespace {
 

@@ -5,13 +5,13 @@
 // is unbuffered, one system write per text.  The system calls themselves
 // (open, lock, read, write, close, directory search) are the backend's
 // (platform.hpp).
-#include "driver/files.hpp"
+#include "system/files.hpp"
 
 #include <cerrno>
 #include <map>
 
 #include "common/control_bytes.hpp"
-#include "driver/platform.hpp"
+#include "system/platform.hpp"
 
 namespace {
 
