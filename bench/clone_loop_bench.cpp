@@ -32,11 +32,12 @@
 #include "clonefile/clone_file.hpp"
 #include "common/real.hpp"
 #include "run/clone_step.hpp"
+#include "run/progress.hpp"
+#include "stats/cholesky.hpp"
+#include "stats/uniform_source.hpp"
+#include "system/clock.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
-#include "run/progress.hpp"
-#include "elements/equinoctial.hpp"
-#include "stats/cholesky.hpp"
 
 namespace {
 
@@ -62,6 +63,7 @@ struct CloneSetup {
     ParamMatrix normal;
     ParamVector z;
     ParamVector d;
+    Generator generator{};
     bool factored = false;
 };
 
@@ -120,7 +122,7 @@ CloneSetup MakeCloneSetup(std::int32_t n) {
 
 // Clone k through the run's own clone step.
 CloneValues ComputeClone(std::int64_t k, CloneSetup& s) {
-    return CloneStep(k, s.orbit, s.factor, s.normal, s.z, s.d);
+    return CloneStep(s.generator, k, s.orbit, s.factor, s.normal, s.z, s.d);
 }
 
 // The texts WriteCloneRecord writes for clone k.
@@ -189,16 +191,15 @@ void FinishWithCloneFile(benchmark::State& state, const CloneFileDirectory& f, i
     state.SetItemsProcessed(state.iterations());
 }
 
-// Prepares the run-wide state once per benchmark run: the angle
-// constants and the setup for n.  The random sources seed themselves from
-// the fixed clock on their first draw.
+// Prepares the setup for n once per benchmark run, the generator seeded
+// from a fixed reading as a run seeds it from the clock.
 bool PrepareRun(benchmark::State& state, CloneSetup& s) {
-    ComputeAngleConstants();
     s = MakeCloneSetup(static_cast<std::int32_t>(state.range(0)));
     if (!s.factored) {
         state.SkipWithError("CholDec failed on the benchmark covariance");
         return false;
     }
+    SeedUniformSource(s.generator.uniform, ClockSecondsOf(12, 34, 56, 789));
     return true;
 }
 

@@ -1,4 +1,4 @@
-// Equinoctial to Keplerian elements, and the run-wide angle constants.
+// Equinoctial to Keplerian elements.
 //
 // Every value here is a Real.  The comparisons in AngleFromRatios are
 // written so that a NaN ratio takes the branches it must take; they rely on
@@ -8,20 +8,6 @@
 #include "elements/equinoctial.hpp"
 
 #include <cmath>
-
-AngleConstants angleConstants;
-
-// ComputeAngleConstants, how: the three are formed in this order from one
-// another, so that every later angle conversion sees the same bits in
-// every run.
-void ComputeAngleConstants() {
-    // pi from the extended arctangent of 1.
-    angleConstants.pi = 4.0L * atanl(1.0L);
-    // Half of it, exactly.
-    angleConstants.halfPi = angleConstants.pi * 0.5L;
-    // The degree factor, one rounded division.
-    angleConstants.degreesPerRadian = 180.0L / angleConstants.pi;
-}
 
 // AngleFromRatios, how: every comparison is false for a NaN, so the tests
 // that a NaN must pass are written negated: a NaN c takes both the
@@ -33,14 +19,14 @@ Real AngleFromRatios(Real s, Real c) {
     // 2. On the c axis (c zero, or NaN) the angle is a quarter turn.
     Real r;
     if (!(c < 0.0L) && !(c > 0.0L)) {
-        r = sigma * angleConstants.halfPi;
+        r = sigma * kHalfPi;
     } else {
         r = atanl(s / c);
     }
 
     // 3. Left half-plane (c negative, or NaN): half a turn toward s.
     if (!(c >= 0.0L)) {
-        r = sigma * angleConstants.pi + r;
+        r = sigma * kPi + r;
     }
 
     // 4.
@@ -48,8 +34,8 @@ Real AngleFromRatios(Real s, Real c) {
 }
 
 KeplerianSet EquinoctialToKeplerian(Real a, Real h, Real k, Real p, Real q, Real lambda) {
-    const Real degrees = angleConstants.degreesPerRadian;
-    const Real twoPi = angleConstants.pi * 2.0L;
+    const Real degrees = kDegreesPerRadian;
+    const Real twoPi = kPi * 2.0L;
     KeplerianSet out;
 
     // 1. Mean longitude in radians, by division by the degree factor.

@@ -3,25 +3,13 @@
 
 #include "common/real.hpp"
 
-// pi = 4 * arctan 1, pi / 2 = pi * 0.5, DegreesPerRadian = 180 / pi.
-struct AngleConstants {
-    Real pi = 0.0L;
-    Real halfPi = 0.0L;
-    Real degreesPerRadian = 0.0L;
-};
-
-// The run's angle constants; zero until ComputeAngleConstants runs.
-extern AngleConstants angleConstants;
-
-/*
- * ComputeAngleConstants: pi, pi/2 and degrees per radian, once per run.
- *
- * Returned (in angleConstants):
- *    pi                4 * arctan 1, the arctangent taken in Real
- *    halfPi            pi * 0.5
- *    degreesPerRadian  180 / pi
- */
-void ComputeAngleConstants();
+// The angle constants, fixed at compile time: pi is the Real nearest to
+// 4 * arctan 1 (as the extended arctangent gives it), half of it is exact,
+// and the degree factor is one rounded division.  A test checks all three
+// against the arithmetic they stand for.
+inline constexpr Real kPi = 0xc.90fdaa22168c235p-2L;
+inline constexpr Real kHalfPi = kPi * 0.5L;
+inline constexpr Real kDegreesPerRadian = 180.0L / kPi;
 
 /*
  * AngleFromRatios: two-argument arctangent of a sine-like and a cosine-like
@@ -54,6 +42,5 @@ Real AngleFromRatios(Real s, Real c);
  *  2. Zero eccentricity or zero inclination makes the ratios 0/0, a quiet
  *     NaN; AngleFromRatios turns them into -3pi/2 and the results stay
  *     finite.
- *  3. Uses the run's angle constants: ComputeAngleConstants must have run.
  */
 KeplerianSet EquinoctialToKeplerian(Real a, Real h, Real k, Real p, Real q, Real lambda);

@@ -5,11 +5,11 @@
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"
 
-CloneValues CloneStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
+CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
                       const ParamMatrix& normal, ParamVector& z, ParamVector& d) {
     CloneValues clone;
     // 1. Offsets, squared distance under the normal matrix, distance code.
-    CloneOffset(k, orbit.n, factor, z, d);
+    CloneOffset(g, k, orbit.n, factor, z, d);
     const Real t = QuadraticForm(orbit.n, normal, d);
     DistanceCode(orbit.n, t, clone.code);
     // 2. The perturbed elements in Keplerian form.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/real.hpp"
+#include "stats/gaussian_source.hpp"
 
 // What a clone step yields besides the offsets.
 struct CloneValues {
@@ -20,15 +21,16 @@ struct CloneValues {
  *           factor  lower-triangular Cholesky factor of the covariance
  *           normal  the normal matrix
  * Given and returned:
+ *           g       the generator, seeded before the first k > 0
  *           z       size n: the clone's n standard normal deviates (k > 0);
  *                   left as it was for k = 0
  *           d       size n: the offsets factor * z, all zero for k = 0
  * Returns:  the elements of the nominal orbit plus the offsets, converted
  *           to Keplerian form, and the distance code of the offsets'
  *           squared distance under the normal matrix.
- * Notes:    draws n deviates from the Gaussian source for k > 0.  The
+ * Notes:    draws n deviates from g for k > 0.  The
  *           record of the clone also needs d, whose entries 7 to n are
  *           the offsets of the extra parameters.
  */
-CloneValues CloneStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
+CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
                       const ParamMatrix& normal, ParamVector& z, ParamVector& d);

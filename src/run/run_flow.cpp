@@ -8,14 +8,14 @@
 #include "clonefile/clone_file.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
-#include "run/clone_step.hpp"
-#include "system/console.hpp"
-#include "system/files.hpp"
-#include "run/progress.hpp"
-#include "elements/equinoctial.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
+#include "run/clone_step.hpp"
+#include "run/progress.hpp"
 #include "stats/cholesky.hpp"
+#include "system/clock.hpp"
+#include "system/console.hpp"
+#include "system/files.hpp"
 
 namespace {
 
@@ -63,13 +63,19 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
+    Generator generator{};
     int error = WriteEpochLine(kCloneFile, orbit.epoch);
     // A long loop shows its progress on the terminal, blanked at the end.
     Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
     for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
+        // The clock seeds the random sources when the first draw needs
+        // them: clone 0 draws nothing.
+        if (k == 1 && generator.uniform.seeded == 0) {
+            SeedUniformSource(generator.uniform, ClockSeconds());
+        }
         // 1. Offsets, distance code and Keplerian elements.
-        const CloneValues clone = CloneStep(k, orbit, factor, normal, z, d);
+        const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
         // 2. The clone's four lines.
         error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, clone.elements,
                                  clone.code, d);
@@ -90,9 +96,6 @@ void CloseWithKeyWait() {
 }  // namespace
 
 int RunFlow() {
-    // 1. Angle constants, before anything else.
-    ComputeAngleConstants();
-
     // 2. Orbit file name: three attempts, then the run ends without a
     //    clone file.
     std::string orbitFileName;
@@ -126,10 +129,12 @@ int RunFlow() {
     // 6. Covariance listing.
     ListCovariance(covariance);
 
-    // 7. Factorization; a failure has already shown its own message.
+    // 7. Factorization.
     std::int32_t errorFlag = 0;
     CholDec(orbit.n, covariance, factor, errorFlag);
     if (errorFlag != 0) {
+        ConsoleWrite("CholDec Failes!");
+        ConsoleLineEnd();
         ConsoleWrite("Something wrong in the input file! Program terminated.");
         ConsoleLineEnd();
         return kNoCloneFileStatus;

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "system/console.hpp"
-
 /*
  * CholDec, how:
  *  1. The upper triangle supplies the loaded values, the strict lower
@@ -19,35 +17,32 @@ void CholDec(std::int32_t n, ParamMatrix& C, ParamMatrix& L, std::int32_t& error
     // Working diagonal p(0..n), zero-filled.
     std::vector<Real> p(static_cast<std::size_t>(n) + 1, 0.0L);
 
-    // 1. Assume success.
     errorFlag = 0;
 
-    // 2. Pass i builds column i of the factor.
+    // Pass i builds column i of the factor.
     for (std::int32_t i = 1; i <= n; ++i) {
         for (std::int32_t j = i; j <= n; ++j) {
-            // 2.1 Start from the loaded value in the upper triangle.
+            // 1. Start from the loaded value in the upper triangle.
             Real s = C(i, j);
-            // 2.2 Subtract the products of earlier factor columns, k descending.
+            // 2. Subtract the products of earlier factor columns, k descending.
             for (std::int32_t k = i - 1; k >= 1; --k) {
                 s = s - C(i, k) * C(j, k);
             }
             if (j == i) {
-                // 2.3 The diagonal sum must be positive (a NaN fails too).
+                // 3. The diagonal sum must be positive (a NaN fails too).
                 if (!(s > 0.0L)) {
-                    ConsoleWrite("CholDec Failes!");
-                    ConsoleLineEnd();
                     errorFlag = -1;
                     return;
                 }
                 p[static_cast<std::size_t>(i)] = std::sqrt(s);
             } else {
-                // 2.4 Off-diagonal factor value into the strict lower triangle.
+                // 4. Off-diagonal factor value into the strict lower triangle.
                 C(j, i) = s / p[static_cast<std::size_t>(i)];
             }
         }
     }
 
-    // 3. Copy the factor into L; entries above the diagonal stay zero.
+    // Copy the factor into L; entries above the diagonal stay zero.
     for (std::int32_t i = 1; i <= n; ++i) {
         for (std::int32_t j = 1; j <= i; ++j) {
             L(i, j) = (j == i) ? p[static_cast<std::size_t>(i)] : C(i, j);

@@ -17,7 +17,6 @@
  *                      left untouched on failure
  *           errorFlag  0 on success, -1 when a diagonal sum is not > 0
  * Notes:    a diagonal sum that is zero, negative or not a number fails
- *           the factorization: "CholDec Failes!" and a line end go to the
- *           console.
+ *           the factorization; the caller tells the user.
  */
 void CholDec(std::int32_t n, ParamMatrix& C, ParamMatrix& L, std::int32_t& errorFlag);

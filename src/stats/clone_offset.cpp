@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "common/nearest_integer.hpp"
-#include "stats/gaussian_source.hpp"
 
 // CloneOffset, how: each sum runs over j ascending, the product formed
 // first and then added to the running value.
-void CloneOffset(std::int64_t k, std::int32_t n, const ParamMatrix& L, ParamVector& z,
-                 ParamVector& d) {
+void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix& L,
+                 ParamVector& z, ParamVector& d) {
     // 1. The deviates of this clone.
     if (k > 0) {
         for (std::int32_t i = 1; i <= n; ++i) {
-            z(i) = GaussianSource(1.0L);
+            z(i) = GaussianSource(g, 1.0L);
         }
     }
     // 2. Correlate them with the factor.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/real.hpp"
+#include "stats/gaussian_source.hpp"
 
 /*
  * CloneOffset: the offset vector of clone k.
@@ -12,13 +13,15 @@
  *           n   parameter count
  *           L   lower-triangular Cholesky factor (entries on and below
  *               the diagonal read)
+ * Given and returned:
+ *           g   the generator; k > 0 draws n deviates from it
  * Returned: z   for k > 0, n fresh standard normal deviates from
  *               GaussianSource; clone 0 draws nothing and leaves z as it was
  *           d   d(i) = sum over j = 1..i of z(j) * L(i, j); all zero for k = 0
  * Notes:    all n deviates are drawn before any offset is formed.
  */
-void CloneOffset(std::int64_t k, std::int32_t n, const ParamMatrix& L, ParamVector& z,
-                 ParamVector& d);
+void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix& L,
+                 ParamVector& z, ParamVector& d);
 
 /*
  * QuadraticForm: x^T * N * x.

@@ -3,17 +3,14 @@
 
 #include <cmath>
 
-#include "stats/uniform_source.hpp"
-
-GaussianState gaussianState = {};
 
 /*
  * GaussianSource, how: both rejection tests are made on every pass, and f
  * is formed as written, the quotient before the square root; each order
  * fixes the rounding of the deviates.
  */
-Real GaussianSource(Real scale) {
-    GaussianState& st = gaussianState;
+Real GaussianSource(Generator& g, Real scale) {
+    GaussianState& st = g.gaussian;
 
     // A held deviate is returned with the scale of this call.
     if (st.spareHeld) {
@@ -21,14 +18,14 @@ Real GaussianSource(Real scale) {
         return st.spare * scale;
     }
 
-    // 1. Force the first pass.
+    // 1. r2 = 0 forces the first pass.
     Real v1 = 0.0L;
     Real v2 = 0.0L;
     Real r2 = 0.0L;
     // 2. Draw points until one lies strictly inside the unit disc, off the centre.
     while (r2 <= 0.0L || r2 >= 1.0L) {
-        v1 = 2.0L * UniformSource(0) - 1.0L;
-        v2 = 2.0L * UniformSource(0) - 1.0L;
+        v1 = 2.0L * UniformSource(g.uniform) - 1.0L;
+        v2 = 2.0L * UniformSource(g.uniform) - 1.0L;
         r2 = v1 * v1 + v2 * v2;
     }
     // 3. The radial factor: -2 ln r^2, then / r^2, then the root.

@@ -1,12 +1,29 @@
-// Normal deviates by the polar method.
+// Normal deviates by the polar method, and the generator value that holds
+// the state of both random sources.
 #pragma once
 
 #include "common/real.hpp"
+#include "stats/uniform_source.hpp"
+
+// The unscaled deviate held back from the last accepted pair.
+struct GaussianState {
+    Real spare;      // deviate formed from the first uniform draw of the pair
+    bool spareHeld;  // true while spare has not been returned
+};
+
+// Everything the random sources remember between draws: one value that the
+// run creates, seeds and passes to every step that draws.
+struct Generator {
+    UniformState uniform;
+    GaussianState gaussian;
+};
 
 /*
  * GaussianSource: a normal deviate with mean 0 and standard deviation scale.
  *
  * Given:   scale   the standard deviation; applied when a deviate is returned
+ * Given and returned:
+ *          g       the generator (its uniform source seeded)
  * Returns: the held spare times scale when one is held (no uniform draw);
  *          otherwise (v2 * scale) * f of a freshly accepted point, holding
  *          f * v1 as the new spare.
@@ -17,13 +34,4 @@
  *  3. The returned deviate comes from the second uniform draw, the held
  *     one from the first.
  */
-Real GaussianSource(Real scale);
-
-// The process-wide state of GaussianSource: the unscaled deviate held back
-// from the last accepted pair.  Plain data so that tests can reset it.
-struct GaussianState {
-    Real spare;      // deviate formed from the first uniform draw of the pair
-    bool spareHeld;  // true while spare has not been returned
-};
-
-extern GaussianState gaussianState;
+Real GaussianSource(Generator& g, Real scale);

@@ -1,14 +1,11 @@
 // The system's own uniform random source: a two-term recurrence modulo the
-// prime 2^31 - 1, shuffled through a table of 97 slots, seeded from the
-// local time of day.
+// prime 2^31 - 1, shuffled through a table of 97 slots, seeded from a
+// reading of the local time of day.
 #include "stats/uniform_source.hpp"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
-
-#include "system/clock.hpp"
-
-UniformState uniformState = {};
 
 namespace {
 
@@ -38,58 +35,50 @@ void RecurrenceStep(UniformState& st) {
 // SeedGenerator step: s = (134775813 * s + 1) mod 2^32.
 void SeedGenerator(std::uint32_t& s) { s = kSeedMultiplier * s + kSeedIncrement; }
 
+}  // namespace
+
 /*
- * Seed: restart the recurrence from the clock and fill the table.
- *
- * Notes: the clock reading 00:00:00.000 alone gives c = 0, s = 0 before
- * the SeedGenerator step, floor(1 / 2) = 0, u = 0 and x_cur = 0; with
- * x_prev = 0 every later term would be 0 and the Gaussian source would
- * reject its points for ever.  No other reading gives x_cur = 0: it needs
- * floor(s / 2) = 0 after the step, i.e. s = 0 before it (c = 0) or the
- * pattern 0x26B05733 (about 1.2e-15, below any reading).  So x_cur = 0 is
- * replaced by 1 there, and every other reading keeps its sequence.
+ * SeedUniformSource, how.  Why the reading 00:00:00.000 is moved: it alone
+ * gives c = 0, s = 0 before the SeedGenerator step, floor(1 / 2) = 0,
+ * u = 0 and x_cur = 0; with x_prev = 0 every later term would be 0 and
+ * the Gaussian source would reject its points for ever.  No other reading
+ * gives x_cur = 0: it needs floor(s / 2) = 0 after the step, i.e. s = 0
+ * before it (c = 0) or the pattern 0x26B05733 (about 1.2e-15, below any
+ * reading).  So x_cur = 0 is replaced by 1 there, and every other reading
+ * keeps its sequence.
  */
-void Seed(UniformState& st) {
-    // 1. The local time of day in seconds, c in [0, 86400).
-    const Real c = ClockSeconds();
-    // 2. s is the bit pattern of c as a single-precision number, rounded
+void SeedUniformSource(UniformState& st, Real c) {
+    // 1. s is the bit pattern of c as a single-precision number, rounded
     //    to nearest (ties to even) by the conversion.
     const float single = static_cast<float>(c);
     std::memcpy(&st.seedState, &single, sizeof st.seedState);
-    // 3. The older term starts at 0.
+    // 2. The older term starts at 0.
     st.xPrev = 0;
-    // 4. One SeedGenerator step, and u = floor(s / 2) / 2^31 in [0, 1).
+    // 3. One SeedGenerator step, and u = floor(s / 2) / 2^31 in [0, 1).
     SeedGenerator(st.seedState);
     const Real u = static_cast<Real>(st.seedState / 2u) / 2147483648.0L;
-    // 5. x_cur = M * u to the nearest integer, ties to even; the product
+    // 4. x_cur = M * u to the nearest integer, ties to even; the product
     //    has at most 62 significant bits and is exact.
     st.xCur = std::llrint(static_cast<Real>(kModulus) * u);
     //    The reading 00:00:00.000 alone lands on 0: start from 1 instead.
     if (st.xCur == 0) {
         st.xCur = 1;
     }
-    // 6. Seeded.
     st.seeded = 1;
-    // 7. Fill slots 1 to 97, one term each.
+    // 5. Fill slots 1 to 97, one term each.
     for (std::int32_t slot = 1; slot <= kTableSize; ++slot) {
         RecurrenceStep(st);
         st.shuffleTable[slot] = st.xNew;
     }
-    // 8. One more term picks the first slot.
+    // 6. One more term picks the first slot.
     RecurrenceStep(st);
     st.y = st.xNew;
 }
 
-}  // namespace
-
 // UniformSource, how: the slot is chosen from the term last returned, its
 // term is returned, and the recurrence's next term refills the slot.
-Real UniformSource(std::int32_t reseed) {
-    UniformState& st = uniformState;
-    // Seed on the first call or on request.
-    if (st.seeded == 0 || reseed < 0) {
-        Seed(st);
-    }
+Real UniformSource(UniformState& st) {
+    assert(st.seeded != 0);
     // 1. The slot j = (97 * y) div M + 1, in 1 to 97 since 0 <= y < M.
     st.j = static_cast<std::int32_t>((kTableSize * static_cast<std::int64_t>(st.y)) / kModulus) + 1;
     // 2. Its term is the one returned.

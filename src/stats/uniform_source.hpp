@@ -5,23 +5,9 @@
 
 #include "common/real.hpp"
 
-/*
- * UniformSource: the next uniform deviate, in [0, 1 - 1/M] with
- * M = 2^31 - 1 (so always below 1).
- *
- * Given:   reseed   negative: seed again from the clock before drawing;
- *                   zero or positive: no effect
- * Returns: the next term of the shuffled two-term recurrence modulo M,
- *          divided by M, in Real.
- * Notes:
- *  1. Seeds itself from ClockSeconds on the first call.  The state, table
- *     included, lives in uniformState for the life of the process.
- *  2. The term returned also picks the slot of the next call.
- */
-Real UniformSource(std::int32_t reseed);
-
-// The process-wide state of UniformSource, all zero at process start.
-// Plain data so that tests can reset, preload and inspect it.
+// The state of one uniform source: a two-term recurrence modulo the prime
+// M = 2^31 - 1 shuffled through a table of 97 slots.  Plain data, all zero
+// until seeded, so that tests can preload and inspect it.
 struct UniformState {
     std::int64_t xPrev;                // older of the two latest terms
     std::int64_t xCur;                 // newer of the two latest terms
@@ -33,4 +19,26 @@ struct UniformState {
     std::uint32_t seedState;           // SeedGenerator state s
 };
 
-extern UniformState uniformState;
+/*
+ * SeedUniformSource: restart the source from a clock reading.
+ *
+ * Given:    c    the local time of day in seconds, in [0, 86400)
+ * Returned: st   the recurrence started from c and the table filled;
+ *                seeded is 1
+ * Notes:    c is rounded to a single-precision number and its bit pattern,
+ *           after one SeedGenerator step, gives the first term.  The
+ *           reading 00:00:00.000 alone would start the recurrence at 0 for
+ *           ever; it starts from 1 instead.
+ */
+void SeedUniformSource(UniformState& st, Real c);
+
+/*
+ * UniformSource: the next uniform deviate, in [0, 1 - 1/M] with
+ * M = 2^31 - 1 (so always below 1).
+ *
+ * Given and returned: st   a seeded state, advanced by one term
+ * Returns: the next term of the shuffled two-term recurrence modulo M,
+ *          divided by M, in Real.
+ * Notes:   the term returned also picks the slot of the next call.
+ */
+Real UniformSource(UniformState& st);

@@ -111,31 +111,35 @@ Real ExactQuotient(Real x, Real y) {
 
 // The extended value nearest to pi (64-bit significand C90FDAA22168C234C4...
 // rounded up), written independently of any arctangent.
-constexpr Real kPi = 0xc.90fdaa22168c235p-2L;
+constexpr Real kNearestPi = 0xc.90fdaa22168c235p-2L;
 
 const Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 
 // Degrees to radians for building test inputs.
-Real Rad(Real degrees) { return degrees * (kPi / 180.0L); }
+Real Rad(Real degrees) { return degrees * (kNearestPi / 180.0L); }
 
-class Equinoctial : public ::testing::Test {
-protected:
-    void SetUp() override { ComputeAngleConstants(); }
-};
-
-TEST_F(Equinoctial, AngleConstantsAreTheExtendedValues) {
-    EXPECT_EQ(angleConstants.pi, kPi);
-    EXPECT_EQ(angleConstants.halfPi, 0xc.90fdaa22168c235p-3L);
+// The compile-time constants are what the run-time arithmetic they stand
+// for gives: 4 * arctan 1 in Real, its half, and 180 over it.  The one is
+// read through a volatile so that the compiler cannot fold the arithmetic.
+TEST(AngleConstants, AreTheRunTimeArithmetic) {
+    volatile Real one = 1.0L;
+    const Real pi = 4.0L * atanl(one);
+    EXPECT_EQ(kPi, pi);
+    EXPECT_EQ(kHalfPi, pi * 0.5L);
+    EXPECT_EQ(kDegreesPerRadian, 180.0L / pi);
+    // And they are the extended values, derived independently.
+    EXPECT_EQ(kPi, kNearestPi);
+    EXPECT_EQ(kHalfPi, 0xc.90fdaa22168c235p-3L);
     // One rounded division of the rounded pi, worked in integers; it lies
     // within an ulp of 180 / pi = 57.29577951308232087679815...
-    EXPECT_SAME_REAL(angleConstants.degreesPerRadian, ExactQuotient(180.0L, kPi), "180 / pi");
-    EXPECT_REAL_NEAR(angleConstants.degreesPerRadian, 57.295779513082320876798155L, 1e-17L);
+    EXPECT_SAME_REAL(kDegreesPerRadian, ExactQuotient(180.0L, kNearestPi), "180 / pi");
+    EXPECT_REAL_NEAR(kDegreesPerRadian, 57.295779513082320876798155L, 1e-17L);
 }
 
 // Exact results: the quarter- and half-turn branches add no rounding.
-TEST_F(Equinoctial, AngleFromRatiosOnTheAxes) {
-    const Real pi = angleConstants.pi;
-    const Real halfPi = angleConstants.halfPi;
+TEST(Equinoctial, AngleFromRatiosOnTheAxes) {
+    const Real pi = kNearestPi;
+    const Real halfPi = kNearestPi * 0.5L;
     struct Case {
         Real s, c, expected;
     };
@@ -152,17 +156,17 @@ TEST_F(Equinoctial, AngleFromRatiosOnTheAxes) {
     }
 }
 
-TEST_F(Equinoctial, AngleFromRatiosOffTheAxes) {
-    EXPECT_REAL_NEAR(AngleFromRatios(1.0L, 1.0L), kPi / 4, 1e-18L);
-    EXPECT_REAL_NEAR(AngleFromRatios(1.0L, -1.0L), 3 * kPi / 4, 1e-18L);
-    EXPECT_REAL_NEAR(AngleFromRatios(-1.0L, -1.0L), -3 * kPi / 4, 1e-18L);
-    EXPECT_REAL_NEAR(AngleFromRatios(-0.5L, 0.8660254037844386468L), -kPi / 6, 1e-18L);
+TEST(Equinoctial, AngleFromRatiosOffTheAxes) {
+    EXPECT_REAL_NEAR(AngleFromRatios(1.0L, 1.0L), kNearestPi / 4, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(1.0L, -1.0L), 3 * kNearestPi / 4, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(-1.0L, -1.0L), -3 * kNearestPi / 4, 1e-18L);
+    EXPECT_REAL_NEAR(AngleFromRatios(-0.5L, 0.8660254037844386468L), -kNearestPi / 6, 1e-18L);
 }
 
 // A NaN s counts as negative; a NaN c counts as zero and as negative.
-TEST_F(Equinoctial, AngleFromRatiosOfNaN) {
-    const Real pi = angleConstants.pi;
-    const Real halfPi = angleConstants.halfPi;
+TEST(Equinoctial, AngleFromRatiosOfNaN) {
+    const Real pi = kNearestPi;
+    const Real halfPi = kNearestPi * 0.5L;
     const Real both = AngleFromRatios(kNaN, kNaN);
     EXPECT_EQ(both, -halfPi - pi);
     EXPECT_REAL_NEAR(both, -4.7123889803846898577L, 1e-18L);
@@ -180,7 +184,7 @@ struct ConversionCase {
     Real e, i, omega, node, M;  // degrees
 };
 
-TEST_F(Equinoctial, ConversionCases) {
+TEST(Equinoctial, ConversionCases) {
     const Real t5 = std::tan(Rad(5.0L));  // tan(i/2) for i = 10 degrees
     const ConversionCase cases[] = {
         {"general set", 2.5L, 0.1L * std::sin(Rad(30.0L)), 0.1L * std::cos(Rad(30.0L)),
@@ -223,7 +227,7 @@ TEST_F(Equinoctial, ConversionCases) {
 // Zero eccentricity and zero inclination: 0/0 ratios give the same angle
 // for the perihelion and the node, so omega is exactly zero; e and i are
 // exactly zero too.
-TEST_F(Equinoctial, ZeroEccentricityAndInclinationExactly) {
+TEST(Equinoctial, ZeroEccentricityAndInclinationExactly) {
     const KeplerianSet out = EquinoctialToKeplerian(3.0L, 0.0L, 0.0L, 0.0L, 0.0L, 30.0L);
     EXPECT_EQ(out.e, 0.0L);
     EXPECT_EQ(out.i, 0.0L);
@@ -237,21 +241,21 @@ TEST_F(Equinoctial, ZeroEccentricityAndInclinationExactly) {
 // the conversion to degrees; the node's happens in degrees, after it.  The
 // expected bits follow the steps one rounding at a time in integer
 // arithmetic; adjusting in the other unit gives other bits.
-TEST_F(Equinoctial, AdjustmentsInTheirUnits) {
+TEST(Equinoctial, AdjustmentsInTheirUnits) {
     // h = 0, k < 0: varpi = pi.  p = q = 0: the 0/0 ratios give the node
     // -(pi + pi/2).  lambda = 15 degrees.
     const KeplerianSet out = EquinoctialToKeplerian(1.0L, 0.0L, -0.1L, 0.0L, 0.0L, 15.0L);
-    const Real halfPi = std::ldexp(kPi, -1);
-    const Real twoPi = std::ldexp(kPi, 1);
-    const Real D = ExactQuotient(180.0L, kPi);
-    const Real nodeR = ExactSum(-kPi, -halfPi);
+    const Real halfPi = std::ldexp(kNearestPi, -1);
+    const Real twoPi = std::ldexp(kNearestPi, 1);
+    const Real D = ExactQuotient(180.0L, kNearestPi);
+    const Real nodeR = ExactSum(-kNearestPi, -halfPi);
 
     // omega: varpi - node = 5pi/2, one turn down in radians, then degrees;
     // about 90.
-    const Real omegaR = ExactSum(ExactSum(kPi, -nodeR), -twoPi);
+    const Real omegaR = ExactSum(ExactSum(kNearestPi, -nodeR), -twoPi);
     EXPECT_SAME_REAL(out.omega, ExactProduct(D, omegaR), "omega");
     EXPECT_REAL_NEAR(out.omega, 90.0L, 1e-16L);
-    EXPECT_NE(out.omega, ExactSum(ExactProduct(D, ExactSum(kPi, -nodeR)), -360.0L));
+    EXPECT_NE(out.omega, ExactSum(ExactProduct(D, ExactSum(kNearestPi, -nodeR)), -360.0L));
 
     // node: degrees first, about -270, then one turn up in degrees; about 90.
     EXPECT_SAME_REAL(out.node, ExactSum(360.0L, ExactProduct(D, nodeR)), "node");
@@ -260,15 +264,15 @@ TEST_F(Equinoctial, AdjustmentsInTheirUnits) {
 
     // M: lambda / D - varpi, negative, one turn up in radians, then degrees;
     // about 195.
-    const Real lambdaLessVarpi = ExactSum(ExactQuotient(15.0L, D), -kPi);
+    const Real lambdaLessVarpi = ExactSum(ExactQuotient(15.0L, D), -kNearestPi);
     EXPECT_SAME_REAL(out.M, ExactProduct(D, ExactSum(twoPi, lambdaLessVarpi)), "M");
     EXPECT_REAL_NEAR(out.M, 195.0L, 1e-15L);
     EXPECT_NE(out.M, ExactSum(360.0L, ExactProduct(D, lambdaLessVarpi)));
 }
 
 // A node a hair below zero moves up by 360 degrees and rounds to 360.
-TEST_F(Equinoctial, NodeJustBelowZeroBecomes360) {
-    const Real nodeR = -1e-20L * (kPi / 180.0L);  // -1e-20 degrees in radians
+TEST(Equinoctial, NodeJustBelowZeroBecomes360) {
+    const Real nodeR = -1e-20L * (kNearestPi / 180.0L);  // -1e-20 degrees in radians
     const KeplerianSet out = EquinoctialToKeplerian(1.0L, 0.0L, 0.1L, 0.1L * nodeR, 0.1L, 0.0L);
     EXPECT_EQ(out.node, 360.0L);
 }

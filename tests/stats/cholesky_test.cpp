@@ -1,5 +1,5 @@
 // CholDec: factors worked out by hand, the order of the subtractions, and
-// the failing passes with their console message and untouched factor.
+// the failing passes with their flag and untouched factor.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "stats/cholesky.hpp"
-#include "support/console_capture.hpp"
 #include "stats/dyadic_factor.hpp"
 #include "support/real_bits.hpp"
 
@@ -34,12 +33,7 @@ bool AllZero(const ParamMatrix& m) {
     return true;
 }
 
-class CholDecTest : public ::testing::Test {
-protected:
-    void SetUp() override { ClearConsoleCapture(); }
-};
-
-TEST_F(CholDecTest, IdentityGivesIdentityAndLeavesCUnchanged) {
+TEST(CholDec, IdentityGivesIdentityAndLeavesCUnchanged) {
     ParamMatrix C = MakeParamMatrix(6);
     for (std::int32_t i = 1; i <= 6; ++i) C(i, i) = 1.0L;
     const ParamMatrix loaded = C;
@@ -51,10 +45,9 @@ TEST_F(CholDecTest, IdentityGivesIdentityAndLeavesCUnchanged) {
     EXPECT_EQ(errorFlag, 0);
     EXPECT_EQ(L.cells, loaded.cells);
     EXPECT_EQ(C.cells, loaded.cells);
-    EXPECT_EQ(consoleCapture, "");
 }
 
-TEST_F(CholDecTest, DiagonalGivesRootsOnTheDiagonal) {
+TEST(CholDec, DiagonalGivesRootsOnTheDiagonal) {
     const Real diag[7] = {0.0L, 4.0L, 9.0L, 0.25L, 2.0L, 1e-8L, 16.0L};
     ParamMatrix C = MakeParamMatrix(6);
     for (std::int32_t i = 1; i <= 6; ++i) C(i, i) = diag[i];
@@ -72,7 +65,7 @@ TEST_F(CholDecTest, DiagonalGivesRootsOnTheDiagonal) {
     }
 }
 
-TEST_F(CholDecTest, TwoByTwo) {
+TEST(CholDec, TwoByTwo) {
     // [[4, 2], [2, 3]] = L L^T with L = [[2, 0], [1, sqrt 2]].
     ParamMatrix C = Symmetric(2, {4.0L, 2.0L, 3.0L});
     ParamMatrix L = MakeParamMatrix(2);
@@ -92,7 +85,7 @@ TEST_F(CholDecTest, TwoByTwo) {
     EXPECT_EQ(C(2, 2), 3.0L);
 }
 
-TEST_F(CholDecTest, SixBySixProductFactorsBackExactly) {
+TEST(CholDec, SixBySixProductFactorsBackExactly) {
     // C = F F^T for a lower-triangular F with short dyadic entries: every
     // intermediate value is exact, so the factor must come back as F.
     const auto& F = kDyadicFactor;
@@ -110,7 +103,7 @@ TEST_F(CholDecTest, SixBySixProductFactorsBackExactly) {
         for (int c = 0; c <= 6; ++c) EXPECT_EQ(L(r, c), F[r][c]) << r << "," << c;
 }
 
-TEST_F(CholDecTest, SubtractionsRunWithKDescending) {
+TEST(CholDec, SubtractionsRunWithKDescending) {
     // L(3,1) = 2^-33 and L(3,2) = 1 with C(3,3) = 1 + 2^-63.  With k
     // descending, (1 + 2^-63) - 1 = 2^-63 exactly, then - 2^-66 leaves
     // 7 * 2^-66 exactly, so L(3,3) = sqrt(7) * 2^-33.  Ascending, 1 + 2^-63
@@ -128,7 +121,7 @@ TEST_F(CholDecTest, SubtractionsRunWithKDescending) {
     EXPECT_EQ(L(3, 3), std::sqrt(7.0L) * b);
 }
 
-TEST_F(CholDecTest, TinyDiagonalSumIsAccepted) {
+TEST(CholDec, TinyDiagonalSumIsAccepted) {
     ParamMatrix C = MakeParamMatrix(6);
     for (std::int32_t i = 1; i <= 6; ++i) C(i, i) = 1.0L;
     C(4, 4) = 1e-300L;
@@ -138,13 +131,12 @@ TEST_F(CholDecTest, TinyDiagonalSumIsAccepted) {
     CholDec(6, C, L, errorFlag);
 
     ASSERT_EQ(errorFlag, 0);
-    EXPECT_EQ(consoleCapture, "");
     // 1e-300 is itself rounded, so its root is 1e-150 to within two units
     // in the last place of the 64-bit significand.
     EXPECT_REAL_NEAR(L(4, 4), 1e-150L, 1e-150L * std::ldexp(1.0L, -62));
 }
 
-TEST_F(CholDecTest, FailingPassesLeaveLUntouched) {
+TEST(CholDec, FailingPassesLeaveLUntouched) {
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
     struct Case {
         const char* name;
@@ -167,7 +159,6 @@ TEST_F(CholDecTest, FailingPassesLeaveLUntouched) {
         {"NaN diagonal", 2, Symmetric(2, {1.0L, 0.0L, nan}), 2},
     };
     for (Case& c : cases) {
-        ClearConsoleCapture();
         ParamMatrix L = MakeParamMatrix(c.n);
         std::int32_t errorFlag = 99;
 
@@ -175,11 +166,10 @@ TEST_F(CholDecTest, FailingPassesLeaveLUntouched) {
 
         EXPECT_EQ(errorFlag, -1) << c.name;
         EXPECT_TRUE(AllZero(L)) << c.name;
-        EXPECT_EQ(consoleCapture, "CholDec Failes!\n") << c.name;
     }
 }
 
-TEST_F(CholDecTest, FailureAtPassThreeKeepsColumnsOneAndTwo) {
+TEST(CholDec, FailureAtPassThreeKeepsColumnsOneAndTwo) {
     // Pass 1: L(2,1) = 2/2 = 1, L(3,1) = 2/2 = 1.  Pass 2: sum 2 - 1 = 1,
     // L(3,2) = (3 - 1 * 1) / 1 = 2.  Pass 3: 5 - 2 * 2 - 1 * 1 = 0 fails.
     ParamMatrix C = Symmetric(3, {4.0L, 2.0L, 2.0L, 2.0L, 3.0L, 5.0L});
@@ -190,7 +180,6 @@ TEST_F(CholDecTest, FailureAtPassThreeKeepsColumnsOneAndTwo) {
 
     EXPECT_EQ(errorFlag, -1);
     EXPECT_TRUE(AllZero(L));
-    EXPECT_EQ(consoleCapture, "CholDec Failes!\n");
     EXPECT_EQ(C(2, 1), 1.0L);
     EXPECT_EQ(C(3, 1), 1.0L);
     EXPECT_EQ(C(3, 2), 2.0L);

@@ -20,13 +20,14 @@ class CloneOffsetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetScriptedUniform();
-        gaussianState = GaussianState{};
+        generator = Generator{};
     }
+    Generator generator{};
     void TearDown() override { EXPECT_EQ(scriptedUniformOverruns, 0); }
 };
 
 TEST_F(CloneOffsetTest, NominalCloneDrawsNothing) {
-    gaussianState = GaussianState{5.0L, true};
+    generator.gaussian = GaussianState{5.0L, true};
     const ParamMatrix L = Identity(6);
     ParamVector z = MakeParamVector(6);
     ParamVector d = MakeParamVector(6);
@@ -35,15 +36,15 @@ TEST_F(CloneOffsetTest, NominalCloneDrawsNothing) {
         d(i) = 9.0L;
     }
 
-    CloneOffset(0, 6, L, z, d);
+    CloneOffset(generator, 0, 6, L, z, d);
 
     for (std::int32_t i = 1; i <= 6; ++i) {
         EXPECT_EQ(d(i), 0.0L);
         EXPECT_EQ(z(i), 7.0L);
     }
     EXPECT_EQ(scriptedUniformCalls, 0);
-    EXPECT_TRUE(gaussianState.spareHeld);
-    EXPECT_EQ(gaussianState.spare, 5.0L);
+    EXPECT_TRUE(generator.gaussian.spareHeld);
+    EXPECT_EQ(generator.gaussian.spare, 5.0L);
 }
 
 TEST_F(CloneOffsetTest, OffsetsAreTheFactorTimesTheDeviates) {
@@ -55,7 +56,7 @@ TEST_F(CloneOffsetTest, OffsetsAreTheFactorTimesTheDeviates) {
     ParamVector z = MakeParamVector(6);
     ParamVector d = MakeParamVector(6);
 
-    CloneOffset(1, 6, L, z, d);
+    CloneOffset(generator, 1, 6, L, z, d);
 
     EXPECT_EQ(scriptedUniformCalls, 6);
     EXPECT_EQ(d(1), z(1));
@@ -80,19 +81,19 @@ TEST_F(CloneOffsetTest, OddCountCarriesTheSpareIntoTheNextClone) {
     ParamVector d = MakeParamVector(7);
 
     // Clone 1: pairs 1 to 4; the seventh deviate leaves pair 4's spare.
-    CloneOffset(1, 7, L, z, d);
+    CloneOffset(generator, 1, 7, L, z, d);
     EXPECT_EQ(scriptedUniformCalls, 8);
     const int signs1[8] = {0, 0, +1, 0, +1, 0, +1, 0};
     for (std::int32_t i = 1; i <= 7; ++i) {
         EXPECT_EQ(d(i), z(i)) << i;
         EXPECT_EQ((z(i) > 0) - (z(i) < 0), signs1[i]) << "clone 1, " << i;
     }
-    ASSERT_TRUE(gaussianState.spareHeld);
-    const Real carried = gaussianState.spare;
+    ASSERT_TRUE(generator.gaussian.spareHeld);
+    const Real carried = generator.gaussian.spare;
     EXPECT_LT(carried, 0.0L);
 
     // Clone 2: the carried spare first, then pairs 5 to 7; nothing left over.
-    CloneOffset(2, 7, L, z, d);
+    CloneOffset(generator, 2, 7, L, z, d);
     EXPECT_EQ(scriptedUniformCalls, 14);
     EXPECT_EQ(z(1), carried);
     const int signs2[8] = {0, -1, 0, -1, 0, -1, 0, +1};
@@ -100,7 +101,7 @@ TEST_F(CloneOffsetTest, OddCountCarriesTheSpareIntoTheNextClone) {
         EXPECT_EQ(d(i), z(i)) << i;
         EXPECT_EQ((z(i) > 0) - (z(i) < 0), signs2[i]) << "clone 2, " << i;
     }
-    EXPECT_FALSE(gaussianState.spareHeld);
+    EXPECT_FALSE(generator.gaussian.spareHeld);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "stats/clone_offset.hpp"
 #include "stats/gaussian_source.hpp"
 #include "stats/uniform_source.hpp"
-#include "support/fixed_clock.hpp"
+#include "system/clock.hpp"
 #include "stats/dyadic_factor.hpp"
 #include "support/real_bits.hpp"
 
@@ -60,10 +60,10 @@ Real StandardError(const ParamMatrix& C, int i, int j) {
 class CloneStatisticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        uniformState = UniformState{};
-        gaussianState = GaussianState{};
-        SetFixedClock(12, 34, 56, 789);
+        generator = Generator{};
+        SeedUniformSource(generator.uniform, ClockSecondsOf(12, 34, 56, 789));
     }
+    Generator generator{};
 };
 
 TEST_F(CloneStatisticsTest, OffsetsCarryTheCovarianceAndDistancesAreChiSquare) {
@@ -81,7 +81,7 @@ TEST_F(CloneStatisticsTest, OffsetsCarryTheCovarianceAndDistancesAreChiSquare) {
     int withinN = 0;
     Real tSum = 0.0L;
     for (std::int64_t k = 1; k <= kClones; ++k) {
-        CloneOffset(k, kN, L, z, d);
+        CloneOffset(generator, k, kN, L, z, d);
         for (int r = 1; r <= kN; ++r)
             for (int c = 1; c <= kN; ++c) sums(r, c) += d(r) * d(c);
         const Real t = QuadraticForm(kN, N, d);

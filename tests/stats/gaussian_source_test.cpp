@@ -23,39 +23,37 @@ class GaussianSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetScriptedUniform();
-        gaussianState = GaussianState{};
+        generator = Generator{};
     }
-    void TearDown() override {
-        EXPECT_EQ(scriptedUniformOverruns, 0);
-        EXPECT_EQ(scriptedUniformReseeds, 0);
-    }
+    void TearDown() override { EXPECT_EQ(scriptedUniformOverruns, 0); }
+    Generator generator{};
 };
 
 TEST_F(GaussianSourceTest, PairGivesReturnedAndHeldDeviates) {
     // (0.75, 0.5): v1 = 0.5, v2 = 0, r^2 = 0.25, f = sqrt(8 ln 4).
     scriptedUniform = {0.75L, 0.5L};
 
-    EXPECT_EQ(GaussianSource(2.0L), 0.0L);
+    EXPECT_EQ(GaussianSource(generator, 2.0L), 0.0L);
     EXPECT_EQ(scriptedUniformCalls, 2);
-    EXPECT_TRUE(gaussianState.spareHeld);
-    EXPECT_REAL_NEAR(gaussianState.spare, 0.5L * kFQuarter, kTolerance);
+    EXPECT_TRUE(generator.gaussian.spareHeld);
+    EXPECT_REAL_NEAR(generator.gaussian.spare, 0.5L * kFQuarter, kTolerance);
 
     // The held deviate comes back with the scale of the call returning it,
     // with no further draw.
-    const Real held = gaussianState.spare;
-    EXPECT_EQ(GaussianSource(3.0L), held * 3.0L);
+    const Real held = generator.gaussian.spare;
+    EXPECT_EQ(GaussianSource(generator, 3.0L), held * 3.0L);
     EXPECT_EQ(scriptedUniformCalls, 2);
-    EXPECT_FALSE(gaussianState.spareHeld);
+    EXPECT_FALSE(generator.gaussian.spareHeld);
 }
 
 TEST_F(GaussianSourceTest, SecondDrawIsReturnedFirstDrawIsHeld) {
     // (0.75, 0.375): v1 = 0.5, v2 = -0.25, r^2 = 0.3125.
     scriptedUniform = {0.75L, 0.375L, 0.75L, 0.375L};
 
-    EXPECT_REAL_NEAR(GaussianSource(1.0L), -0.25L * kFFiveSixteenths, kTolerance);
-    EXPECT_REAL_NEAR(GaussianSource(1.0L), 0.5L * kFFiveSixteenths, kTolerance);
+    EXPECT_REAL_NEAR(GaussianSource(generator, 1.0L), -0.25L * kFFiveSixteenths, kTolerance);
+    EXPECT_REAL_NEAR(GaussianSource(generator, 1.0L), 0.5L * kFFiveSixteenths, kTolerance);
     // Scaled by 4 (exact): the returned one is four times as large.
-    EXPECT_REAL_NEAR(GaussianSource(4.0L), -1.0L * kFFiveSixteenths, 4.0L * kTolerance);
+    EXPECT_REAL_NEAR(GaussianSource(generator, 4.0L), -1.0L * kFFiveSixteenths, 4.0L * kTolerance);
     EXPECT_EQ(scriptedUniformCalls, 4);
 }
 
@@ -69,9 +67,9 @@ TEST_F(GaussianSourceTest, PointsOffTheOpenDiscAreRejected) {
         0.75L, 0.5L,   // accepted
     };
 
-    EXPECT_EQ(GaussianSource(1.0L), 0.0L);
+    EXPECT_EQ(GaussianSource(generator, 1.0L), 0.0L);
     EXPECT_EQ(scriptedUniformCalls, 12);
-    EXPECT_REAL_NEAR(gaussianState.spare, 0.5L * kFQuarter, kTolerance);
+    EXPECT_REAL_NEAR(generator.gaussian.spare, 0.5L * kFQuarter, kTolerance);
 }
 
 TEST_F(GaussianSourceTest, ScaleMultipliesBeforeTheRadialFactor) {
@@ -81,8 +79,8 @@ TEST_F(GaussianSourceTest, ScaleMultipliesBeforeTheRadialFactor) {
     // single rounding of 1.125 f; here v2 * (scale * f) and (v2 * f) * scale
     // round to other values.
     scriptedUniform = {0.75L, 0.6875L};
-    const Real returned = GaussianSource(3.0L);
-    const Real f = 2.0L * gaussianState.spare;
+    const Real returned = GaussianSource(generator, 3.0L);
+    const Real f = 2.0L * generator.gaussian.spare;
     EXPECT_REAL_NEAR(f, kFTwentyFiveSixtyFourths, kTolerance);
     EXPECT_EQ(returned, 1.125L * f);
     EXPECT_NE(returned, 0.375L * (3.0L * f));

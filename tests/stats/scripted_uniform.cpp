@@ -5,21 +5,16 @@
 
 std::deque<Real> scriptedUniform;
 int scriptedUniformCalls = 0;
-int scriptedUniformReseeds = 0;
 int scriptedUniformOverruns = 0;
 
 void ResetScriptedUniform() {
     scriptedUniform.clear();
     scriptedUniformCalls = 0;
-    scriptedUniformReseeds = 0;
     scriptedUniformOverruns = 0;
 }
 
-Real UniformSource(std::int32_t reseed) {
+Real UniformSource(UniformState&) {
     ++scriptedUniformCalls;
-    if (reseed != 0) {
-        ++scriptedUniformReseeds;
-    }
     if (scriptedUniform.empty()) {
         ++scriptedUniformOverruns;
         return (scriptedUniformOverruns % 2 == 1) ? 0.75L : 0.5L;

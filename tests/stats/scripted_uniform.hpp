@@ -1,5 +1,5 @@
-// A uniform-source stand-in: UniformSource returns the values queued here,
-// in order, so that tests choose the exact points the Gaussian source sees.
+// A uniform-source stand-in, linked in place of the real one: UniformSource
+// returns the values queued here, in order, whatever the state passed, so that tests choose the exact points the Gaussian source sees.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@ extern std::deque<Real> scriptedUniform;
 
 // Calls made since the last ResetScriptedUniform.
 extern int scriptedUniformCalls;
-
-// Calls made with a reseed request other than 0.
-extern int scriptedUniformReseeds;
 
 // Calls made with the queue empty; they return 0.75 and 0.5 in turn, a
 // point the polar method accepts, so that a faulty caller cannot hang.

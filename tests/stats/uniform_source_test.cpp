@@ -1,12 +1,12 @@
-// UniformSource: the recurrence, the seeding from a fixed clock, the slot
-// selection and reseeding, checked against a recurrence computed here.
+// UniformSource: the recurrence, the seeding from a clock reading, the slot
+// selection and seeding again, checked against a recurrence computed here.
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "stats/uniform_source.hpp"
-#include "support/fixed_clock.hpp"
+#include "system/clock.hpp"
 
 namespace {
 
@@ -45,20 +45,18 @@ bool SameState(const UniformState& a, const UniformState& b) {
 
 class UniformSourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        uniformState = UniformState{};
-        SetFixedClock(12, 34, 56, 789);
-    }
+    UniformState st{};
 
-    // From process start, one draw must seed from x_cur = start with the
-    // SeedGenerator state seedAfterStep, fill slots 1 to 97 with terms 1
-    // to 97, pick the slot with term 98, return that slot's term and
-    // refill it with term 99.
-    static void ExpectFirstDrawSeededFrom(std::uint32_t seedAfterStep, std::int64_t start) {
-        const Real u = UniformSource(0);
+    // Seeding at the reading hour:minute:second.millisecond must start from
+    // x_cur = start with the SeedGenerator state seedAfterStep and fill
+    // slots 1 to 97 with terms 1 to 97; the first draw then picks the slot
+    // with term 98, returns that slot's term and refills it with term 99.
+    void ExpectSeededFrom(int hour, int minute, int second, int millisecond,
+                          std::uint32_t seedAfterStep, std::int64_t start) {
+        SeedUniformSource(st, ClockSecondsOf(hour, minute, second, millisecond));
+        const Real u = UniformSource(st);
 
         const std::vector<std::int64_t> t = Terms(start, 99);
-        const UniformState& st = uniformState;
         EXPECT_EQ(st.seedState, seedAfterStep);
         EXPECT_EQ(st.seeded, 1);
         const std::int64_t y98 = t[97];
@@ -82,20 +80,19 @@ protected:
 TEST_F(UniformSourceTest, RecurrenceFromZeroAndOne) {
     // Start from x_prev = 0, x_cur = 1 with an empty table and y = 0:
     // each draw advances the recurrence once.
-    UniformState& st = uniformState;
     st.seeded = 1;
     st.xCur = 1;
 
     // y = 0 picks slot 1, which holds 0; term 1 goes into slot 1.
-    EXPECT_EQ(UniformSource(0), 0.0L);
+    EXPECT_EQ(UniformSource(st), 0.0L);
     EXPECT_EQ(st.xCur, 271828183);
     EXPECT_EQ(st.shuffleTable[1], 271828183);
     // y = 0 again picks slot 1 and returns term 1; term 2 replaces it.
-    EXPECT_EQ(UniformSource(0), 271828183.0L / 2147483647.0L);
+    EXPECT_EQ(UniformSource(st), 271828183.0L / 2147483647.0L);
     EXPECT_EQ(st.xCur, 2043323227);
     EXPECT_EQ(st.shuffleTable[1], 2043323227);
     // y = 271828183 picks slot 97 * 271828183 div M + 1 = 13, still 0.
-    EXPECT_EQ(UniformSource(0), 0.0L);
+    EXPECT_EQ(UniformSource(st), 0.0L);
     EXPECT_EQ(st.j, 13);
     EXPECT_EQ(st.xCur, 557574992);
     EXPECT_EQ(st.shuffleTable[13], 557574992);
@@ -106,8 +103,7 @@ TEST_F(UniformSourceTest, SeedingAtOneSecondPastMidnight) {
     // c = 1.0, single-precision pattern 1065353216; one SeedGenerator step
     // gives 1031798785, u = 515899392 / 2^31 = 0.240234375 and
     // x_cur = M * u = 515899391.76... -> 515899392.
-    SetFixedClock(0, 0, 1, 0);
-    ExpectFirstDrawSeededFrom(1031798785u, 515899392);
+    ExpectSeededFrom(0, 0, 1, 0, 1031798785u, 515899392);
 }
 
 TEST_F(UniformSourceTest, SeedingRoundsTheClockAndTheStartToNearest) {
@@ -115,19 +111,17 @@ TEST_F(UniformSourceTest, SeedingRoundsTheClockAndTheStartToNearest) {
     // = 1194389706; truncation would give ...705).  One SeedGenerator step
     // gives 1986845683, and M * 993422841 / 2^31 = 993422840.537...
     // rounds up to 993422841.
-    SetFixedClock(12, 34, 56, 789);
-    ExpectFirstDrawSeededFrom(1986845683u, 993422841);
+    ExpectSeededFrom(12, 34, 56, 789, 1986845683u, 993422841);
 }
 
 TEST_F(UniformSourceTest, MidnightStartsFromOneInsteadOfBeingStuck) {
     // 00:00:00.000 gives s = 0, then 1 after the step, u = 0 and x_cur = 0;
     // the generator starts from (0, 1) instead, so its table is filled
     // with the terms 271828183, 2043323227, 557574992, ...
-    SetFixedClock(0, 0, 0, 0);
-    ExpectFirstDrawSeededFrom(1u, 1);
+    ExpectSeededFrom(0, 0, 0, 0, 1u, 1);
     int nonZero = 0;
     for (int i = 0; i < 200; ++i) {
-        if (UniformSource(0) != 0.0L) ++nonZero;
+        if (UniformSource(st) != 0.0L) ++nonZero;
     }
     EXPECT_EQ(nonZero, 200);
 }
@@ -145,14 +139,13 @@ TEST_F(UniformSourceTest, SlotSelection) {
         {2147483646, 97},
     };
     for (const Case& c : cases) {
-        UniformState& st = uniformState;
         st = UniformState{};
         st.seeded = 1;
         st.xCur = 1;
         for (int s = 1; s <= 97; ++s) st.shuffleTable[s] = 1000 + s;
         st.y = c.y;
 
-        const Real u = UniformSource(0);
+        const Real u = UniformSource(st);
 
         EXPECT_EQ(st.j, c.slot) << c.y;
         EXPECT_EQ(st.y, 1000 + c.slot) << c.y;
@@ -164,54 +157,32 @@ TEST_F(UniformSourceTest, SlotSelection) {
 TEST_F(UniformSourceTest, LargestTermGivesLessThanOne) {
     // A slot holding M - 1 returns (M - 1) / M < 1, and that term then
     // selects slot 97.
-    UniformState& st = uniformState;
     st.seeded = 1;
     st.xCur = 1;
     st.shuffleTable[1] = 2147483646;
     st.shuffleTable[97] = 5;
 
-    const Real u = UniformSource(0);
+    const Real u = UniformSource(st);
     EXPECT_EQ(u, 2147483646.0L / 2147483647.0L);
     EXPECT_LT(u, 1.0L);
-    EXPECT_EQ(UniformSource(0), 5.0L / 2147483647.0L);
+    EXPECT_EQ(UniformSource(st), 5.0L / 2147483647.0L);
     EXPECT_EQ(st.j, 97);
 }
 
-TEST_F(UniformSourceTest, TheClockIsReadOnlyWhenSeeding) {
-    // Changing the clock between draws, or passing a positive request,
-    // leaves the sequence as it was.
-    std::vector<Real> plain;
-    for (int i = 0; i < 20; ++i) plain.push_back(UniformSource(0));
+TEST_F(UniformSourceTest, SeedingAgainMidRunEqualsAFreshSeeding) {
+    // Seeding after some draws equals a fresh start at the new reading:
+    // same value, same state, table and x_prev included.
+    SeedUniformSource(st, ClockSecondsOf(1, 2, 3, 4));
+    const Real fresh = UniformSource(st);
+    const UniformState freshState = st;
 
-    uniformState = UniformState{};
-    SetFixedClock(12, 34, 56, 789);
-    std::vector<Real> disturbed;
-    for (int i = 0; i < 20; ++i) {
-        disturbed.push_back(UniformSource(i % 2));
-        SetFixedClock(3, 4, 5, i);
-    }
-    EXPECT_EQ(plain, disturbed);
-}
+    st = UniformState{};
+    SeedUniformSource(st, ClockSecondsOf(12, 34, 56, 789));
+    for (int i = 0; i < 150; ++i) UniformSource(st);
+    SeedUniformSource(st, ClockSecondsOf(1, 2, 3, 4));
 
-TEST_F(UniformSourceTest, NegativeRequestReseedsMidRun) {
-    // A negative request after some draws equals a fresh start at the new
-    // clock reading: same value, same state, table and x_prev included.
-    SetFixedClock(1, 2, 3, 4);
-    const Real fresh = UniformSource(0);
-    const UniformState freshState = uniformState;
-
-    uniformState = UniformState{};
-    SetFixedClock(12, 34, 56, 789);
-    for (int i = 0; i < 150; ++i) UniformSource(0);
-    SetFixedClock(1, 2, 3, 4);
-    const Real reseeded = UniformSource(-1);
-
-    EXPECT_EQ(reseeded, fresh);
-    EXPECT_TRUE(SameState(uniformState, freshState));
-    // The draws that follow continue alike.
-    const Real next = UniformSource(0);
-    uniformState = freshState;
-    EXPECT_EQ(UniformSource(0), next);
+    EXPECT_EQ(UniformSource(st), fresh);
+    EXPECT_TRUE(SameState(st, freshState));
 }
 
 }  // namespace
