@@ -12,6 +12,7 @@
 #include "orbitfile/orbit_file.hpp"
 #include "run/clone_step.hpp"
 #include "run/progress.hpp"
+#include "run/room_check.hpp"
 #include "stats/cholesky.hpp"
 #include "system/clock.hpp"
 #include "system/console.hpp"
@@ -137,6 +138,15 @@ int RunFlow() {
         ConsoleLineEnd();
         ConsoleWrite("Something wrong in the input file! Program terminated.");
         ConsoleLineEnd();
+        return kNoCloneFileStatus;
+    }
+
+    // A clone file that cannot fit is refused before it is opened, so an
+    // existing file of that name is left as it was.
+    if (std::string tooLarge; !CloneFileFits(cloneFileName, orbit, count, tooLarge)) {
+        ConsoleWrite(tooLarge);
+        ConsoleLineEnd();
+        CloseWithKeyWait();
         return kNoCloneFileStatus;
     }
 

@@ -1,0 +1,47 @@
+// A clone file that cannot fit its file system is refused before anything
+// is written, and an existing file of that name is left as it was.
+#include <sys/statvfs.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/run_process.hpp"
+
+namespace {
+
+TEST(CloneFileRoom, TooLargeACountIsRefusedBeforeWriting) {
+    const std::string dir = MakeTempDirectory();
+    std::filesystem::copy_file(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0",
+                               dir + "/433.eq0");
+    WriteFileBytes(dir + "/big.KRN", "kept\r\n");
+
+    // 2^31 clones of a six-parameter orbit take at least 2^31 * 203 bytes,
+    // about 406 GiB (and the existing file's 6 bytes count as room).
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(dir.c_str(), &fs), 0);
+    const unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    if (room > (2147483648ull * 203)) {
+        RemoveTree(dir);
+        GTEST_SKIP() << "the temporary folder's file system has room for 2^31 clones";
+    }
+
+    ProcessOptions options;
+    options.directory = dir;
+    options.input = "433.eq0\nbig\n2147483647\n";
+    const ProcessResult run = RunWithoutTerminal(ORBCLONE_EXE, options);
+    const std::string output = FoldLineEnds(run.output);
+
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string::size_type at = output.find("Cannot write big.KRN: needs at least ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    EXPECT_NE(line.find(" GiB, "), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 5), " free") << line;
+    EXPECT_EQ(output.find("File "), std::string::npos) << output;
+    EXPECT_EQ(ReadFileBytes(dir + "/big.KRN"), "kept\r\n");
+    RemoveTree(dir);
+}
+
+}  // namespace
