@@ -50,32 +50,30 @@ enum class Kind { Zero, Finite, Infinity, NotANumber };
 // 0x8000, else NaN; an unnormal (leading bit clear) cannot be scaled and
 // formats as NaN; the rest is finite.
 Kind KindOf(Real x) {
-    unsigned char bytes[sizeof(Real)] = {};
-    std::memcpy(bytes, &x, 10);
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, bytes, 8);
-    const unsigned field = (static_cast<unsigned>(bytes[9] & 0x7f) << 8) | bytes[8];
+    const RealEncoding enc = EncodingOf(x);
+    const unsigned field = ExponentFieldOf(enc);
     if (field == 0) {
         return Kind::Zero;
     }
     if (field == 0x7fff) {
-        return (significand >> 48) == 0x8000 ? Kind::Infinity : Kind::NotANumber;
+        return (enc.significand >> 48) == 0x8000 ? Kind::Infinity : Kind::NotANumber;
     }
-    return (significand >> 63) != 0 ? Kind::Finite : Kind::NotANumber;
+    return (enc.significand >> 63) != 0 ? Kind::Finite : Kind::NotANumber;
 }
 
-bool SignBit(Real x) {
-    unsigned char bytes[sizeof(Real)] = {};
-    std::memcpy(bytes, &x, 10);
-    return (bytes[9] & 0x80) != 0;
-}
+bool SignBit(Real x) { return SignOf(EncodingOf(x)); }
 
+// Up to ten bytes in memory order: the significand's eight, then the sign
+// and exponent word's two.
 Real FromBytes(const std::uint8_t* data, std::size_t size) {
-    Real x = 0.0L;
-    unsigned char bytes[sizeof(Real)] = {};
-    std::memcpy(bytes, data, size < 10 ? size : 10);
-    std::memcpy(&x, bytes, 10);
-    return x;
+    std::uint8_t bytes[kEncodingBytes] = {};
+    std::memcpy(bytes, data, size < kEncodingBytes ? size : kEncodingBytes);
+    RealEncoding enc;
+    for (int i = 7; i >= 0; --i) {
+        enc.significand = (enc.significand << 8) | bytes[i];
+    }
+    enc.signAndExponent = static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
+    return RealOf(enc);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

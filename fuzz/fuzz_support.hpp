@@ -3,11 +3,11 @@
 // facts about Real values.
 #pragma once
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "common/real.hpp"
+#include "common/real_bits.hpp"
 
 // An invariant that must hold for every input: when it does not, the
 // condition and the detail go to standard error and the run aborts, which
@@ -92,21 +93,17 @@ inline std::string Printable(std::string_view bytes) {
 // A Real as its ten encoding bytes in hex (sign-and-exponent word first)
 // and its value, for reports.
 inline std::string Describe(Real x) {
-    unsigned char bytes[sizeof(Real)] = {};
-    std::memcpy(bytes, &x, sizeof(Real));
+    const RealEncoding enc = EncodingOf(x);
     char text[96];
-    std::snprintf(text, sizeof text, "%02x%02x:%02x%02x%02x%02x%02x%02x%02x%02x (%.21Lg)", bytes[9],
-                  bytes[8], bytes[7], bytes[6], bytes[5], bytes[4], bytes[3], bytes[2], bytes[1],
-                  bytes[0], x);
+    std::snprintf(text, sizeof text, "%04x:%016" PRIx64 " (%.21Lg)",
+                  static_cast<unsigned>(enc.signAndExponent), enc.significand, x);
     return text;
 }
 
 // True when a and b hold the same encoding (so -0 differs from +0 and a
 // NaN equals itself).
 inline bool SameBits(Real a, Real b) {
-    unsigned char x[sizeof(Real)] = {};
-    unsigned char y[sizeof(Real)] = {};
-    std::memcpy(x, &a, 10);
-    std::memcpy(y, &b, 10);
-    return std::memcmp(x, y, 10) == 0;
+    const RealEncoding x = EncodingOf(a);
+    const RealEncoding y = EncodingOf(b);
+    return x.significand == y.significand && x.signAndExponent == y.signAndExponent;
 }

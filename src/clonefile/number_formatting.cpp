@@ -5,41 +5,19 @@
 #include "clonefile/number_formatting.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "clonefile/formatting_tables.hpp"
 #include "common/powers_of_ten.hpp"
-
-static_assert(sizeof(Real) >= 10, "Real must hold the 80-bit encoding");
+#include "common/real_bits.hpp"
 
 namespace {
 
 // The four classes of a Real for formatting.
 enum class ValueClass { Zero, Finite, Infinity, NotANumber };
-
-// The 80-bit encoding of a Real, as stored in memory (little-endian):
-// eight bytes of significand, then the sign and exponent word.
-struct RealEncoding {
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-};
-
-/*
- * EncodingOf: the significand and the sign-and-exponent word of x.
- *
- * Notes:  only the ten bytes of the encoding are read; the padding that
- *         follows them in memory is left alone.
- */
-RealEncoding EncodingOf(Real x) {
-    unsigned char bytes[sizeof(Real)];
-    std::memcpy(bytes, &x, sizeof(Real));
-    RealEncoding enc;
-    std::memcpy(&enc.significand, bytes, sizeof enc.significand);
-    std::memcpy(&enc.signAndExponent, bytes + sizeof enc.significand, sizeof enc.signAndExponent);
-    return enc;
-}
 
 /*
  * ClassOf: the formatting class of an encoding.
@@ -54,17 +32,14 @@ RealEncoding EncodingOf(Real x) {
  *           from an encoding that cannot be scaled.
  */
 ValueClass ClassOf(const RealEncoding& enc) {
-    const std::uint16_t field = enc.signAndExponent & kExponentFieldMask;
-    // Exponent field 0: zeros and subnormals.
+    const std::uint16_t field = ExponentFieldOf(enc);
     if (field == 0) {
         return ValueClass::Zero;
     }
-    // All-ones field: infinity is decided by the top sixteen bits alone.
     if (field == kExponentFieldMask) {
         return (enc.significand >> kInfinityTestShift) == kInfinityTopBits ? ValueClass::Infinity
                                                                            : ValueClass::NotANumber;
     }
-    // Unnormal encodings cannot be scaled.
     if ((enc.significand & kLeadingBit) == 0) {
         return ValueClass::NotANumber;
     }
@@ -73,19 +48,13 @@ ValueClass ClassOf(const RealEncoding& enc) {
 
 // The sign position: "-" for a negative finite or infinite value only.
 char SignPosition(const RealEncoding& enc, ValueClass cls) {
-    const bool negative = (enc.signAndExponent >> kSignShift) != 0;
     const bool signedClass = cls == ValueClass::Finite || cls == ValueClass::Infinity;
-    return negative && signedClass ? '-' : ' ';
+    return SignOf(enc) && signedClass ? '-' : ' ';
 }
 
-// 10^n as an unsigned 64-bit integer, 0 <= n <= 19.
-constexpr std::uint64_t TenToThe(int n) {
-    std::uint64_t p = 1;
-    for (int i = 0; i < n; ++i) {
-        p *= 10;
-    }
-    return p;
-}
+// The 18-digit record's bounds as Reals (both exact).
+constexpr Real kRecordLow = static_cast<Real>(kPowersOfTen[kRecordDigits - 1]);
+constexpr Real kRecordHigh = static_cast<Real>(kPowersOfTen[kRecordDigits]);
 
 // Writes the lowest `count` decimal digits of v, leading zeros included,
 // to out[0 .. count - 1].
@@ -127,20 +96,18 @@ int WriteExponent(std::int32_t e, int minDigits, char* out) {
  */
 Real ScaleByPowerOfTen(Real a, std::int32_t p) {
     // 1. Beyond 4096 the constant 10^4096 is applied on its own, once.
-    if (p > kLargestScalingStep) {
+    if (p > kLargestTablePower) {
         a = a * kTenTo4096;
-        p -= kLargestScalingStep;
-    } else if (p < -kLargestScalingStep) {
+        p -= kLargestTablePower;
+    } else if (p < -kLargestTablePower) {
         a = a / kTenTo4096;
-        p += kLargestScalingStep;
+        p += kLargestTablePower;
     }
-    // 2. Nothing left to scale.
     if (p == 0) {
         return a;
     }
-    // 3. P = 10^|p| from the table.
+    // 2. P = 10^|p| from the table, then one product or one quotient.
     const Real power = PowerOfTenProduct(p > 0 ? p : -p);
-    // 4. One product or one quotient.
     return p > 0 ? a * power : a / power;
 }
 
@@ -160,17 +127,14 @@ struct FifteenDigits {
  *         raises E by one.
  */
 FifteenDigits RoundToFifteen(DigitRecord record) {
-    // 1. The first sixteen digits.
-    const std::uint64_t sixteen = record.N / TenToThe(kRecordDigits - kGeneralDigits - 1);
+    const std::uint64_t sixteen = record.N / kPowersOfTen[kRecordDigits - kGeneralDigits - 1];
     FifteenDigits r{sixteen / 10, record.E};
     const std::uint64_t d16 = sixteen % 10;
-    // 2. Round on d16 alone.
     if (d16 > 5 || (d16 == 5 && (r.digits & 1) != 0)) {
         ++r.digits;
     }
-    // 3. Carry out of the first digit.
-    if (r.digits == kTenTo15) {
-        r.digits = kTenTo14;
+    if (r.digits == kPowersOfTen[kGeneralDigits]) {
+        r.digits = kPowersOfTen[kGeneralDigits - 1];
         ++r.E;
     }
     return r;
@@ -220,10 +184,8 @@ GeneralForm BuildGeneralForm(Real x) {
     const ValueClass cls = ClassOf(enc);
     std::size_t n = 0;
 
-    // 1. The sign position.
     out[n++] = SignPosition(enc, cls);
 
-    // 2. Zero class and NaN: the digit 0.
     if (cls == ValueClass::Zero || cls == ValueClass::NotANumber) {
         out[n++] = '0';
         out[n++] = ' ';
@@ -231,7 +193,6 @@ GeneralForm BuildGeneralForm(Real x) {
         return form;
     }
 
-    // 3. Fifteen digits, rounded on the sixteenth (infinity: nines).
     FifteenDigits fifteen{kInfinityGeneralDigits, kInfinityExponent};
     if (cls == ValueClass::Finite) {
         fifteen = RoundToFifteen(DecimalDigits(std::fabs(x)));
@@ -240,14 +201,14 @@ GeneralForm BuildGeneralForm(Real x) {
     WriteDigits(fifteen.digits, kGeneralDigits, S);
     const std::int32_t E = fifteen.E;
 
-    // 4. Trailing zeros dropped: S has nd digits, the first non-zero.
+    // Trailing zeros dropped: S has nd digits, the first non-zero.
     int nd = kGeneralDigits;
     while (nd > 1 && S[nd - 1] == '0') {
         --nd;
     }
     const std::int32_t f = nd - 1 - E;
 
-    // 5. The body, by the first case that applies.
+    // The body, by the first case that applies.
     if (E >= kGeneralDigits) {
         // large: E notation.
         n += WriteENotation(S, nd, E, out + n);
@@ -279,7 +240,6 @@ GeneralForm BuildGeneralForm(Real x) {
         n += WriteENotation(S, nd, E, out + n);
     }
 
-    // 6. The trailing blank.
     out[n++] = ' ';
     form.length = n;
     return form;
@@ -299,21 +259,22 @@ struct MaskShape {
  *                  1 <= D <= 17.
  */
 MaskShape ShapeOf(std::string_view mask) {
+    assert(mask.substr(0, 3) == "##.");
     std::size_t i = 0;
-    // 1. The places before the point, and the point.
     while (i < mask.size() && mask[i] == '#') {
         ++i;
     }
     if (i < mask.size() && mask[i] == '.') {
         ++i;
     }
-    // 2. The places after the point.
     MaskShape shape;
     while (i < mask.size() && mask[i] == '#') {
         ++i;
         ++shape.fractionDigits;
     }
-    // 3. The exponent places; what follows is literal.
+    assert(shape.fractionDigits >= 1 && shape.fractionDigits <= kMaskMaxFractionDigits);
+    assert(mask.substr(i, 4) == "^^^^");
+    // The exponent places; what follows them is literal.
     while (i < mask.size() && mask[i] == '^') {
         ++i;
     }
@@ -340,10 +301,9 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
     const int k = D + 1;
     std::size_t n = 0;
 
-    // 1. The sign position takes the first place before the point.
+    // The sign position takes the first place before the point.
     out[n++] = SignPosition(enc, cls);
 
-    // 2. The k significant digits q and the exponent E.
     std::uint64_t q = 0;
     std::int32_t E = 0;
     if (cls == ValueClass::Finite || cls == ValueClass::Infinity) {
@@ -358,14 +318,13 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
         if (2 * r > divisor || (2 * r == divisor && (q & 1) != 0)) {
             ++q;
         }
-        // A carry to 10^k.
-        if (q == TenToThe(k)) {
-            q = TenToThe(k - 1);
+        if (q == kPowersOfTen[k]) {
+            q = kPowersOfTen[k - 1];
             ++E;
         }
     }
 
-    // 3. The mantissa: first digit, ".", D digits (all zeros for q = 0).
+    // The mantissa: first digit, ".", D digits (all zeros for q = 0).
     char digits[kRecordDigits + 1];
     WriteDigits(q, k, digits);
     out[n++] = digits[0];
@@ -373,7 +332,6 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
     std::memcpy(out + n, digits + 1, static_cast<std::size_t>(D));
     n += static_cast<std::size_t>(D);
 
-    // 4. The exponent, two digits at least.
     out[n++] = 'E';
     out[n++] = E >= 0 ? '+' : '-';
     n += static_cast<std::size_t>(WriteExponent(E, 2, out + n));
@@ -390,7 +348,9 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
 DigitRecord DecimalDigits(Real a) {
     // 1. The unbiased binary exponent: 2^b <= a < 2^(b+1).
     const RealEncoding enc = EncodingOf(a);
-    const std::int32_t b = static_cast<std::int32_t>(enc.signAndExponent & kExponentFieldMask) - kExponentBias;
+    assert(!SignOf(enc) && ExponentFieldOf(enc) != 0 && ExponentFieldOf(enc) != kExponentFieldMask &&
+           (enc.significand & kLeadingBit) != 0);
+    const std::int32_t b = static_cast<std::int32_t>(ExponentFieldOf(enc)) - kExponentBias;
 
     // 2. Estimate E = floor(b * 19728 / 65536); the shift keeps the sign.
     std::int32_t E = (b * kLog10TwoTimes65536) >> kLog10TwoShift;
@@ -401,16 +361,15 @@ DigitRecord DecimalDigits(Real a) {
         // 4. Round to a whole number.
         V = std::rint(V);
         // 5. Estimate one too low: one digit fewer, rounded again.
-        if (V >= kTenTo18) {
+        if (V >= kRecordHigh) {
             V = std::rint(V / 10);
             ++E;
         }
         // 6. Estimate one too high: scale again with E - 1.
-        if (V < kTenTo17) {
+        if (V < kRecordLow) {
             --E;
             continue;
         }
-        // 7. The record.
         return DigitRecord{static_cast<std::uint64_t>(V), E};
     }
 }
@@ -421,16 +380,14 @@ std::string NumberText(Real x) {
 }
 
 std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values) {
-    // 1. The mask's places after the point and its literal tail.
     const MaskShape shape = ShapeOf(mask);
     const int D = shape.fractionDigits;
-    const std::uint64_t divisor = TenToThe(kRecordDigits - 1 - D);
+    const std::uint64_t divisor = kPowersOfTen[kRecordDigits - 1 - D];
 
-    // 2. Room for every piece, the widest exponents included.
+    // Room for every piece, the widest exponents included.
     std::string text;
     text.reserve(values.size() * (static_cast<std::size_t>(D) + 9 + shape.tail.size()));
 
-    // 3. Each value in turn: its field, then the literal tail.
     char field[kMaskFieldCapacity];
     for (const Real x : values) {
         const std::size_t n = WriteMaskField(x, D, divisor, field);
@@ -441,12 +398,12 @@ std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values
 }
 
 std::string CodeText(Real v) {
-    // 1. The whole number (a conversion rounds to nearest, ties to even).
-    const Real whole = std::rint(v);
+    const Real whole = std::rint(v);  // ties to even
+    assert(std::fabs(whole) < 0x1p64L);
     const bool negative = whole < 0;
     const std::uint64_t magnitude = static_cast<std::uint64_t>(negative ? -whole : whole);
 
-    // 2. Sign, then the digits padded to six.
+    // "-" (filled in already), then the digits padded to six.
     const int count = std::max(DigitCount(magnitude), kCodeDigits);
     std::string text(static_cast<std::size_t>(count) + (negative ? 1 : 0), '-');
     WriteDigits(magnitude, count, text.data() + (negative ? 1 : 0));
@@ -454,6 +411,7 @@ std::string CodeText(Real v) {
 }
 
 std::string IndexText(Real k) {
+    assert(k >= 0 && k == std::rint(k));
     const GeneralForm form = BuildGeneralForm(k);
     return std::string(form.text + 1, form.length - 2);
 }

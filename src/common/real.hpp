@@ -2,6 +2,7 @@
 // vectors numbered from 1, the nominal orbit and a Keplerian element set.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -22,10 +23,12 @@ struct ParamMatrix {
     std::vector<Real> cells;  // (n + 1) * (n + 1) entries, row by row
 
     Real& operator()(std::int32_t r, std::int32_t c) {
+        assert(r >= 0 && r <= n && c >= 0 && c <= n);
         return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(n + 1) +
                      static_cast<std::size_t>(c)];
     }
     const Real& operator()(std::int32_t r, std::int32_t c) const {
+        assert(r >= 0 && r <= n && c >= 0 && c <= n);
         return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(n + 1) +
                      static_cast<std::size_t>(c)];
     }
@@ -36,12 +39,19 @@ struct ParamVector {
     std::int32_t n = 0;
     std::vector<Real> cells;  // n + 1 entries
 
-    Real& operator()(std::int32_t i) { return cells[static_cast<std::size_t>(i)]; }
-    const Real& operator()(std::int32_t i) const { return cells[static_cast<std::size_t>(i)]; }
+    Real& operator()(std::int32_t i) {
+        assert(i >= 0 && i <= n);
+        return cells[static_cast<std::size_t>(i)];
+    }
+    const Real& operator()(std::int32_t i) const {
+        assert(i >= 0 && i <= n);
+        return cells[static_cast<std::size_t>(i)];
+    }
 };
 
 // A matrix of size n, all entries zero.
 inline ParamMatrix MakeParamMatrix(std::int32_t n) {
+    assert(n >= 0);
     ParamMatrix m;
     m.n = n;
     m.cells.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1), 0.0L);
@@ -50,6 +60,7 @@ inline ParamMatrix MakeParamMatrix(std::int32_t n) {
 
 // A vector of size n, all entries zero.
 inline ParamVector MakeParamVector(std::int32_t n) {
+    assert(n >= 0);
     ParamVector v;
     v.n = n;
     v.cells.assign(static_cast<std::size_t>(n + 1), 0.0L);

@@ -187,7 +187,6 @@ Real DecimalValue(const DecimalParts& parts) {
         magnitude = m / PowerOfTen(static_cast<std::int32_t>(-k));
     }
 
-    // 4. The sign.
     return parts.negative ? -magnitude : magnitude;
 }
 

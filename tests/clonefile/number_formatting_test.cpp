@@ -11,38 +11,15 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "common/powers_of_ten.hpp"
 #include "support/real_bits.hpp"
+#include "support/soft_extended.hpp"
 
 namespace {
-
-// A Real from its 80-bit encoding: the sign-and-exponent word and the
-// 64-bit significand with its explicit leading bit, little-endian.  The
-// bytes pass through a volatile buffer so that the value is built at run
-// time: a compiler that folded the conversion would hold the encoding as
-// the number it stands for and could write it back in canonical form (a
-// pseudo-denormal as the normal number of the same value, for one).
-Real FromEncoding(std::uint16_t signAndExponent, std::uint64_t significand) {
-    volatile unsigned char held[10] = {};
-    for (int i = 0; i < 8; ++i) {
-        held[i] = static_cast<unsigned char>(significand >> (8 * i));
-    }
-    held[8] = static_cast<unsigned char>(signAndExponent);
-    held[9] = static_cast<unsigned char>(signAndExponent >> 8);
-    unsigned char bytes[sizeof(Real)] = {};
-    for (int i = 0; i < 10; ++i) {
-        bytes[i] = held[i];
-    }
-    Real x;
-    std::memcpy(&x, bytes, sizeof(Real));
-    return x;
-}
 
 const Real kInf = std::numeric_limits<Real>::infinity();
 const Real kNaN = std::numeric_limits<Real>::quiet_NaN();
@@ -144,18 +121,18 @@ TEST(NumberText, ValueClassesFromTheEncoding) {
     EXPECT_EQ(NumberText(std::numeric_limits<Real>::denorm_min()), " 0 ");
     EXPECT_EQ(NumberText(-std::numeric_limits<Real>::denorm_min()), " 0 ");
     // Largest subnormal and a pseudo-subnormal (field 0, leading bit set).
-    EXPECT_EQ(NumberText(FromEncoding(0x0000, 0x7FFFFFFFFFFFFFFFu)), " 0 ");
-    EXPECT_EQ(NumberText(FromEncoding(0x8000, 0x8000000000000000u)), " 0 ");
+    EXPECT_EQ(NumberText(RealFromBits(0x0000, 0x7FFFFFFFFFFFFFFFu)), " 0 ");
+    EXPECT_EQ(NumberText(RealFromBits(0x8000, 0x8000000000000000u)), " 0 ");
     EXPECT_EQ(NumberText(kNaN), " 0 ");
     EXPECT_EQ(NumberText(-kNaN), " 0 ");
     EXPECT_EQ(NumberText(kInf), " 9.99999999999999E+998 ");
     EXPECT_EQ(NumberText(-kInf), "-9.99999999999999E+998 ");
     // Infinity is told by the top sixteen significand bits alone.
-    EXPECT_EQ(NumberText(FromEncoding(0xFFFF, 0x8000000000000001u)), "-9.99999999999999E+998 ");
-    EXPECT_EQ(NumberText(FromEncoding(0x7FFF, 0x8001000000000000u)), " 0 ");
-    EXPECT_EQ(NumberText(FromEncoding(0x7FFF, 0x0000000000000000u)), " 0 ");
+    EXPECT_EQ(NumberText(RealFromBits(0xFFFF, 0x8000000000000001u)), "-9.99999999999999E+998 ");
+    EXPECT_EQ(NumberText(RealFromBits(0x7FFF, 0x8001000000000000u)), " 0 ");
+    EXPECT_EQ(NumberText(RealFromBits(0x7FFF, 0x0000000000000000u)), " 0 ");
     // An unnormal (leading bit clear) cannot be scaled and reads as NaN.
-    EXPECT_EQ(NumberText(FromEncoding(0xBFFF, 0x4000000000000000u)), " 0 ");
+    EXPECT_EQ(NumberText(RealFromBits(0xBFFF, 0x4000000000000000u)), " 0 ");
 }
 
 // The ends of the exponent range, and the region where the estimate of E
@@ -289,64 +266,8 @@ TEST(IndexText, PlainDigits) {
 // DecimalDigits against an integer model
 //
 // The model repeats the scaling steps on integers: each table constant is
-// derived here from the exact power of ten, and every rounded product and
-// quotient is rounded to 64 significant bits, ties to even, with 128-bit
-// integers.
-
-__extension__ typedef unsigned __int128 Wide;
-
-// A positive value m * 2^e with the leading bit of m set.
-struct Binary {
-    std::uint64_t m = 0;
-    std::int32_t e = 0;
-};
-
-bool operator==(const Binary& x, const Binary& y) { return x.m == y.m && x.e == y.e; }
-
-int BitLength(Wide w) {
-    const auto high = static_cast<std::uint64_t>(w >> 64);
-    return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(w));
-}
-
-// w * 2^e rounded to 64 significant bits, ties to even (w > 0).
-Binary RoundTo64Bits(Wide w, std::int32_t e) {
-    const int length = BitLength(w);
-    if (length <= 64) {
-        return {static_cast<std::uint64_t>(w) << (64 - length), e - (64 - length)};
-    }
-    int drop = length - 64;
-    Wide kept = w >> drop;
-    const Wide rest = w & ((Wide(1) << drop) - 1);
-    const Wide half = Wide(1) << (drop - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) {
-        ++kept;
-    }
-    if ((kept >> 64) != 0) {
-        kept >>= 1;
-        ++drop;
-    }
-    return {static_cast<std::uint64_t>(kept), e + drop};
-}
-
-Binary BinaryOf(std::uint64_t n) { return RoundTo64Bits(n, 0); }
-
-Binary Product(Binary x, Binary y) { return RoundTo64Bits(Wide(x.m) * y.m, x.e + y.e); }
-
-Binary Quotient(Binary x, Binary y) {
-    // 64 or 65 quotient bits, two more guard bits, and a sticky bit.
-    Wide q = (Wide(x.m) << 64) / y.m;
-    Wide rem = (Wide(x.m) << 64) % y.m;
-    for (int i = 0; i < 2; ++i) {
-        rem <<= 1;
-        const bool bit = rem >= y.m;
-        if (bit) {
-            rem -= y.m;
-        }
-        q = (q << 1) | (bit ? 1 : 0);
-    }
-    q = (q << 1) | (rem != 0 ? 1 : 0);
-    return RoundTo64Bits(q, x.e - y.e - 64 - 3);
-}
+// derived here from the exact power of ten, and every product and quotient
+// is rounded by the integer arithmetic of support/soft_extended.hpp.
 
 // The whole number nearest to v, ties to even (v < 2^64).
 std::uint64_t WholeOf(Binary v) {
@@ -471,20 +392,6 @@ Binary BinaryOfEncoding(std::uint16_t field, std::uint64_t significand) {
     return {significand, static_cast<std::int32_t>(field) - 16383 - 63};
 }
 
-TEST(DecimalDigits, ModelConstantsAreTheTable) {
-    for (int i = 0; i < 10; ++i) {
-        const Binary c = ModelConstants()[static_cast<std::size_t>(i)];
-        const Real table = kBinaryPowersOfTen[i];
-        unsigned char bytes[sizeof(Real)];
-        std::memcpy(bytes, &table, sizeof(Real));
-        std::uint64_t m = 0;
-        std::uint16_t field = 0;
-        std::memcpy(&m, bytes, 8);
-        std::memcpy(&field, bytes + 8, 2);
-        EXPECT_TRUE(c == BinaryOfEncoding(field, m)) << "10^(8*2^" << i << ")";
-    }
-}
-
 // |p| = 4096 takes the constant 10^4096 as bit 9 of |p| div 8.
 TEST(DecimalDigits, ScalingByExactlyTenTo4096) {
     // Near 10^-4079, 1.82251720012913874509...e-4079: p = 4096.  Skipping
@@ -538,7 +445,7 @@ TEST(DecimalDigits, RecordMatchesIntegerModel) {
     int mismatches = 0;
     for (const auto& [field, significand] : inputs) {
         const DigitRecord expected = ModelDigits(BinaryOfEncoding(field, significand));
-        const DigitRecord actual = DecimalDigits(FromEncoding(field, significand));
+        const DigitRecord actual = DecimalDigits(RealFromBits(field, significand));
         if (actual.N != expected.N || actual.E != expected.E) {
             if (++mismatches <= 5) {
                 ADD_FAILURE() << std::hex << "field 0x" << field << " significand 0x" << significand

@@ -2,30 +2,13 @@
 // power, checked bit for bit against significands worked out by hand
 // from exact integer arithmetic (see the comments).
 #include <cstdint>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "common/powers_of_ten.hpp"
+#include "common/real_bits.hpp"
 
 namespace {
-
-struct Bits {
-    std::uint64_t significand;
-    int exponentField;
-    int sign;
-};
-
-Bits BitsOf(Real x) {
-    unsigned char raw[sizeof(Real)] = {};
-    std::memcpy(raw, &x, 10);
-    Bits b{};
-    std::memcpy(&b.significand, raw, 8);
-    const unsigned top = static_cast<unsigned>(raw[8]) | (static_cast<unsigned>(raw[9]) << 8);
-    b.exponentField = static_cast<int>(top & 0x7fffu);
-    b.sign = static_cast<int>(top >> 15);
-    return b;
-}
 
 // floor(log2(10^m)) + 16383 is the exponent field of 10^m.
 struct Case {
@@ -51,11 +34,20 @@ TEST(PowersOfTen, TableConstantsAreNearestToExactPowers) {
         {9, 0xC46052028A20979Bull, 16383 + 13606},// 10^4096
     };
     for (const Case& c : cases) {
-        const Bits b = BitsOf(kBinaryPowersOfTen[c.index]);
-        EXPECT_EQ(b.significand, c.significand) << "C" << c.index;
-        EXPECT_EQ(b.exponentField, c.exponentField) << "C" << c.index;
-        EXPECT_EQ(b.sign, 0);
+        const RealEncoding enc = EncodingOf(kBinaryPowersOfTen[c.index]);
+        EXPECT_EQ(enc.significand, c.significand) << "C" << c.index;
+        EXPECT_EQ(ExponentFieldOf(enc), c.exponentField) << "C" << c.index;
+        EXPECT_FALSE(SignOf(enc)) << "C" << c.index;
     }
+}
+
+TEST(PowersOfTen, IntegerTableRunsFromOneToTenTo19) {
+    std::uint64_t expected = 1;
+    for (const std::uint64_t p : kPowersOfTen) {
+        EXPECT_EQ(p, expected);
+        expected *= 10;  // wraps after 10^19, the last entry
+    }
+    EXPECT_EQ(kPowersOfTen[19], 10000000000000000000u);
 }
 
 TEST(PowersOfTen, ExactUpTo27) {

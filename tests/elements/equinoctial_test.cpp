@@ -2,110 +2,22 @@
 
 #include "elements/equinoctial.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "support/real_bits.hpp"
+#include "support/soft_extended.hpp"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Correctly rounded extended arithmetic done in integers, so that expected
-// values follow from exact reasoning rather than from the floating-point
-// unit that the code under test uses.  A non-zero finite Real is
-// (-1)^negative * significand * 2^exponent with a 64-bit significand; sums,
-// products and quotients are formed exactly in 128 bits and rounded to 64
-// significant bits, to nearest, ties to even.  Values stay far from the
-// ends of the exponent range.
-
-__extension__ typedef unsigned __int128 Wide;
-
-struct Dyadic {
-    bool negative = false;
-    std::uint64_t significand = 0;  // 2^63 <= significand < 2^64
-    int exponent = 0;
-};
-
-Dyadic Split(Real x) {
-    int e = 0;
-    const Real fraction = std::frexp(std::fabs(x), &e);  // in [0.5, 1), exact
-    return {std::signbit(x), static_cast<std::uint64_t>(std::ldexp(fraction, 64)), e - 64};
-}
-
-int BitLength(Wide v) {
-    int bits = 0;
-    for (; v != 0; v >>= 1) {
-        ++bits;
-    }
-    return bits;
-}
-
-// The Real nearest to (-1)^negative * (v + t) * 2^exponent, where t is
-// some value strictly between 0 and 1 when sticky is set, else 0; v needs
-// more than 64 bits whenever sticky is set.
-Real Nearest(bool negative, Wide v, int exponent, bool sticky) {
-    const int drop = BitLength(v) - 64;
-    if (drop > 0) {
-        const Wide rest = v & ((Wide{1} << drop) - 1);
-        const Wide half = Wide{1} << (drop - 1);
-        v >>= drop;
-        exponent += drop;
-        if (rest > half || (rest == half && (sticky || (v & 1) != 0))) {
-            ++v;
-            if (BitLength(v) > 64) {
-                v >>= 1;
-                ++exponent;
-            }
-        }
-    }
-    const Real magnitude = std::ldexp(static_cast<Real>(static_cast<std::uint64_t>(v)), exponent);
-    return negative ? -magnitude : magnitude;
-}
-
-// x + y, rounded once; x and y non-zero and within 2^60 of each other.
-Real ExactSum(Real x, Real y) {
-    const Dyadic a = Split(x);
-    const Dyadic b = Split(y);
-    const int low = std::min(a.exponent, b.exponent);
-    const Wide A = Wide{a.significand} << (a.exponent - low);
-    const Wide B = Wide{b.significand} << (b.exponent - low);
-    if (a.negative == b.negative) {
-        return Nearest(a.negative, A + B, low, false);
-    }
-    return A >= B ? Nearest(a.negative, A - B, low, false) : Nearest(b.negative, B - A, low, false);
-}
-
-// x * y, rounded once.
-Real ExactProduct(Real x, Real y) {
-    const Dyadic a = Split(x);
-    const Dyadic b = Split(y);
-    return Nearest(a.negative != b.negative, Wide{a.significand} * b.significand,
-                   a.exponent + b.exponent, false);
-}
-
-// x / y, rounded once: long division to 66 quotient bits, the remainder
-// kept as the sticky bit.
-Real ExactQuotient(Real x, Real y) {
-    const Dyadic a = Split(x);
-    const Dyadic b = Split(y);
-    Wide q = (Wide{a.significand} << 64) / b.significand;
-    Wide r = (Wide{a.significand} << 64) % b.significand;
-    int exponent = a.exponent - b.exponent - 64;
-    while (BitLength(q) < 66) {
-        r <<= 1;
-        q <<= 1;
-        if (r >= b.significand) {
-            r -= b.significand;
-            q |= 1;
-        }
-        --exponent;
-    }
-    return Nearest(a.negative != b.negative, q, exponent, r != 0);
-}
+// x + y, x * y and x / y, each rounded once by the integer arithmetic of
+// support/soft_extended.hpp; x and y non-zero, a sum's terms within 2^60 of
+// each other.
+Real ExactSum(Real x, Real y) { return RealOfBinary(Sum(BinaryOfReal(x), BinaryOfReal(y))); }
+Real ExactProduct(Real x, Real y) { return RealOfBinary(Product(BinaryOfReal(x), BinaryOfReal(y))); }
+Real ExactQuotient(Real x, Real y) { return RealOfBinary(Quotient(BinaryOfReal(x), BinaryOfReal(y))); }
 
 // ---------------------------------------------------------------------------
 

@@ -2,24 +2,36 @@
 // GoogleTest's own EXPECT_NEAR would narrow the values to double.
 #pragma once
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/real.hpp"
+#include "common/real_bits.hpp"
 
 // The ten value bytes of an 80-bit Real as hexadecimal text, sign and
 // exponent first: "SEEE:MMMMMMMMMMMMMMMM".
 inline std::string RealBits(Real x) {
-    unsigned char raw[sizeof(Real)] = {};
-    std::memcpy(raw, &x, 10);
+    const RealEncoding enc = EncodingOf(x);
     char text[32];
-    std::snprintf(text, sizeof text, "%02X%02X:%02X%02X%02X%02X%02X%02X%02X%02X", raw[9], raw[8],
-                  raw[7], raw[6], raw[5], raw[4], raw[3], raw[2], raw[1], raw[0]);
+    std::snprintf(text, sizeof text, "%04X:%016" PRIX64, static_cast<unsigned>(enc.signAndExponent),
+                  enc.significand);
     return text;
+}
+
+// A Real from its sign-and-exponent word and 64-bit significand, built at
+// run time: the parts pass through volatile copies, so the compiler cannot
+// hold the encoding as the number it stands for and write it back in
+// canonical form (a pseudo-denormal as the normal number of the same
+// value, for one).
+inline Real RealFromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
+    const volatile std::uint16_t word = signAndExponent;
+    const volatile std::uint64_t bits = significand;
+    return RealOf(RealEncoding{bits, word});
 }
 
 // A Real as decimal text with 21 significant digits, enough to tell any

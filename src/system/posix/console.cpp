@@ -16,11 +16,12 @@
 // terminal's foreground group: the terminal belongs to another job
 // otherwise.
 //
-// Keys arrive as bytes: CR or LF is Enter (the LF of a CR LF pair is
-// dropped), DEL or BS is Backspace, and an ESC starts a key sequence that
-// is taken whole (SkipKeySequence).  The terminal's character set is the
-// locale's (LC_CTYPE from the environment), and the cells of a character
-// are wcwidth's.
+// Keys arrive as bytes; TerminalNextKey tells which key they are, an ESC
+// starting a key sequence that is taken whole (SkipKeySequence).  What the
+// keys do to a typed line is set out once, with ConsoleReadLine in
+// system/console.hpp.  The terminal's character set is the locale's
+// (LC_CTYPE from the environment), and the cells of a character are
+// wcwidth's.
 #include "system/platform.hpp"
 
 #include <cerrno>

@@ -190,14 +190,16 @@ bool IsLetterRowKey(WORD scanCode) {
 }
 
 /*
- * KeyOf: what a key press amounts to for line editing.
+ * KeyOf: which key of line editing a key press is.
  *
  *   Alt or AltGr with a key of the letter rows   ignored
  *   no character (arrows, function keys, ...)    ignored
- *   BS (Backspace, Ctrl+H)                       erase the last byte
+ *   BS (Backspace, Ctrl+H)                       Backspace
  *   CR (Enter, Ctrl+M)                           Enter
  *   any other code below 32 (TAB, Esc, Ctrl+C)   ignored
  *   32 to 255                                    the character
+ *
+ * What each does to the line: ConsoleReadLine in system/console.hpp.
  */
 ConsoleKey KeyOf(const KEY_EVENT_RECORD& key) {
     const auto c = static_cast<unsigned char>(key.uChar.AsciiChar);
