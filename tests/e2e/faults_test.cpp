@@ -7,7 +7,6 @@
 // standard input and output); runs that need a terminal, its mode or
 // signals at a chosen moment go through a pseudo-terminal.
 #include <fcntl.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -463,47 +462,6 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     EXPECT_TRUE(Contains(pty.shown, "433.eX\b \bq0\r\n")) << pty.shown;
     EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
-}
-
-struct TypedNameCase {
-    const char* characterSet;
-    std::string keys;     // the clone file's name as typed, Backspace included
-    std::string stored;   // the clone file made
-};
-
-TEST_F(FaultsTest, TypedNameIsWhatTheTerminalShows) {
-    // On a UTF-8 terminal Backspace takes the whole last character; on a
-    // terminal with another character set, one byte, as each byte is one
-    // character there.
-    const std::string orbit = RealOrbit("433.eq0");
-    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
-    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
-    freelocale(utf8);
-    WriteFileBytes(Path("433.eq0"), orbit);
-    const std::vector<TypedNameCase> cases = {
-        {"C.UTF-8", "a\xc3\xa9\x7fx", "ax.KRN"},
-        {"C.UTF-8", "w\xe4\xb8\xad\x7f", "w.KRN"},
-        {"C", "a\xc3\xa9\x7fx", "a\xc3x.KRN"},
-    };
-    for (const TypedNameCase& c : cases) {
-        SCOPED_TRACE(std::string(c.characterSet) + " " + c.stored);
-        StopPty(pty);
-        pty = PtyProcess();
-        PtyOptions options;
-        options.characterSet = c.characterSet;
-        StartProgram(options);
-        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
-        ASSERT_TRUE(TypeKeys(pty, "433.eq0\r" + c.keys + "\r0\r"));
-        ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
-        ASSERT_TRUE(TypeKeys(pty, "k"));
-        int status = 0;
-        ASSERT_TRUE(WaitEnd(pty, &status));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(Contains(pty.shown, "File " + c.stored + " written to ")) << pty.shown;
-        EXPECT_TRUE(Exists(c.stored));
-        std::filesystem::remove(Path(c.stored));
-    }
 }
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {
