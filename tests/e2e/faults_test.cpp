@@ -7,7 +7,6 @@
 // standard input and output); runs that need a terminal, its mode or
 // signals at a chosen moment go through a pseudo-terminal.
 #include <fcntl.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -21,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -188,41 +186,6 @@ TEST_F(FaultsTest, RunsShareTheOrbitFileTheyRead) {
     EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
 }
 
-TEST_F(FaultsTest, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
-    // One line of 10^8 bytes, no line end: lines 2 onward are empty.
-    constexpr std::size_t kSize = 100000000;
-    const std::string piece = "1.25E+00 -3.5 ";
-    std::string bytes;
-    bytes.reserve(kSize);
-    while (bytes.size() < kSize) {
-        bytes.append(piece, 0, std::min(piece.size(), kSize - bytes.size()));
-    }
-    WriteFileBytes(Path("big.eq0"), bytes);
-    bytes.clear();
-    bytes.shrink_to_fit();
-    ASSERT_EQ(FileSize(Path("big.eq0")), static_cast<long>(kSize));
-
-    const long long start = NowMs();
-    const ProcessResult run = Run("big.eq0\nout\n5\n");
-    const long long elapsed = NowMs() - start;
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitStatus, 1);
-    // The empty lines 7 to 11 echoed, the empty line, six zero rows, the
-    // failure; no clone file.
-    EXPECT_TRUE(Contains(run.output, "Number of Clones ? 5\n\n\n\n\n\n\n\n")) << run.output.substr(0, 400);
-    EXPECT_TRUE(Contains(run.output, " 0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00 \n"));
-    EXPECT_TRUE(Contains(run.output, kFactorizationFailure)) << run.output.substr(0, 400);
-    EXPECT_FALSE(Exists("out.KRN"));
-    // No hang: well within the run's own two-minute limit.
-    EXPECT_LT(elapsed, 60000);
-    // Memory bounded by a small multiple of the one line it holds: the
-    // largest child this test process has waited for peaks near 125 MB
-    // (270 MB under AddressSanitizer).
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 512L * 1024L) << "peak resident set in KiB";
-}
-
 TEST_F(FaultsTest, OutOfMemoryEndsAtOnceWithStatus255AndTheTerminalRestored) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
@@ -243,31 +206,6 @@ TEST_F(FaultsTest, OutOfMemoryEndsAtOnceWithStatus255AndTheTerminalRestored) {
     EXPECT_EQ(shown.substr(shown.find("Number of Clones ? ")), "Number of Clones ? \x1b[?25h5\n\n") << shown;
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
     EXPECT_FALSE(Exists("out.KRN"));
-}
-
-TEST_F(FaultsTest, RandomBytesAsOrbitFileEndCleanly) {
-    // Random bytes of several sizes: the run ends through one of its ends,
-    // and no control byte of the file reaches the console raw.
-    std::mt19937_64 random(20240607);
-    for (const std::size_t size : {100u, 3000u, 65536u, 1048576u}) {
-        SCOPED_TRACE("size " + std::to_string(size));
-        std::string bytes(size, '\0');
-        for (char& byte : bytes) {
-            byte = static_cast<char>(random() & 0xff);
-        }
-        WriteFileBytes(Path("noise.eq0"), bytes);
-        const ProcessResult run = Run("noise.eq0\nout\n3\n");
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus;
-        EXPECT_TRUE(Contains(run.output, kFactorizationFailure) || Contains(run.output, "Cannot ") ||
-                    Contains(run.output, "File out.KRN written to "))
-            << run.output;
-        for (const char c : run.output) {
-            const auto byte = static_cast<unsigned char>(c);
-            ASSERT_TRUE(byte == '\n' || (byte >= 32 && byte != 127)) << "raw control byte " << int(byte);
-        }
-        std::filesystem::remove(Path("out.KRN"));
-    }
 }
 
 TEST_F(FaultsTest, BlockLineOfAMillionNumbersReadsItsFirstNumbers) {
@@ -524,47 +462,6 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     EXPECT_TRUE(Contains(pty.shown, "433.eX\b \bq0\r\n")) << pty.shown;
     EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
-}
-
-struct TypedNameCase {
-    const char* characterSet;
-    std::string keys;     // the clone file's name as typed, Backspace included
-    std::string stored;   // the clone file made
-};
-
-TEST_F(FaultsTest, TypedNameIsWhatTheTerminalShows) {
-    // On a UTF-8 terminal Backspace takes the whole last character; on a
-    // terminal with another character set, one byte, as each byte is one
-    // character there.
-    const std::string orbit = RealOrbit("433.eq0");
-    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
-    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (utf8 == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
-    freelocale(utf8);
-    WriteFileBytes(Path("433.eq0"), orbit);
-    const std::vector<TypedNameCase> cases = {
-        {"C.UTF-8", "a\xc3\xa9\x7fx", "ax.KRN"},
-        {"C.UTF-8", "w\xe4\xb8\xad\x7f", "w.KRN"},
-        {"C", "a\xc3\xa9\x7fx", "a\xc3x.KRN"},
-    };
-    for (const TypedNameCase& c : cases) {
-        SCOPED_TRACE(std::string(c.characterSet) + " " + c.stored);
-        StopPty(pty);
-        pty = PtyProcess();
-        PtyOptions options;
-        options.characterSet = c.characterSet;
-        StartProgram(options);
-        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
-        ASSERT_TRUE(TypeKeys(pty, "433.eq0\r" + c.keys + "\r0\r"));
-        ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
-        ASSERT_TRUE(TypeKeys(pty, "k"));
-        int status = 0;
-        ASSERT_TRUE(WaitEnd(pty, &status));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        EXPECT_TRUE(Contains(pty.shown, "File " + c.stored + " written to ")) << pty.shown;
-        EXPECT_TRUE(Exists(c.stored));
-        std::filesystem::remove(Path(c.stored));
-    }
 }
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {

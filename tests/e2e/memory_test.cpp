@@ -1,11 +1,14 @@
-// The program's memory does not grow with the clone count: every clone is
-// computed, written and forgotten, so a long run peaks where a short one
-// does.
+// Peak memory of whole runs, measured by the probe each run is started
+// from.  The program's memory does not grow with the clone count: every
+// clone is computed, written and forgotten, so a long run peaks where a
+// short one does.  An orbit file of one huge line is held once, not
+// copied line by line.
 //
 // The long run has 10^5 clones rather than 10^6: it writes 20 MB in about
 // two seconds, where 10^6 clones write 200 MB in half a minute, too much
 // for every test run.  A leak shows at 10^5 clones as soon as it keeps
 // more than 10 bytes per clone, and every heap block takes at least 32.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -25,15 +28,18 @@ struct PeakRun {
     int exitStatus = -1;
     long programKiB = -1;
     long probeKiB = -1;
+    std::string output;  // the run's console text, "\n" for each line end
 };
 
-PeakRun RunWithPeak(const std::string& dir, const std::string& name, long count) {
+PeakRun RunWithPeak(const std::string& dir, const std::string& name, long count,
+                    const std::string& orbit = "orbit.eq0") {
     ProcessOptions options;
     options.directory = dir;
-    options.input = "orbit.eq0\n" + name + "\n" + std::to_string(count) + "\n";
+    options.input = orbit + "\n" + name + "\n" + std::to_string(count) + "\n";
     const ProcessResult result = RunWithoutTerminal(ORBCLONE_PEAK_RSS_PROBE, options);
     PeakRun run;
     run.exitStatus = result.exitStatus;
+    run.output = FoldLineEnds(result.output);
     const std::string tag = "peak-rss-kib program=";
     const std::size_t at = result.output.rfind(tag);
     if (at != std::string::npos) {
@@ -95,6 +101,41 @@ TEST(Memory, PeakResidentSetDoesNotGrowWithTheCloneCount) {
         << longRun.programKiB << " KiB";
     RecordProperty("peak_kib_10_clones", std::to_string(shortRun.programKiB));
     RecordProperty("peak_kib_100000_clones", std::to_string(longRun.programKiB));
+}
+
+TEST(Memory, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
+#endif
+    // One line of 10^8 bytes, no line end: lines 2 onward are empty, so
+    // the blocks are zeros and the factorization fails.
+    const std::string dir = MakeTempDirectory();
+    constexpr std::size_t kSize = 100000000;
+    const std::string piece = "1.25E+00 -3.5 ";
+    {
+        std::string bytes;
+        bytes.reserve(kSize);
+        while (bytes.size() < kSize) {
+            bytes.append(piece, 0, std::min(piece.size(), kSize - bytes.size()));
+        }
+        WriteFileBytes(dir + "/big.eq0", bytes);
+    }
+    const PeakRun run = RunWithPeak(dir, "out", 5, "big.eq0");
+    const bool written = ReadFileBytes(dir + "/out.KRN").size() > 0;
+    RemoveTree(dir);
+
+    EXPECT_EQ(run.exitStatus, 1);
+    // The empty lines 7 to 11 echoed, the empty line, six zero rows, the
+    // failure; no clone file.
+    EXPECT_NE(run.output.find("Number of Clones ? 5\n\n\n\n\n\n\n\n"), std::string::npos)
+        << run.output.substr(0, 400);
+    EXPECT_NE(run.output.find(" 0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00  0.00000E+00 \n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("Something wrong in the input file! Program terminated."), std::string::npos);
+    EXPECT_FALSE(written);
+    // Bounded by a small multiple of the one line held: near 125 MB.
+    ASSERT_GT(run.programKiB, 0) << "no peak reported";
+    EXPECT_LT(run.programKiB, 512L * 1024L) << "peak resident set in KiB";
 }
 
 }  // namespace

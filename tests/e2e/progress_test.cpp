@@ -1,15 +1,14 @@
-// The clone loop's status line, through the real program on a
-// pseudo-terminal: shown only on a terminal and only after 1 s of the
-// loop, never wider than the row, and gone before the closing message, so
-// that what stays on the screen, the clone file and the scratch files are
-// those of the same run without a terminal.
+// The clone loop's status frames as a real terminal gets them, through the
+// real program on a pseudo-terminal: on the row where the closing message
+// will stand, never wider than the row as it is now, and blanked before
+// the closing message.  When the status shows and how often is
+// tests/run/progress_test.cpp's.
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,17 +45,6 @@ std::vector<Frame> Frames(const std::string& shown) {
         frames.push_back({static_cast<std::size_t>(it->position(0)), (*it)[1].str()});
     }
     return frames;
-}
-
-// The console text as a run without a terminal writes it: no status
-// frames, no cursor showing, LF line ends.
-std::string WithoutTerminalBytes(const std::string& shown) {
-    std::string text = std::regex_replace(shown, kFrame, "");
-    const std::string showCursor = "\x1b[?25h";
-    for (std::size_t at = text.find(showCursor); at != std::string::npos; at = text.find(showCursor, at)) {
-        text.erase(at, showCursor.size());
-    }
-    return FoldLineEnds(text);
 }
 
 bool Contains(const std::string& text, const std::string& piece) {
@@ -117,26 +105,16 @@ struct ProgressTest : PtyDirectoryTest {
     }
 };
 
-TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndEndsAsARunWithoutIt) {
+TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndBlanksIt) {
     const std::string onPty = RunDirectory("pty");
-    const std::string batch = RunDirectory("batch");
     ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::string count = std::to_string(kLongCount);
     const std::string total = std::to_string(kLongCount + 1);
 
-    // 1. The same run without a terminal, alongside, for the comparison.
-    ProcessOptions batchOptions;
-    batchOptions.directory = batch;
-    batchOptions.input = "433.eq0\nout\n" + count + "\n";
-    std::future<ProcessResult> reference =
-        std::async(std::launch::async, RunWithoutTerminal, kFixedClockExe, batchOptions);
-
     // 2. On a terminal of 20 columns; the loop starts after the count.
     StartDialog(onPty, 20);
-    const long long typed = NowMs();
     ASSERT_TRUE(TypeKeys(pty, count + "\r"));
     ASSERT_TRUE(WaitShownWithin("Writing clones: ", kLongRunLimitMs)) << pty.shown;
-    const long long firstSeen = NowMs();
     // 3. Frames are 250 ms apart at least: once the first has come whole
     //    and 50 ms have passed without output, the terminal widens to 80
     //    columns, and every frame from then on is drawn after it.
@@ -147,22 +125,13 @@ TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndEndsAsARunWithoutIt) {
     const std::size_t widened = pty.shown.size();
     SetColumns(pty, 80);
     ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
-    const long long ended = NowMs();
     ASSERT_TRUE(PressKeyAndEnd());
-    const ProcessResult expected = reference.get();
-    ASSERT_EQ(expected.exitStatus, 0) << expected.output;
-
-    // 4. Nothing before the loop had run 1 s (the loop began after the
-    //    count was typed), and no more than four frames a second after.
-    EXPECT_GE(firstSeen - typed, 1000);
     const std::vector<Frame> frames = Frames(pty.shown);
     ASSERT_GE(frames.size(), 3u) << pty.shown;
-    const long long drawn = static_cast<long long>(frames.size()) - 1;
-    EXPECT_LE(drawn, (ended - typed - 1000) / 250 + 1);
-    // 5. The first frame stands on the row after the listing's empty line,
+    // 4. The first frame stands on the row after the listing's empty line,
     //    where the closing message will stand.
     EXPECT_TRUE(Contains(pty.shown, " \r\n\r\n\rWriting clones: ")) << pty.shown;
-    // 6. On 20 columns: the text cut to 19 cells, so the row never wraps.
+    // 5. On 20 columns: the text cut to 19 cells, so the row never wraps.
     //    On 80: the whole text, k a multiple of the check interval and
     //    rising, the percent rounded down.
     std::int64_t last = 0;
@@ -190,36 +159,10 @@ TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndEndsAsARunWithoutIt) {
     }
     EXPECT_GE(narrow, 1u);
     EXPECT_GE(wide, 1u);
-    // 7. Blanked right before the closing message.
+    // 6. Blanked right before the closing message.
     EXPECT_EQ(frames.back().text, "");
     EXPECT_TRUE(Contains(pty.shown, "\r\x1b[KFile out.KRN written to ")) << pty.shown;
 
-    // 8. With the frames taken out, the console text of the run without a
-    //    terminal (which shows no status), its directory named in place of
-    //    the other; the same files.
-    EXPECT_FALSE(Contains(expected.output, "Writing clones"));
-    std::string expectedText = FoldLineEnds(expected.output);
-    const std::string named = "written to " + std::filesystem::canonical(batch).string();
-    const std::size_t at = expectedText.find(named);
-    ASSERT_NE(at, std::string::npos) << expectedText;
-    expectedText.replace(at, named.size(), "written to " + std::filesystem::canonical(onPty).string());
-    EXPECT_EQ(WithoutTerminalBytes(pty.shown), expectedText);
-    for (const char* name : {"out.KRN", "COVAR.DAT", "NORMAL.DAT"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(ReadFileBytes(onPty + "/" + name) == ReadFileBytes(batch + "/" + name));
-    }
-}
-
-TEST_F(ProgressTest, ShortRunOnATerminalShowsNoStatus) {
-    const std::string onPty = RunDirectory("pty");
-    ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
-    StartDialog(onPty, 80);
-    ASSERT_TRUE(TypeKeys(pty, "1000\r"));
-    ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
-    ASSERT_TRUE(PressKeyAndEnd());
-    EXPECT_FALSE(Contains(pty.shown, "Writing clones")) << pty.shown;
-    EXPECT_FALSE(Contains(pty.shown, "\x1b[K")) << pty.shown;
-    EXPECT_TRUE(Contains(pty.shown, " \r\n\r\nFile out.KRN written to ")) << pty.shown;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "support/scratch_directory.hpp"
 
 bool PrepareChild(const std::string& directory, long fileSizeLimit) {
     if (!directory.empty() && chdir(directory.c_str()) != 0) {
@@ -125,26 +125,16 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
 }
 
 std::string MakeTempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orbclone-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    const std::filesystem::path dir = MakeScratchDirectory("test");
+    if (dir.empty()) {
+        throw std::runtime_error("no temporary directory could be made");
     }
-    return pattern;
+    return dir.string();
 }
 
 void RemoveTree(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string FoldLineEnds(const std::string& text) {
@@ -155,18 +145,4 @@ std::string FoldLineEnds(const std::string& text) {
         }
     }
     return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));
-            break;
-        }
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/whole_file.hpp"
+
 struct ProcessResult {
     int exitStatus = -1;  // exit status, or -1 when killed by a signal
     int signal = 0;       // the signal that ended the child, or 0
@@ -31,16 +33,11 @@ ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOption
 // The same for a command with arguments: argv[0] is the program.
 ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options);
 
-// A fresh temporary directory, removed by RemoveTree.
+// A fresh temporary directory (MakeScratchDirectory's), removed by
+// RemoveTree; throws when none can be made.
 std::string MakeTempDirectory();
 void RemoveTree(const std::string& path);
 
 // Console text with every CR LF folded to "\n", whatever the console writes.
 std::string FoldLineEnds(const std::string& text);
 
-// Splits at CR LF; a last line without CR LF is kept as it is.
-std::vector<std::string> CrLfLines(const std::string& bytes);
-
-// Whole-file helpers.
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
