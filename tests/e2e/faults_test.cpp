@@ -392,8 +392,9 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
         StartProgram(options);
         ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
         if (c.inCloneLoop) {
-            // The largest count: the loop runs until it is stopped.
-            ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r2147483647\r"));
+            // Two million clones (about 420 MB): the loop runs until it is
+            // stopped, into the size limit at the latest.
+            ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r2000000\r"));
             const long long end = NowMs() + 10000;
             while (FileSize(Path("out.KRN")) < 100000 && NowMs() < end) {
                 DrainPty(pty, 10);

@@ -66,9 +66,9 @@ TEST_F(RunTest, FixedClockGivesTheSameFileTwice) {
 
 TEST_F(RunTest, CountsBeyondTheRangeSaturate) {
     // A negative count, however large, writes the epoch line only; a count
-    // above 2147483647 runs as the largest count, here until the file-size
-    // limit stops it (never wrapped modulo 2^32 into a small or negative
-    // count).
+    // above 2147483647 runs as the largest count (never wrapped modulo 2^32
+    // into a small or negative count): refused for want of room, or where
+    // the disk is that large, stopped by the file-size limit.
     ASSERT_NO_FATAL_FAILURE(CopyOrbit("219071.eq1"));
     constexpr long kLimit = 64L << 10;
     struct Case {
@@ -89,6 +89,15 @@ TEST_F(RunTest, CountsBeyondTheRangeSaturate) {
             // Epoch 2400000.5 + 57400 = 2457400.5.
             EXPECT_EQ(written, "-2457400.5 \r\n");
             EXPECT_NE(run.output.find("File out.KRN written to "), std::string::npos) << run.output;
+        } else if (run.output.find("needs at least") != std::string::npos) {
+            // 2^31 records of this orbit take at least 13 + 2^31 * 205 bytes
+            // and the 20363725370 digits of their indices: 428.96 GiB,
+            // refused before the file is opened where the disk is smaller.
+            EXPECT_EQ(run.exitStatus, 1) << run.output;
+            EXPECT_NE(run.output.find("Cannot write out.KRN: needs at least 429.0 GiB, "),
+                      std::string::npos)
+                << run.output;
+            EXPECT_FALSE(std::filesystem::exists(dir + "/out.KRN"));
         } else {
             EXPECT_EQ(run.exitStatus, 1) << run.output;
             EXPECT_EQ(written.size(), static_cast<std::size_t>(kLimit));
