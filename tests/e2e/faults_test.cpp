@@ -526,6 +526,53 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
 }
 
+struct GoneCase {
+    const char* where;
+    std::string keys;   // typed before the terminal goes
+    std::string shown;  // the screen's text to wait for before it goes
+    int status;
+    bool cloneFile;
+};
+
+TEST_F(FaultsTest, TerminalGoneEndsWithStatusZeroOnlyOnceTheCloneFileIsComplete) {
+    // The terminal is closed under the run.  The program ignores the
+    // hang-up signal, as under nohup or as a job whose shell gets the
+    // signal first, so it finds the terminal gone by reading from it.
+    const std::string orbit = RealOrbit("433.eq0");
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
+    const std::vector<GoneCase> cases = {
+        {"in the dialog", "433.eq0\rout\r", "Number of Clones ? ", 1, false},
+        {"at the key wait", "433.eq0\rout\r3\r", " Press a key to terminate...", 0, true},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove(Path("out.KRN"));
+        WriteFileBytes(Path("433.eq0"), orbit);
+        StopPty(pty);
+        pty = PtyProcess();
+        struct sigaction ignore{};
+        struct sigaction previous{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+        StartProgram();
+        sigaction(SIGHUP, &previous, nullptr);
+        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+        ASSERT_TRUE(TypeKeys(pty, c.keys));
+        ASSERT_TRUE(WaitShown(pty, c.shown));
+        close(pty.master);
+        pty.master = -1;
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(Exists("out.KRN"), c.cloneFile);
+        if (c.cloneFile) {
+            EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 4u);
+        }
+    }
+}
+
 struct TypedNameCase {
     const char* characterSet;
     std::string keys;     // the clone file's name as typed, Backspace included

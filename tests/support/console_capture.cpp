@@ -32,6 +32,7 @@ std::string ConsoleReadLine() {
 }
 
 void ConsoleWaitKey() { ++consoleKeyWaits; }
+void ConsoleSetGoneStatus(int) {}
 
 // No terminal here, so no status line.
 std::size_t ConsoleStatusWidth() { return 0; }
