@@ -482,15 +482,15 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
 TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     // kill -TSTP, then fg: stopped, the program has given the terminal its
     // mode back; continued, it takes raw mode again, even after the shell
-    // has put its own mode on the terminal meanwhile.  Once in the dialog,
-    // once at the key wait.
+    // has put its own mode on the terminal meanwhile, and draws the row it
+    // was on again.  Once in the dialog, once at the key wait.
     const std::string orbit = RealOrbit("433.eq0");
     ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     PtyOptions options;
     options.asJob = true;
     StartProgram(options);
-    const auto stopAndContinue = [this](const char* where) {
+    const auto stopAndContinue = [this](const char* where, const std::string& row) {
         SCOPED_TRACE(where);
         EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
         ASSERT_EQ(kill(pty.job, SIGTSTP), 0);
@@ -505,15 +505,18 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
             DrainPty(pty, 10);
         }
         EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty))) << "raw mode not taken again";
+        // The row drawn again below what the shell wrote: from its start,
+        // the screen blanked below, the prompt and what was typed.
+        EXPECT_TRUE(WaitShown(pty, "\r\x1b[J" + row)) << pty.shown;
     };
     ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
     ASSERT_TRUE(TypeKeys(pty, "433.e"));
     ASSERT_TRUE(WaitShown(pty, "433.e"));
-    stopAndContinue("in the dialog");
+    stopAndContinue("in the dialog", "Elements and covariances Filename ? 433.e");
     // Keys act one by one again: Backspace edits, Enter ends the line.
     ASSERT_TRUE(TypeKeys(pty, "X\x7fq0\rout\r2\r"));
     ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
-    stopAndContinue("at the key wait");
+    stopAndContinue("at the key wait", " Press a key to terminate...");
     // One key ends the wait, without Enter and without an echo.
     ASSERT_TRUE(TypeKeys(pty, "k"));
     int status = 0;
