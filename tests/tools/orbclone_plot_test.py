@@ -493,6 +493,7 @@ class BadInputTest(unittest.TestCase):
             ("orbit", orbit_file, 1, ["not a clone file"]),
             ("empty", b"", 1, ["not a clone file"]),
             ("epoch-only", self.joined(lines[:1]), 2, ["no clones"]),
+            ("nominal-only", self.joined(lines[:5]), 6, ["nominal orbit", "no clones"]),
             ("cut-after-a-line", self.joined(lines[:83]), 84, ["cut short"]),
             ("cut-in-a-line", self.good[:-10], 85, ["cut short"]),
             ("two-numbers", self.joined(lines[:6] + [lines[6][:48]] + lines[7:]), 7,
