@@ -13,9 +13,9 @@
 // before the process stops, and SIGCONT takes raw mode again, so that the
 // dialog and the key wait work after fg whatever the shell did to the
 // terminal meanwhile; the prompt and the text typed so far are drawn
-// again below what the shell wrote.  Both act only while the run's process group is the
-// terminal's foreground group: the terminal belongs to another job
-// otherwise.
+// again below what the shell wrote.  Both act only while the run's process
+// group is the terminal's foreground group: the terminal belongs to
+// another job otherwise.
 //
 // Keys arrive as bytes: CR or LF is Enter (the LF of a CR LF pair is
 // dropped), DEL or BS is Backspace, and an ESC starts a key sequence that
@@ -79,8 +79,8 @@ std::size_t statusWidth = 0;    // the terminal's width when it was drawn
  * TerminalGone: the terminal has been closed or hung up.
  *
  * Restores what can be restored and ends the process at once with the
- * exit status ConsoleGoneStatus gives; nothing is left to wait for input that
- * cannot come.
+ * exit status ConsoleGoneStatus gives; nothing is left to wait for input
+ * that cannot come.
  */
 [[noreturn]] void TerminalGone() {
     TerminalRestore();

@@ -96,8 +96,8 @@ struct Screen {
  * ConsoleGone: the console has been closed or can no longer be used.
  *
  * Restores what can be restored and ends the process at once with the
- * exit status ConsoleGoneStatus gives; nothing is left to wait for input that
- * cannot come.
+ * exit status ConsoleGoneStatus gives; nothing is left to wait for input
+ * that cannot come.
  */
 [[noreturn]] void ConsoleGone() {
     TerminalRestore();
