@@ -40,6 +40,14 @@ std::string ExtraParameterText(std::int32_t n, const ParamVector& d) {
 
 }  // namespace
 
+std::string_view DesignationPrefix(std::string_view cloneFileName, std::string_view separators) {
+    const std::size_t lastSeparator = cloneFileName.find_last_of(separators);
+    if (lastSeparator != std::string_view::npos) {
+        cloneFileName.remove_prefix(lastSeparator + 1);
+    }
+    return cloneFileName.substr(0, 3);
+}
+
 int WriteCloneRecord(int fileNumber, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d) {
@@ -54,7 +62,7 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
     texts.hText = NumberText(H);
     // 2. The clone designation (prefix and index), the separator and the
     //    code, written as one text.
-    texts.designation = std::string(cloneFileName.substr(0, 3));
+    texts.designation = std::string(DesignationPrefix(cloneFileName, FolderSeparators()));
     texts.designation += IndexText(static_cast<Real>(k));
     texts.designation += "      ";
     texts.designation += CodeText(static_cast<Real>(code));

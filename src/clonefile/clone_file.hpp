@@ -30,6 +30,18 @@ int WriteCloneRecord(int fileNumber, std::string_view cloneFileName, Real H, std
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d);
 
+/*
+ * DesignationPrefix: the name prefix of every clone's designation.
+ *
+ * Given:   cloneFileName  the typed name with ".KRN" appended
+ *          separators     the bytes that end a folder part of a path
+ *                         (FolderSeparators() for this system's paths)
+ * Returns: the first three bytes of the name's last part (after the last
+ *          separator), fewer when that part is shorter; a view into
+ *          cloneFileName.
+ */
+std::string_view DesignationPrefix(std::string_view cloneFileName, std::string_view separators);
+
 // The texts of one record that vary from clone to clone, in the order of
 // their writes; the literals between them are WriteRecordTexts's own.
 struct RecordTexts {
@@ -46,8 +58,10 @@ struct RecordTexts {
  * Given:   as WriteCloneRecord, without the file number
  * Returns: the record's texts.
  * Notes:
- *  1. The name prefix is the first three characters of cloneFileName, so
- *     a typed name shorter than three characters borrows from ".KRN".
+ *  1. The name prefix is DesignationPrefix with this system's folder
+ *     separators: the first three characters of the name without its
+ *     folders, so a typed name shorter than three characters borrows
+ *     from ".KRN".
  *  2. The index has no fixed width: from clone 10 on the separator and
  *     the code move right.
  *  3. The extra-parameter line is "0  0  0  0.111262" for six parameters,

@@ -166,6 +166,9 @@ int RunFlow() {
         CloseWithKeyWait();
         return kNoCloneFileStatus;
     }
+    // The clone file is complete: a console lost from here on ends the
+    // run as a success that could not be shown.
+    ConsoleSetGoneStatus(kCloneFileStatus);
     ConsoleWrite("File ");
     ConsoleWrite(StoredName(cloneFileName));
     ConsoleWrite(" written to ");

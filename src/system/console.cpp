@@ -22,6 +22,9 @@ constexpr char kStandardLineEnd[] = {static_cast<char>(kLineFeed), '\0'};
 
 bool hasTerminal = false;   // the run has an interactive console
 bool utf8Terminal = false;  // ... and its character set is UTF-8
+int goneStatus = kConsoleGoneStatus;  // the exit status if the console goes away
+std::string rowText;  // the terminal's text since the last line end: a
+                      // prompt, and the typed text shown after it
 
 // The well-formed UTF-8 sequences by their first byte: the sequence's
 // length and the range of its second byte (every later byte is 80 to BF).
@@ -285,14 +288,24 @@ void ConsoleWrite(std::string_view text) {
     }
     if (hasTerminal) {
         TerminalWrite(text);
+        rowText += text;
         return;
     }
     StandardOutputWrite(VisibleText(text));
 }
 
+void ConsoleSetGoneStatus(int status) {
+    goneStatus = status;
+}
+
+int ConsoleGoneStatus() {
+    return goneStatus;
+}
+
 void ConsoleLineEnd() {
     if (hasTerminal) {
         TerminalLineEnd();
+        rowText.clear();
         return;
     }
     StandardOutputWrite(kStandardLineEnd);
@@ -306,7 +319,10 @@ std::string ConsoleReadLine() {
     TerminalShowCursor();
     std::string line;
     std::size_t shown = 0;  // bytes of the line on the screen
+    const std::size_t promptSize = rowText.size();
     for (;;) {
+        rowText.resize(promptSize);
+        rowText.append(line, 0, shown);
         // 2. Each key edits the line, until Enter.
         const ConsoleKey key = TerminalNextKey();
         if (key.kind == KeyKind::kEnter) {
@@ -339,6 +355,10 @@ void ConsoleWaitKey() {
     }
     // The first key ends the wait; the backend takes a key sequence whole.
     TerminalNextKey();
+}
+
+std::string_view ConsoleRowText() {
+    return rowText;
 }
 
 std::size_t ConsoleStatusWidth() {

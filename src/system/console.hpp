@@ -60,8 +60,8 @@ void ConsoleLineEnd();
 // Backspace is DEL (127) or BS (8).  The cursor is shown while typing and
 // afterwards gets back the visibility it had, where the system can tell (a
 // POSIX terminal cannot be asked, so there it is left shown).  A console
-// that is closed or hung up ends the process at once with exit status 1,
-// its mode restored as far as it still can be.
+// that is closed or hung up ends the process at once with the exit status
+// of ConsoleGoneStatus, its mode restored as far as it still can be.
 //
 // Without a terminal: a line of standard input up to LF (a CR right before
 // it is dropped; at the end of the input, what was read so far), at most
@@ -69,9 +69,24 @@ void ConsoleLineEnd();
 // input is on a terminal.
 std::string ConsoleReadLine();
 
+// The exit status of the run when the console goes away from now on:
+// kConsoleGoneStatus (1) until the run sets another, as once its clone
+// file is complete and only its closing message is left to show.
+void ConsoleSetGoneStatus(int status);
+
+// The exit status set by ConsoleSetGoneStatus.  For the backends, which
+// end the process with it when the console is gone.
+int ConsoleGoneStatus();
+
 // Waits for one key press and discards it (a whole key sequence counts as
 // one key; keys typed ahead count).  Without a terminal it returns at once.
 void ConsoleWaitKey();
+
+// The text of the cursor's row as the console wrote it since the last line
+// end: a prompt, and while a line is read, the typed text shown after it.
+// For the backends, which draw the row again when the run is continued
+// after a stop.
+std::string_view ConsoleRowText();
 
 // The status line: one row of text that a long step shows while it runs
 // and takes away before anything else is written.  Only the interactive

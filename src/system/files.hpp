@@ -88,6 +88,10 @@ void CloseAllFiles();
 // over).
 std::string StoredName(std::string_view path);
 
+// The bytes that end a folder part of a path on this system: "/" on
+// POSIX; "/", "\\" and the ":" after a drive letter on Windows.
+std::string_view FolderSeparators();
+
 // The process's current directory, as the system reports it.
 std::string CurrentDirectory();
 

@@ -146,7 +146,8 @@ std::string SystemErrorText(int error);
 // TerminalWrite to TerminalNextKey are called only when TerminalOpen
 // returned true; TerminalRestore may be called at any time.  Any of them
 // finding the console closed or hung up ends the process at once with
-// exit status kConsoleGoneStatus, after TerminalRestore.
+// exit status ConsoleGoneStatus() (console.hpp; kConsoleGoneStatus unless
+// the run set another), after TerminalRestore.
 constexpr int kConsoleGoneStatus = 1;
 
 // What one key press on the console amounts to for line editing.
@@ -269,7 +270,10 @@ std::size_t TerminalStatusWidth();
  * Notes: the console's record of the cursor column (the one that
  * TerminalWrite and TerminalEraseLastCell keep) is left as it was, so the
  * text written after TerminalClearStatus lands where it would have
- * without the status.  POSIX: CR, the text, ESC [ K, in one write.
+ * without the status.  A status drawn before on a wider terminal, now
+ * wrapped over several rows, is blanked whole first.  POSIX: CR, the
+ * text, ESC [ K, in one write (after a narrowing: CR, ESC [ n A up to the
+ * status's first row, ESC [ J, the text, ESC [ K).
  */
 void TerminalShowStatus(std::string_view text);
 
@@ -278,7 +282,7 @@ void TerminalShowStatus(std::string_view text);
  *
  * Returned: the row empty and the cursor at its start, as before the
  * first TerminalShowStatus; the console's column record unchanged.
- * Notes: POSIX: CR, ESC [ K.
+ * Notes: POSIX: CR, ESC [ K (after a narrowing, as TerminalShowStatus).
  */
 void TerminalClearStatus();
 

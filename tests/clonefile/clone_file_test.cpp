@@ -198,7 +198,8 @@ TEST_F(CloneFile, IndexWidthsAndCodes) {
     }
 }
 
-// The prefix is the first three characters of the name with ".KRN".
+// The prefix is the first three characters of the name with ".KRN",
+// without the folders of its path.
 TEST_F(CloneFile, NamePrefix) {
     struct Case {
         const char* name;
@@ -208,13 +209,40 @@ TEST_F(CloneFile, NamePrefix) {
         {"a.KRN", "0  0   15.3 0  a.K0      009900\r\n"},
         {".KRN", "0  0   15.3 0  .KR0      009900\r\n"},
         {"abcdef.KRN", "0  0   15.3 0  abc0      009900\r\n"},
-        {"sub/x.KRN", "0  0   15.3 0  sub0      009900\r\n"},
+        {"sub/x.KRN", "0  0   15.3 0  x.K0      009900\r\n"},
+        {"../names/sub/bcde.KRN", "0  0   15.3 0  bcd0      009900\r\n"},
+        {"/data/x/d.KRN", "0  0   15.3 0  d.K0      009900\r\n"},
+        {"sub/.KRN", "0  0   15.3 0  .KR0      009900\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CloseAllFiles();
         ASSERT_EQ(OpenForWriting(path_, 1), 0);
         EXPECT_EQ(Designation(c.name, 15.3L, 0, 9900), c.line);
+    }
+}
+
+// Which bytes end a folder part is the system's rule: only "/" on POSIX;
+// "/", "\\" and a drive's ":" on Windows.
+TEST(DesignationPrefix, FolderSeparatorsOfEachSystem) {
+    struct Case {
+        const char* name;
+        const char* posix;
+        const char* windows;
+    };
+    const Case cases[] = {
+        {"abcdef.KRN", "abc", "abc"},
+        {"sub/abcd.KRN", "abc", "abc"},
+        {"sub\\abcd.KRN", "sub", "abc"},
+        {"C:abcd.KRN", "C:a", "abc"},
+        {"C:\\data/x\\yz.KRN", "x\\y", "yz."},
+        {"a/b\\.KRN", "b\\.", ".KR"},
+        {"/.KRN", ".KR", ".KR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesignationPrefix(c.name, "/"), c.posix);
+        EXPECT_EQ(DesignationPrefix(c.name, "/\\:"), c.windows);
     }
 }
 

@@ -421,15 +421,15 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
 TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     // kill -TSTP, then fg: stopped, the program has given the terminal its
     // mode back; continued, it takes raw mode again, even after the shell
-    // has put its own mode on the terminal meanwhile.  Once in the dialog,
-    // once at the key wait.
+    // has put its own mode on the terminal meanwhile, and draws the row it
+    // was on again.  Once in the dialog, once at the key wait.
     const std::string orbit = RealOrbit("433.eq0");
     ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     PtyOptions options;
     options.asJob = true;
     StartProgram(options);
-    const auto stopAndContinue = [this](const char* where) {
+    const auto stopAndContinue = [this](const char* where, const std::string& row) {
         SCOPED_TRACE(where);
         EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
         ASSERT_EQ(kill(pty.job, SIGTSTP), 0);
@@ -444,15 +444,18 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
             DrainPty(pty, 10);
         }
         EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty))) << "raw mode not taken again";
+        // The row drawn again below what the shell wrote: from its start,
+        // the screen blanked below, the prompt and what was typed.
+        EXPECT_TRUE(WaitShown(pty, "\r\x1b[J" + row)) << pty.shown;
     };
     ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
     ASSERT_TRUE(TypeKeys(pty, "433.e"));
     ASSERT_TRUE(WaitShown(pty, "433.e"));
-    stopAndContinue("in the dialog");
+    stopAndContinue("in the dialog", "Elements and covariances Filename ? 433.e");
     // Keys act one by one again: Backspace edits, Enter ends the line.
     ASSERT_TRUE(TypeKeys(pty, "X\x7fq0\rout\r2\r"));
     ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
-    stopAndContinue("at the key wait");
+    stopAndContinue("at the key wait", " Press a key to terminate...");
     // One key ends the wait, without Enter and without an echo.
     ASSERT_TRUE(TypeKeys(pty, "k"));
     int status = 0;
@@ -463,6 +466,53 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
     EXPECT_TRUE(Contains(pty.shown, "433.eX\b \bq0\r\n")) << pty.shown;
     EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 3u);
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+}
+
+struct GoneCase {
+    const char* where;
+    std::string keys;   // typed before the terminal goes
+    std::string shown;  // the screen's text to wait for before it goes
+    int status;
+    bool cloneFile;
+};
+
+TEST_F(FaultsTest, TerminalGoneEndsWithStatusZeroOnlyOnceTheCloneFileIsComplete) {
+    // The terminal is closed under the run.  The program ignores the
+    // hang-up signal, as under nohup or as a job whose shell gets the
+    // signal first, so it finds the terminal gone by reading from it.
+    const std::string orbit = RealOrbit("433.eq0");
+    ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
+    const std::vector<GoneCase> cases = {
+        {"in the dialog", "433.eq0\rout\r", "Number of Clones ? ", 1, false},
+        {"at the key wait", "433.eq0\rout\r3\r", " Press a key to terminate...", 0, true},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove(Path("out.KRN"));
+        WriteFileBytes(Path("433.eq0"), orbit);
+        StopPty(pty);
+        pty = PtyProcess();
+        struct sigaction ignore{};
+        struct sigaction previous{};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+        StartProgram();
+        sigaction(SIGHUP, &previous, nullptr);
+        ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+        ASSERT_TRUE(TypeKeys(pty, c.keys));
+        ASSERT_TRUE(WaitShown(pty, c.shown));
+        close(pty.master);
+        pty.master = -1;
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(Exists("out.KRN"), c.cloneFile);
+        if (c.cloneFile) {
+            EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 4u);
+        }
+    }
 }
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {

@@ -162,7 +162,37 @@ TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndBlanksIt) {
     // 6. Blanked right before the closing message.
     EXPECT_EQ(frames.back().text, "");
     EXPECT_TRUE(Contains(pty.shown, "\r\x1b[KFile out.KRN written to ")) << pty.shown;
+}
 
+TEST_F(ProgressTest, NarrowedTerminalBlanksTheWholeStatusBeforeTheNext) {
+    // A status drawn on 80 columns is wrapped over several rows once the
+    // terminal is 20 wide: the next frame goes up to its first row and
+    // blanks everything below before it draws, so no piece stays.
+    const std::string onPty = RunDirectory("pty");
+    ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
+    StartDialog(onPty, 80);
+    ASSERT_TRUE(TypeKeys(pty, std::to_string(kLongCount) + "\r"));
+    ASSERT_TRUE(WaitShownWithin("%)\x1b[K", kLongRunLimitMs)) << pty.shown;
+    for (std::size_t before = 0; before != pty.shown.size();) {
+        before = pty.shown.size();
+        DrainPty(pty, 50);
+    }
+    const std::vector<Frame> wide = Frames(pty.shown);
+    ASSERT_FALSE(wide.empty());
+    const std::size_t cells = wide.back().text.size();
+    ASSERT_GT(cells, 20u) << wide.back().text;
+    const std::size_t narrowed = pty.shown.size();
+    SetColumns(pty, 20);
+    ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
+    ASSERT_TRUE(PressKeyAndEnd());
+    const std::string after = pty.shown.substr(narrowed);
+    const std::string up = "\r\x1b[" + std::to_string((cells - 1) / 20) + "A\x1b[J";
+    EXPECT_EQ(after.rfind(up + "Writing clones: ", 0), 0u) << after;
+    // Later frames stay within the narrow row, as on a terminal that was
+    // narrow from the start.
+    for (const Frame& frame : Frames(after)) {
+        EXPECT_LE(frame.text.size(), 19u) << frame.text;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 """Tests of orbclone-plot, the picture of a clone file.
 
 Run by ctest, one group per test (Reading, Histogram, ChiSquare, Picture,
-BadInput), with the environment naming the program (ORBCLONE_PLOT), the
-real program with its clock fixed (ORBCLONE_FIXED_CLOCK_EXE) and the orbit
+BadInput, Interpreter), with the environment naming the program
+(ORBCLONE_PLOT), its copy to install (ORBCLONE_PLOT_INSTALLED), the real
+program with its clock fixed (ORBCLONE_FIXED_CLOCK_EXE) and the orbit
 files (ORBCLONE_ORBITS).  The clone files come from the real program run on
 the orbit file of (433) Eros, so they are what a user gets.
 """
@@ -34,6 +35,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 TOOL = os.environ.get("ORBCLONE_PLOT", os.path.join(SOURCE, "tools", "orbclone-plot"))
 ORBITS = os.environ.get("ORBCLONE_ORBITS", os.path.join(SOURCE, "tests", "data", "orbits"))
+# The copy of the program that `cmake --install` installs, from the build.
+INSTALLED = os.environ.get("ORBCLONE_PLOT_INSTALLED")
 FIXED_CLOCK_EXE = os.environ.get("ORBCLONE_FIXED_CLOCK_EXE")
 if not FIXED_CLOCK_EXE or not os.access(FIXED_CLOCK_EXE, os.X_OK):
     sys.exit("orbclone-plot tests: set ORBCLONE_FIXED_CLOCK_EXE to the built "
@@ -336,6 +339,99 @@ class PictureTest(unittest.TestCase):
         self.assertTrue(os.access(TOOL, os.X_OK))
 
 
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def has_modules(python):
+    """True when python imports numpy and matplotlib."""
+    try:
+        return subprocess.run([python, "-c", "import numpy, matplotlib"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=120).returncode == 0
+    except OSError:
+        return False
+
+
+class InterpreterTest(unittest.TestCase):
+    """The program runs with an interpreter that has numpy and matplotlib:
+    with a python3 first on PATH that lacks them (a virtual environment
+    without the system's packages, as a version manager's or conda's
+    python3 is) it hands the run to the system's python3; the installed
+    copy's first line names one that has them; with none, the message names
+    the interpreters tried and both ways to get the modules."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.bare = tempfile.mkdtemp(prefix="orbclone-plot-venv-")
+        made = subprocess.run([sys.executable, "-m", "venv", "--without-pip", cls.bare],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+        cls.bare_python = os.path.join(cls.bare, "bin", "python3")
+        cls.venv_failure = None if made.returncode == 0 else made.stdout.decode(errors="replace")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.bare)
+
+    def setUp(self):
+        if self.venv_failure is not None:
+            self.skipTest("%s cannot make a virtual environment: %s"
+                          % (sys.executable, self.venv_failure))
+        self.directory = tempfile.mkdtemp(prefix="orbclone-plot-")
+        self.addCleanup(shutil.rmtree, self.directory)
+        self.path = write_clone_file(self.directory, "eros", 20)
+
+    def test_bare_python_first_on_path_hands_over_to_the_systems(self):
+        if has_modules(self.bare_python):
+            self.skipTest("the virtual environment sees numpy and matplotlib")
+        if not has_modules(SYSTEM_PYTHON):
+            self.skipTest("%s has no numpy and matplotlib to hand over to" % SYSTEM_PYTHON)
+        environment = dict(os.environ, PATH=os.path.join(self.bare, "bin") + os.pathsep
+                           + os.environ.get("PATH", ""))
+        for how, command in (("by its first line", [TOOL]),
+                             ("by the bare python3", [self.bare_python, TOOL])):
+            with self.subTest(how):
+                run = subprocess.run(command + ["eros.KRN"], cwd=self.directory, env=environment,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"", b""))
+                with open(os.path.join(self.directory, "eros.png"), "rb") as stream:
+                    self.assertEqual(png_size(stream.read()), (1200, 900))
+                os.remove(os.path.join(self.directory, "eros.png"))
+
+    def test_no_interpreter_with_the_modules_names_what_was_tried(self):
+        # numpy hidden from every interpreter by a module that fails to
+        # import, put ahead of the real one.
+        blocker = os.path.join(self.directory, "blocker")
+        os.mkdir(blocker)
+        with open(os.path.join(blocker, "numpy.py"), "w") as stream:
+            stream.write("raise ImportError('No module named numpy', name='numpy')\n")
+        environment = dict(os.environ, PYTHONPATH=blocker)
+        run = subprocess.run([self.bare_python, TOOL, "eros.KRN"], cwd=self.directory,
+                             env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=300)
+        self.assertEqual(run.returncode, 1)
+        message = run.stderr.decode()
+        self.assertEqual(message.count("\n"), 1, message)
+        self.assertIn("%s cannot import numpy" % self.bare_python, message)
+        if os.access(SYSTEM_PYTHON, os.X_OK):
+            self.assertIn("nor can %s;" % SYSTEM_PYTHON, message)
+        self.assertIn("python3-numpy, python3-matplotlib", message)
+        self.assertIn("%s -m pip install numpy matplotlib" % self.bare_python, message)
+        self.assertFalse(os.path.exists(os.path.join(self.directory, "eros.png")))
+
+    def test_installed_copy_names_an_interpreter_with_the_modules(self):
+        if INSTALLED is None:
+            self.skipTest("ORBCLONE_PLOT_INSTALLED does not name the copy to install")
+        with open(INSTALLED, "rb") as stream:
+            first = stream.readline()
+            rest = stream.read()
+        with open(TOOL, "rb") as stream:
+            stream.readline()
+            self.assertEqual(rest, stream.read())
+        self.assertTrue(first.startswith(b"#!/"), first)
+        python = first[2:].strip().decode()
+        self.assertTrue(has_modules(python), python)
+
+
 def current_umask():
     mask = os.umask(0)
     os.umask(mask)
@@ -397,6 +493,7 @@ class BadInputTest(unittest.TestCase):
             ("orbit", orbit_file, 1, ["not a clone file"]),
             ("empty", b"", 1, ["not a clone file"]),
             ("epoch-only", self.joined(lines[:1]), 2, ["no clones"]),
+            ("nominal-only", self.joined(lines[:5]), 6, ["nominal orbit", "no clones"]),
             ("cut-after-a-line", self.joined(lines[:83]), 84, ["cut short"]),
             ("cut-in-a-line", self.good[:-10], 85, ["cut short"]),
             ("two-numbers", self.joined(lines[:6] + [lines[6][:48]] + lines[7:]), 7,
@@ -462,6 +559,8 @@ class BadInputTest(unittest.TestCase):
                 self.assertEqual(run.stderr.count(b"\n"), 1, run.stderr)
                 self.assertIn(b"python3-numpy, python3-matplotlib", run.stderr)
                 self.assertIn(b"cannot import " + module.encode(), run.stderr)
+                self.assertIn(sys.executable.encode() + b" -m pip install numpy matplotlib",
+                              run.stderr)
                 self.assertFalse(os.path.exists(os.path.join(self.directory, "eros.png")))
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,11 @@ struct ProbeRun {
     PtyProcess p;
 };
 
-// Starts the probe under Wine on a pty of the given size.
+// Starts the probe under Wine on a pty of the given size; with leadRows,
+// that many numbered lines are written on the terminal first, so that the
+// console starts below the top row, as after a shell's output.
 void StartProbe(ProbeRun& run, const std::vector<std::string>& arguments, unsigned short columns,
-                unsigned short rows) {
+                unsigned short rows, int leadRows = 0) {
     run.dir = MakeTempDirectory();
     PtyOptions options;
     options.directory = run.dir;
@@ -61,7 +64,15 @@ void StartProbe(ProbeRun& run, const std::vector<std::string>& arguments, unsign
     options.stderrOnPty = true;
     std::vector<std::string> probeArguments = {"report.txt"};
     probeArguments.insert(probeArguments.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(StartCommandOnPty(UnderWine(WindowsProgram("console_probe"), probeArguments), options, run.p));
+    std::vector<std::string> command = UnderWine(WindowsProgram("console_probe"), probeArguments);
+    if (leadRows > 0) {
+        std::string lead;
+        for (int i = 1; i <= leadRows; ++i) {
+            lead += std::to_string(i) + "\\r\\n";
+        }
+        command.insert(command.begin(), {"/bin/sh", "-c", "printf '" + lead + "' >&2; exec \"$@\"", "sh"});
+    }
+    ASSERT_TRUE(StartCommandOnPty(command, options, run.p));
 }
 
 // Waits until the probe's report holds key=value, reading the screen
@@ -148,6 +159,59 @@ TEST(WineConsole, CellsHoldEveryByteWithThePendingScroll) {
     EXPECT_EQ(r["mode.after"], r["mode.before"]);
     EXPECT_EQ(ReadFileBytes(run.dir + "/stdout.txt"), "");
     RemoveTree(run.dir);
+}
+
+// A line longer than the row, then two short lines, as the program echoes
+// the EQU, MJD and MAG lines of an orbit file, with the console started
+// at the top row or below it, on a narrow and on a wide terminal.  The
+// cells hold the long line over two rows and the short lines right below
+// it in every case.  (Started below the top row, Wine reports the cursor
+// at the buffer's top row all the same and draws the first rows where the
+// terminal's cursor stood, but after a wrapped row it places the cursor
+// absolutely, ESC [ H and ESC [ row ; column H, counting buffer rows from
+// the terminal's top row: the rows that follow land on the rows above.
+// The cells read here are right; what the terminal shows then is Wine's.)
+TEST(WineConsole, LineLongerThanTheRowWrapsBelowTheStartRow) {
+    ASSERT_TRUE(WindowsProgramReady(WindowsProgram("console_probe")));
+    struct Case {
+        int width;
+        int leadRows;
+        int length;
+    };
+    const Case cases[] = {{100, 0, 133}, {100, 6, 133}, {150, 6, 133}, {100, 6, 99}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + ", " + std::to_string(c.leadRows) +
+                     " rows above, line of " + std::to_string(c.length));
+        ProbeRun run;
+        StartProbe(run, {"wrap", std::to_string(c.length)}, static_cast<unsigned short>(c.width), 30,
+                   c.leadRows);
+        ASSERT_TRUE(WaitReport(run, "wrap.ready", "1", kStartMs)) << run.p.shown;
+        std::map<std::string, std::string> r = ReadReport(run.dir + "/report.txt");
+        std::string line;
+        for (int i = 0; i < c.length; ++i) {
+            line.push_back(static_cast<char>('A' + i % 26));
+        }
+        const std::size_t width = static_cast<std::size_t>(c.width);
+        std::vector<std::string> rows = {line.substr(0, width)};
+        if (line.size() > width) {
+            rows.push_back(line.substr(width));
+        }
+        rows.push_back("MJD");
+        rows.push_back("MAG");
+        rows.push_back("");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(r["wrap.row" + std::to_string(i)], Row(rows[i], c.width)) << i;
+        }
+        const std::string start = r["wrap.start"];
+        ASSERT_EQ(start.rfind("0,", 0), 0u) << start;
+        EXPECT_EQ(r["wrap.end"], "3," + std::to_string(std::stoi(start.substr(2)) + static_cast<int>(rows.size()) - 2));
+        ASSERT_TRUE(TypeKeys(run.p, "k"));
+        int status = -1;
+        EXPECT_TRUE(WaitEnd(run.p, &status, kStartMs));
+        EXPECT_EQ(status, 0);
+        StopPty(run.p);
+        RemoveTree(run.dir);
+    }
 }
 
 // One line of the dialog: the keys typed, the line read, its row on the

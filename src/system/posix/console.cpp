@@ -12,9 +12,10 @@
 // stop by SIGTSTP (kill -TSTP; Ctrl+Z itself is a plain byte) gives it back
 // before the process stops, and SIGCONT takes raw mode again, so that the
 // dialog and the key wait work after fg whatever the shell did to the
-// terminal meanwhile.  Both act only while the run's process group is the
-// terminal's foreground group: the terminal belongs to another job
-// otherwise.
+// terminal meanwhile; the prompt and the text typed so far are drawn
+// again below what the shell wrote.  Both act only while the run's process
+// group is the terminal's foreground group: the terminal belongs to
+// another job otherwise.
 //
 // Keys arrive as bytes; TerminalNextKey tells which key they are, an ESC
 // starting a key sequence that is taken whole (SkipKeySequence).  What the
@@ -49,6 +50,7 @@ constexpr int kSequenceWaitMs = 50;    // wait for the rest of a key sequence
 
 constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr char kEraseToRowEnd[] = "\x1b[K";  // EL 0: cursor to the row's end
+constexpr char kEraseToScreenEnd[] = "\x1b[J";  // ED 0: cursor to the screen's end
 constexpr char kTerminalLineEnd[] = {static_cast<char>(kCarriageReturn),
                                      static_cast<char>(kLineFeed), '\0'};
 
@@ -69,17 +71,21 @@ bool wrapDeferred = false;      // cursor held in the last column by the termina
 std::vector<std::size_t> skippedRows;  // rows since the last line end whose
                                        // last cell a wide character skipped
 bool utf8 = false;              // the terminal's character set is UTF-8
+volatile sig_atomic_t continued = 0;  // continued in the foreground after a
+                                      // stop; the row is not drawn again yet
+std::size_t statusCells = 0;    // cells of the status shown, 0 for none
+std::size_t statusWidth = 0;    // the terminal's width when it was drawn
 
 /*
  * TerminalGone: the terminal has been closed or hung up.
  *
- * Restores what can be restored and ends the process at once with exit
- * status kConsoleGoneStatus; nothing is left to wait for input that
- * cannot come.
+ * Restores what can be restored and ends the process at once with the
+ * exit status ConsoleGoneStatus gives; nothing is left to wait for input
+ * that cannot come.
  */
 [[noreturn]] void TerminalGone() {
     TerminalRestore();
-    _exit(kConsoleGoneStatus);
+    _exit(ConsoleGoneStatus());
 }
 
 /*
@@ -126,11 +132,27 @@ std::size_t TerminalWidth() {
 }
 
 /*
+ * RedrawRow: draw the cursor's row again once the run is continued after
+ * a stop.  The shell has written on the terminal meanwhile (the stop's
+ * notice, the fg command) and left the cursor on a row of its own, so the
+ * row is blanked from its start down to the screen's end and the prompt
+ * and the typed text are written there again.
+ */
+void RedrawRow() {
+    WriteRaw(std::string(1, static_cast<char>(kCarriageReturn)) + kEraseToScreenEnd);
+    screenColumn = 0;
+    wrapDeferred = false;
+    skippedRows.clear();
+    TerminalWrite(ConsoleRowText());
+}
+
+/*
  * ReadTerminalByte: the next byte from the terminal.
  *
  * Given a wait in milliseconds (negative: wait as long as it takes).
  * Returns 0 to 255, or -1 when nothing came within the wait.  A terminal
  * that reports the end of input or an error is gone: the process ends.
+ * Waiting for a key after a continue, the row is drawn again first.
  */
 int ReadTerminalByte(int waitMs) {
     if (pushedBack >= 0) {
@@ -139,6 +161,10 @@ int ReadTerminalByte(int waitMs) {
         return c;
     }
     for (;;) {
+        if (continued != 0 && waitMs < 0) {
+            continued = 0;
+            RedrawRow();
+        }
         pollfd p{ttyFd, POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
         if (ready < 0) {
@@ -328,10 +354,14 @@ void StopWithTerminalRestored(int signal) {
     errno = savedErrno;
 }
 
-// SIGCONT: raw mode again, after a stop of any kind.
+// SIGCONT: raw mode again, after a stop of any kind; in the foreground the
+// row is drawn again before the next key is read (RedrawRow).
 void ContinueWithRawMode(int) {
     const int savedErrno = errno;
     TakeRawMode();
+    if (rawWanted != 0 && InForeground()) {
+        continued = 1;
+    }
     errno = savedErrno;
 }
 
@@ -473,20 +503,43 @@ std::size_t TerminalStatusWidth() {
     return width > 0 ? width - 1 : 0;
 }
 
+/*
+ * StatusRowStart: the moves to the first cell of the status drawn before.
+ *
+ * Within the width it was drawn at, the status is one row: CR, and the
+ * row is blanked by the caller after what it writes.  A terminal made
+ * narrower since then has wrapped the status over several rows, ending on
+ * the cursor's row: CR, up to the row of its first cell, and everything
+ * below blanked at once, so that no piece of it stays on the screen.
+ */
+std::string StatusRowStart(std::size_t width) {
+    std::string moves(1, static_cast<char>(kCarriageReturn));
+    if (width > 0 && width < statusWidth && statusCells > width) {
+        moves += "\x1b[" + std::to_string((statusCells - 1) / width) + "A";
+        moves += kEraseToScreenEnd;
+    }
+    return moves;
+}
+
 void TerminalShowStatus(std::string_view text) {
     // One write: to the row's start, the text, the rest of the row blanked.
     // The status is drawn from the row's start and cleared back to it, so
     // the column record is left alone.
-    std::string frame(1, static_cast<char>(kCarriageReturn));
+    const std::size_t width = TerminalWidth();
+    std::string frame = StatusRowStart(width);
     frame += text;
     frame += kEraseToRowEnd;
     WriteRaw(frame);
+    statusCells = text.size();
+    statusWidth = width;
 }
 
 void TerminalClearStatus() {
-    std::string blank(1, static_cast<char>(kCarriageReturn));
+    std::string blank = StatusRowStart(TerminalWidth());
     blank += kEraseToRowEnd;
     WriteRaw(blank);
+    statusCells = 0;
+    statusWidth = 0;
 }
 
 void TerminalShowCursor() {

@@ -315,6 +315,10 @@ std::string SystemDirectoryOf(std::string_view path) {
     return directory.empty() ? std::string("/") : directory;
 }
 
+std::string_view FolderSeparators() {
+    return "/";
+}
+
 std::string SystemErrorText(int error) {
     return std::strerror(error);
 }

@@ -40,6 +40,7 @@
 #include <windows.h>
 
 #include "common/control_bytes.hpp"
+#include "system/console.hpp"
 
 namespace {
 
@@ -94,13 +95,13 @@ struct Screen {
 /*
  * ConsoleGone: the console has been closed or can no longer be used.
  *
- * Restores what can be restored and ends the process at once with exit
- * status kConsoleGoneStatus; nothing is left to wait for input that
- * cannot come.
+ * Restores what can be restored and ends the process at once with the
+ * exit status ConsoleGoneStatus gives; nothing is left to wait for input
+ * that cannot come.
  */
 [[noreturn]] void ConsoleGone() {
     TerminalRestore();
-    std::_Exit(kConsoleGoneStatus);
+    std::_Exit(ConsoleGoneStatus());
 }
 
 // Ctrl+C, Ctrl+Break and close are handled (nothing is done); logoff and

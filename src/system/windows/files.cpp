@@ -321,6 +321,10 @@ std::string SystemDirectoryOf(std::string_view path) {
     return directory;
 }
 
+std::string_view FolderSeparators() {
+    return "/\\:";
+}
+
 std::string SystemErrorText(int error) {
     // 1. The portable layer's own numbers.
     for (const PortableErrorText& known : kPortableErrorTexts) {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -80,14 +82,70 @@ TEST_F(Files, OnlyRegularFilesAreReadAndOpeningNeverWaits) {
 }
 
 
-TEST_F(Files, UnreadableFileGivesTheSystemsReason) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "run as root, which reads a file without read permission";
+// What a child process found on opening a file without read permission.
+struct UnreadableOpen {
+    int dropFailure = 0;  // errno of giving up root, 0 when not needed or done
+    int readable = -1;    // OpenForReading of a readable file beside it
+    int unreadable = -1;  // OpenForReading of the file without read permission
+    bool heldAfterFailure = true;
+};
+
+// Opens both files in a forked child; a child of root first becomes the
+// unprivileged user 65534 ("nobody"), since root reads any file.
+UnreadableOpen OpenInUnprivilegedChild(const std::string& readable, const std::string& unreadable) {
+    UnreadableOpen found;
+    int channel[2];
+    if (pipe(channel) != 0) {
+        found.dropFailure = errno;
+        return found;
     }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+                found.dropFailure = errno;
+            }
+        }
+        if (found.dropFailure == 0) {
+            found.readable = OpenForReading(readable, 1);
+            CloseFile(1);
+            found.unreadable = OpenForReading(unreadable, 2);
+            found.heldAfterFailure = IsOpenForReading(2);
+        }
+        const bool sent = write(channel[1], &found, sizeof found) == static_cast<ssize_t>(sizeof found);
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child < 0 || read(channel[0], &found, sizeof found) != static_cast<ssize_t>(sizeof found)) {
+        found.dropFailure = child < 0 ? errno : EIO;
+    }
+    close(channel[0]);
+    if (child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    return found;
+}
+
+TEST_F(Files, UnreadableFileGivesTheSystemsReason) {
+    // The scratch folder is opened to every user, so that only the file's
+    // own mode stands in the way.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    Put("open.txt", "x\r\n");
+    ASSERT_EQ(chmod("open.txt", 0644), 0);
     Put("secret.txt", "x\r\n");
     ASSERT_EQ(chmod("secret.txt", 0200), 0);
-    EXPECT_EQ(OpenForReading("secret.txt", 1), EACCES);
-    EXPECT_FALSE(IsOpenForReading(1));
+    const std::string here = std::filesystem::current_path().string();
+    const UnreadableOpen found = OpenInUnprivilegedChild(here + "/open.txt", here + "/secret.txt");
+    if (found.dropFailure != 0) {
+        GTEST_SKIP() << "run as root without the right to become user 65534: " << std::strerror(found.dropFailure);
+    }
+    if (found.readable != 0) {
+        GTEST_SKIP() << "the temporary directory " << here << " is out of reach of user 65534";
+    }
+    EXPECT_EQ(found.unreadable, EACCES);
+    EXPECT_FALSE(found.heldAfterFailure);
 }
 
 

@@ -3,6 +3,7 @@
 //
 //   console_probe.exe REPORT cells
 //   console_probe.exe REPORT dialog LINES
+//   console_probe.exe REPORT wrap LENGTH
 //
 // The screen as Wine draws it on the terminal is noisy, so the probe reads
 // the console's cells itself (ReadConsoleOutputCharacterA and
@@ -184,6 +185,31 @@ void Cells() {
     ReportRow("erase.start.row1", 1);
 }
 
+// wrap: from where the console was left (below the top row when the
+// terminal held text before), a line longer than the row, a line end and
+// two short lines, as the program echoes the EQU, MJD and MAG lines; the
+// start cursor, the rows from the start row on and the cursor reported;
+// then a key is awaited, so that the screen as drawn can be looked at.
+void Wrap(int length) {
+    ReportCursor("wrap.start");
+    const SHORT start = ScreenInfo().dwCursorPosition.Y;
+    std::string line;
+    for (int i = 0; i < length; ++i) {
+        line.push_back(static_cast<char>('A' + i % 26));
+    }
+    ConsoleWrite(line);
+    ConsoleLineEnd();
+    ConsoleWrite("MJD");
+    ConsoleLineEnd();
+    ConsoleWrite("MAG");
+    ReportCursor("wrap.end");
+    for (SHORT row = start; row < ScreenInfo().dwSize.Y && row < start + 5; ++row) {
+        ReportRow("wrap.row" + std::to_string(row - start), row);
+    }
+    Report("wrap.ready", "1");
+    ConsoleWaitKey();
+}
+
 // The console's input mode now, or "none".
 std::string InputMode() {
     const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -271,6 +297,8 @@ int main(int argc, char** argv) {
     Report("mode.during", InputMode());
     if (what == "cells" && console) {
         Cells();
+    } else if (what == "wrap" && argc > 3 && console) {
+        Wrap(std::atoi(argv[3]));
     } else if (what == "dialog" && argc > 3) {
         Dialog(std::atoi(argv[3]), console);
     }
