@@ -5,8 +5,9 @@
 #     packages, in a temporary folder, on free ports): every fixture orbit
 #     file and one whose covariance cannot be factored; each good object's
 #     clone file is the one a run of its own with the seed of its line
-#     writes, the bad task ends with status 1; a line the list lacks ends
-#     the task with status 2;
+#     writes, the bad task ends with status 1; run by hand, the offset
+#     moves task and seed to a later line together, and a line the list
+#     lacks ends the task with status 2;
 #   - failed-tasks.sh against a stand-in for sacct, which needs the
 #     accounting daemon and its database, more than a test can start.
 #
@@ -83,11 +84,19 @@ for i in "${!orbits[@]}"; do
   fi
 done
 
-# 3. A task whose line the list lacks, without Slurm.
-(cd "$catalogue" && SLURM_ARRAY_TASK_ID=99 bash "$array_script" catalogue.txt $count >out 2>err)
+# 3. Without Slurm: task 1 with the offset 3 is line 4 and seed 4; a task
+#    whose line the list lacks ends with status 2.
+offset=$scratch/offset
+mkdir -p "$offset"
+cp -r "$catalogue/orbits" "$catalogue/catalogue.txt" "$offset/"
+file=${orbits[3]##*/} name=${file%.*}
+(cd "$offset" && SLURM_ARRAY_TASK_ID=1 bash "$array_script" catalogue.txt $count 3 </dev/null)
+cmp -s "$offset/$name/$name.KRN" "$scratch/alone/$name/$name.KRN" ||
+  fail "task 1 with the offset 3: $name.KRN missing or not the clone file of line 4"
+(cd "$offset" && SLURM_ARRAY_TASK_ID=96 bash "$array_script" catalogue.txt $count 3 >out 2>err)
 status=$?
-((status == 2)) || fail "task 99 of a list of ${#orbits[@]} lines ended with status $status, expected 2"
-grep -q "catalogue.txt has no line 99" "$catalogue/err" || fail "task 99: no message naming the line"
+((status == 2)) || fail "task 96 + 3 of a list of ${#orbits[@]} lines ended with status $status, expected 2"
+grep -q "catalogue.txt has no line 99" "$offset/err" || fail "task 96 + 3: no message naming line 99"
 
 # 4. The job array on a Slurm of one node.
 missing=()
