@@ -1,7 +1,8 @@
 // The orbit file reader: fixed lines and columns, the echo, the scratch
-// files' exact bytes, the matrices read back as upper triangles, and the
-// failures of the scratch files.  Each test works in a temporary
-// directory of its own, since the scratch files go to the current one.
+// files' exact bytes, the matrices read from those bytes as upper
+// triangles, and the failures of the scratch files.  Each test works in a
+// temporary directory of its own, since the scratch files go to the
+// current one.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>

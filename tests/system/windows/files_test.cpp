@@ -1,4 +1,4 @@
-// The open-file table on Windows: what the system calls add to the
+// Open files on Windows: what the system calls add to the
 // portable rules.  Another program's open excludes the program's as its
 // sharing says, and a refused open for writing leaves the file whole;
 // only disk files are read; errors carry the system's codes apart from
