@@ -130,7 +130,7 @@ RecordTexts BuildRecordTexts(std::int64_t k, const CloneSetup& s, const CloneVal
 struct CloneFileDirectory {
     std::string directory;
     std::string path;
-    OpenFile clone;  // the clone file, open for writing
+    TextFile clone;  // the clone file, open for writing
 };
 
 // Truncates the clone file by opening it anew.

@@ -10,7 +10,7 @@
 #include "clonefile/number_formatting.hpp"
 #include "system/files.hpp"
 
-int WriteEpochLine(OpenFile& file, Real epoch) {
+int WriteEpochLine(TextFile& file, Real epoch) {
     // 1. The negated epoch: a positive epoch reads "-2459000.5 " (sign,
     //    digits, one blank).
     if (const int err = WriteText(file, NumberText(-epoch)); err != 0) {
@@ -40,7 +40,7 @@ std::string ExtraParameterText(std::int32_t n, const ParamVector& d) {
 
 }  // namespace
 
-int WriteCloneRecord(OpenFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
+int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d) {
     return WriteRecordTexts(file, CloneRecordTexts(cloneFileName, H, n, k, elements, code, d));
@@ -66,7 +66,7 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
     return texts;
 }
 
-int WriteRecordTexts(OpenFile& file, const RecordTexts& texts) {
+int WriteRecordTexts(TextFile& file, const RecordTexts& texts) {
     int err = 0;
 
     // 1. Designation line: fields 1 to 3 one by one, then the designation.

@@ -10,7 +10,7 @@
 
 // Writes the epoch line: NumberText of -epoch, CR LF.
 // Returns 0, or the error number of the first write that failed.
-int WriteEpochLine(OpenFile& file, Real epoch);
+int WriteEpochLine(TextFile& file, Real epoch);
 
 /*
  * WriteCloneRecord: the four lines of clone k.
@@ -27,7 +27,7 @@ int WriteEpochLine(OpenFile& file, Real epoch);
  *          record's later writes are then not attempted).
  * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.
  */
-int WriteCloneRecord(OpenFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
+int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d);
 
@@ -70,4 +70,4 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
  *          designation, CR LF; the first element line, CR LF; the second
  *          element line, "0  0", CR LF; the extra-parameter line, CR LF.
  */
-int WriteRecordTexts(OpenFile& file, const RecordTexts& texts);
+int WriteRecordTexts(TextFile& file, const RecordTexts& texts);

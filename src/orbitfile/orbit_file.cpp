@@ -79,7 +79,7 @@ std::string FileFailure(std::string_view verb, std::string_view name, int error)
  * Returns: 0, or the errno of the first write that failed (the copy
  *          stops there).
  */
-int CopyBlock(OpenFile& scratch, std::span<const std::string> block, std::string& written) {
+int CopyBlock(TextFile& scratch, std::span<const std::string> block, std::string& written) {
     for (const std::string& line : block) {
         const std::string data = Substring(line, kBlockDataColumn, kToEnd);
         if (const int error = WriteText(scratch, data); error != 0) {
@@ -177,7 +177,7 @@ std::vector<std::string> EchoLines(std::span<const std::string> lines, std::size
  *          treated as absent, so that a huge file cannot take up all
  *          memory.
  */
-bool ReadOnward(OpenFile& file, std::vector<std::string>& lines, bool untilEqu,
+bool ReadOnward(TextFile& file, std::vector<std::string>& lines, bool untilEqu,
                 std::size_t& keptBytes) {
     while (lines.size() < kMaxKeptLines) {
         std::string line;
@@ -319,7 +319,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         failure = FileFailure("read", path, opened.error);
         return false;
     }
-    OpenFile& file = opened.file;
+    TextFile& file = opened.file;
 
     // 2. Lines 1 to 28, a missing line as empty text; had counts the lines
     //    before the first that could not be read.

@@ -53,7 +53,7 @@ void ListCovariance(const ParamMatrix& covariance) {
 // Writes the epoch line and the records of clones 0 to count into the open
 // clone file.  Returns 0, or the error number of the first failed write;
 // nothing more is written after a failure.
-int WriteClones(OpenFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
+int WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
                 const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal) {
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);

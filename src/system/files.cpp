@@ -40,7 +40,7 @@ int PathRefused(std::string_view path) {
  * Returns 0 with count > 0 when bytes came, 0 with count == 0 at the end
  * of the file, or the error number of a failed read.
  */
-int Refill(OpenFile& f) {
+int Refill(TextFile& f) {
     f.count = 0;
     f.position = 0;
     return SystemRead(f.handle, f.buffer, kReadBufferSize, f.count);
@@ -53,7 +53,7 @@ int Refill(OpenFile& f) {
  * Returns 0 to 255, or -1 at the end of the file or on a read failure
  * (then *error holds the error number, else 0).
  */
-int NextByte(OpenFile& f, int* error) {
+int NextByte(TextFile& f, int* error) {
     *error = 0;
     if (f.position >= f.count) {
         *error = Refill(f);
@@ -79,7 +79,7 @@ OpenResult Open(std::string_view path, FileMode mode, bool followLinks) {
         return result;
     }
     // 2. The system's open: shared for reading, without sharing for writing.
-    OpenFile& f = result.file;
+    TextFile& f = result.file;
     const std::string name(path);
     result.error = mode == FileMode::kReading ? SystemOpenForReading(name, f.handle)
                                               : SystemOpenForWriting(name, followLinks, f.handle);
@@ -99,11 +99,11 @@ OpenResult Open(std::string_view path, FileMode mode, bool followLinks) {
 
 }  // namespace
 
-OpenFile::OpenFile(OpenFile&& other) noexcept {
+TextFile::TextFile(TextFile&& other) noexcept {
     *this = std::move(other);
 }
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
     if (this != &other) {
         CloseFile(*this);
         mode = std::exchange(other.mode, FileMode::kClosed);
@@ -115,7 +115,7 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     return *this;
 }
 
-OpenFile::~OpenFile() {
+TextFile::~TextFile() {
     CloseFile(*this);
 }
 
@@ -138,7 +138,7 @@ bool IsSymbolicLink(std::string_view path) {
     return SystemIsSymbolicLink(std::string(path));
 }
 
-int WriteText(OpenFile& file, std::string_view text) {
+int WriteText(TextFile& file, std::string_view text) {
     // 1. Only a file open for writing takes text.
     if (file.mode != FileMode::kWriting) {
         return EBADF;
@@ -147,11 +147,11 @@ int WriteText(OpenFile& file, std::string_view text) {
     return SystemWrite(file.handle, text.data(), text.size());
 }
 
-int WriteLineEnd(OpenFile& file) {
+int WriteLineEnd(TextFile& file) {
     return WriteText(file, kFileLineEnd);
 }
 
-int ReadLine(OpenFile& file, std::string& line) {
+int ReadLine(TextFile& file, std::string& line) {
     line.clear();
     // 1. Only a file open for reading gives lines.
     if (file.mode != FileMode::kReading) {
@@ -185,7 +185,7 @@ int ReadLine(OpenFile& file, std::string& line) {
     }
 }
 
-void CloseFile(OpenFile& file) {
+void CloseFile(TextFile& file) {
     if (file.mode == FileMode::kClosed) {
         return;
     }

@@ -42,31 +42,31 @@ constexpr std::size_t kReadBufferSize = 128;
 enum class FileMode { kClosed, kReading, kWriting };
 
 /*
- * OpenFile: one open file, owned alone.
+ * TextFile: one open file, owned alone.
  *
- * The file is closed (and its lock given back) when the OpenFile is
+ * The file is closed (and its lock given back) when the TextFile is
  * destroyed, closed by CloseFile, or assigned another file; moving it hands
  * the file on and leaves the source closed.  The members are the
  * operations' own: callers use the functions below.
  */
-struct OpenFile {
+struct TextFile {
     FileMode mode = FileMode::kClosed;
-    SystemHandle handle = 0;                 // the system's handle, when open
+    SystemHandle handle = 0;                  // the system's handle, when open
     unsigned char buffer[kReadBufferSize]{};  // read buffer
-    std::size_t count = 0;                   // bytes the buffer holds
-    std::size_t position = 0;                // next unread byte in the buffer
+    std::size_t count = 0;                    // bytes the buffer holds
+    std::size_t position = 0;                 // next unread byte in the buffer
 
-    OpenFile() = default;
-    OpenFile(OpenFile&& other) noexcept;
-    OpenFile& operator=(OpenFile&& other) noexcept;
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile();
+    TextFile() = default;
+    TextFile(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&& other) noexcept;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
 };
 
 // An open's outcome: the file, open when error is 0, closed otherwise.
 struct OpenResult {
-    OpenFile file;
+    TextFile file;
     int error = 0;
 };
 
@@ -97,19 +97,19 @@ bool IsSymbolicLink(std::string_view path);
 
 // Writes text to a file open for writing in one system write; nothing is
 // buffered.
-int WriteText(OpenFile& file, std::string_view text);
+int WriteText(TextFile& file, std::string_view text);
 
 // Writes CR LF to a file open for writing.
-int WriteLineEnd(OpenFile& file);
+int WriteLineEnd(TextFile& file);
 
 // Reads the next line of a file open for reading into line (empty text on
 // failure).  A CR, a CR LF or a lone LF ends a line; a Ctrl+Z (26) acts as
 // the end of the file and is never consumed.
-int ReadLine(OpenFile& file, std::string& line);
+int ReadLine(TextFile& file, std::string& line);
 
 // Releases the file now rather than when it is destroyed; a closed file is
 // left as it is.
-void CloseFile(OpenFile& file);
+void CloseFile(TextFile& file);
 
 // The name under which the directory stores the file at path, without any
 // directory part; empty when there is no such file (directories are passed

@@ -129,7 +129,7 @@ protected:
 
     std::filesystem::path dir_;
     std::string path_;
-    OpenFile file_;
+    TextFile file_;
 };
 
 // The whole file of a run with H = 15.3, epoch 2459000.5, n = 6, name ab,
@@ -231,7 +231,7 @@ TEST_F(CloneFile, NegativeH) {
 
 // Writes to a file that is not open fail, and the failure comes back.
 TEST_F(CloneFile, FileNotOpenReportsTheError) {
-    OpenFile closed;
+    TextFile closed;
     EXPECT_EQ(WriteEpochLine(closed, 2459000.5L), EBADF);
     EXPECT_EQ(WriteCloneRecord(closed, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6)), EBADF);
     EXPECT_EQ(ReadBack(), "");

@@ -136,7 +136,7 @@ TEST_F(Files, AFileClosesWhenItsOwnerGoes) {
     ASSERT_EQ(reader.error, 0);
     std::string line;
     ASSERT_EQ(ReadLine(reader.file, line), 0);
-    OpenFile moved = std::move(reader.file);
+    TextFile moved = std::move(reader.file);
     EXPECT_EQ(ReadLine(reader.file, line), EBADF);
     EXPECT_EQ(OpenForWriting("a.txt").error, kErrorInUse);
     ASSERT_EQ(ReadLine(moved, line), 0);
@@ -150,7 +150,7 @@ TEST_F(Files, AFileClosesWhenItsOwnerGoes) {
     // Closing by hand twice, or a file never opened, is harmless.
     CloseFile(writer.file);
     CloseFile(writer.file);
-    OpenFile never;
+    TextFile never;
     CloseFile(never);
     EXPECT_EQ(Get("a.txt"), "");
 }
@@ -161,7 +161,7 @@ TEST_F(Files, WrongModeAndClosedFiles) {
     ASSERT_EQ(in.error, 0);
     OpenResult out = OpenForWriting("out.txt");
     ASSERT_EQ(out.error, 0);
-    OpenFile never;
+    TextFile never;
     EXPECT_EQ(WriteText(in.file, "x"), EBADF);
     EXPECT_EQ(WriteLineEnd(in.file), EBADF);
     EXPECT_EQ(WriteText(never, "x"), EBADF);
