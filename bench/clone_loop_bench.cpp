@@ -28,6 +28,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "clonefile/clone_file.hpp"
 #include "common/real.hpp"
@@ -40,9 +41,6 @@
 #include "system/platform.hpp"
 
 namespace {
-
-// The clone file's number in the open-file table, as in the run.
-constexpr int kCloneFile = 1;
 
 // The clone count of the run the status line reports on.
 constexpr std::int64_t kLongRunClones = 1000001;
@@ -134,7 +132,16 @@ RecordTexts BuildRecordTexts(std::int64_t k, const CloneSetup& s, const CloneVal
 struct CloneFileDirectory {
     std::string directory;
     std::string path;
+    TextFile clone;  // the clone file, open for writing
 };
+
+// Truncates the clone file by opening it anew.
+bool ReopenCloneFile(CloneFileDirectory& f) {
+    CloseFile(f.clone);
+    OpenResult opened = OpenForWriting(f.path);
+    f.clone = std::move(opened.file);
+    return opened.error == 0;
+}
 
 // Creates a fresh directory under the system's temporary directory and
 // opens the clone file in it.
@@ -151,27 +158,21 @@ bool OpenCloneFile(CloneFileDirectory& f) {
         if (std::filesystem::create_directory(candidate, error)) {
             f.directory = candidate.string();
             f.path = (candidate / kCloneFileName).string();
-            return OpenForWriting(f.path, kCloneFile) == 0;
+            return ReopenCloneFile(f);
         }
     }
     return false;
 }
 
-// Truncates the clone file by opening it anew.
-bool ReopenCloneFile(const CloneFileDirectory& f) {
-    CloseFile(kCloneFile);
-    return OpenForWriting(f.path, kCloneFile) == 0;
-}
-
-void RemoveCloneFile(const CloneFileDirectory& f) {
-    CloseFile(kCloneFile);
+void RemoveCloneFile(CloneFileDirectory& f) {
+    CloseFile(f.clone);
     std::error_code ignored;
     std::filesystem::remove_all(f.directory, ignored);
 }
 
 // Every kReopenEvery clones the clone file is truncated, outside the
 // timing, so that it never grows large; a failed reopen marks an error.
-void KeepCloneFileShort(benchmark::State& state, const CloneFileDirectory& f, std::int64_t k,
+void KeepCloneFileShort(benchmark::State& state, CloneFileDirectory& f, std::int64_t k,
                         int& error) {
     if (k % kReopenEvery == 0) {
         state.PauseTiming();
@@ -183,7 +184,7 @@ void KeepCloneFileShort(benchmark::State& state, const CloneFileDirectory& f, st
 }
 
 // Removes the clone file and reports the clones done, or the failure.
-void FinishWithCloneFile(benchmark::State& state, const CloneFileDirectory& f, int error) {
+void FinishWithCloneFile(benchmark::State& state, CloneFileDirectory& f, int error) {
     RemoveCloneFile(f);
     if (error != 0) {
         state.SkipWithError("a write to the clone file failed");
@@ -213,14 +214,14 @@ void BM_CloneWithWrites(benchmark::State& state) {
         state.SkipWithError("cannot create the clone file");
         return;
     }
-    WriteEpochLine(kCloneFile, s.orbit.epoch);
+    WriteEpochLine(file.clone, s.orbit.epoch);
     // The status of a run on a terminal: active, its updates due from 1 s.
     Progress progress = ProgressBegun(kLongRunClones, MonotonicMilliseconds());
     std::int64_t k = 1;
     int error = 0;
     for (auto _ : state) {
         const CloneValues v = ComputeClone(k, s);
-        error |= WriteCloneRecord(kCloneFile, kCloneFileName, s.orbit.H, s.orbit.n, k,
+        error |= WriteCloneRecord(file.clone, kCloneFileName, s.orbit.H, s.orbit.n, k,
                                   v.elements, v.code, s.d);
         ProgressTick(progress, k + 1);
         KeepCloneFileShort(state, file, ++k, error);
@@ -264,11 +265,11 @@ void BM_RecordWritesOnly(benchmark::State& state) {
         state.SkipWithError("cannot create the clone file");
         return;
     }
-    WriteEpochLine(kCloneFile, s.orbit.epoch);
+    WriteEpochLine(file.clone, s.orbit.epoch);
     std::int64_t k = 1;
     int error = 0;
     for (auto _ : state) {
-        error |= WriteRecordTexts(kCloneFile, r);
+        error |= WriteRecordTexts(file.clone, r);
         KeepCloneFileShort(state, file, ++k, error);
     }
     FinishWithCloneFile(state, file, error);

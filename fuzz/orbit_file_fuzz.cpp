@@ -2,21 +2,21 @@
 //
 // The bytes become the orbit file in a scratch directory, which is also
 // the current directory, so the scratch files COVAR.DAT and NORMAL.DAT are
-// written there.  The console is the capturing stand-in.  What must hold:
+// written there.  What must hold:
 //   1. Success comes with an empty failure text, failure with a message.
 //   2. On success: n is 6 to 9, both matrices have size n, row and column
 //      0 stay zero, both are symmetric bit for bit, and every entry and
 //      every field of the orbit is a number (never NaN or infinite: the
 //      parser gives none).  Both scratch files exist.  The echo is five
-//      lines and one empty line: exactly six line ends, the last two
-//      together.
-//   3. Either way no file is left open: numbers 1 to 3 are free.
-#include <cerrno>
+//      lines, none holding a line end.
+//   3. Either way no file is left open: the orbit file and both scratch
+//      files open for writing.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,6 @@
 #include "system/files.hpp"
 #include "fuzz_support.hpp"
 #include "orbitfile/orbit_file.hpp"
-#include "support/console_capture.hpp"
 
 namespace {
 
@@ -72,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzWriteFile(path, data, size);
     unlink("COVAR.DAT");
     unlink("NORMAL.DAT");
-    ClearConsoleCapture();
 
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
+    std::vector<std::string> echo = {"not touched"};
     std::string failure = "not touched";
-    const bool ok = ReadOrbitFile(path, orbit, covariance, normal, failure);
+    const bool ok = ReadOrbitFile(path, orbit, covariance, normal, echo, failure);
     const std::string input(reinterpret_cast<const char*>(data), size > 200 ? 200 : size);
 
     // 1. Success and the failure text agree.
@@ -96,19 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(std::isfinite(x), Printable(input) + ": field " + Describe(x));
         }
         FUZZ_CHECK(Exists("COVAR.DAT") && Exists("NORMAL.DAT"), Printable(input));
-        std::size_t lineEnds = 0;
-        for (const char c : consoleCapture) {
-            lineEnds += c == '\n' ? 1 : 0;
+        FUZZ_CHECK(echo.size() == 5, Printable(input) + ": " + std::to_string(echo.size()) + " echo lines");
+        for (const std::string& line : echo) {
+            FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos,
+                       Printable(input) + ": echo line " + Printable(line));
         }
-        FUZZ_CHECK(lineEnds == 6 && consoleCapture.size() >= 2 &&
-                       consoleCapture.compare(consoleCapture.size() - 2, 2, "\n\n") == 0,
-                   Printable(input) + ": echo " + Printable(consoleCapture));
     }
 
     // 3. Nothing left open.
-    for (int n = 1; n <= 3; ++n) {
-        FUZZ_CHECK(!IsOpenForReading(n) && WriteText(n, "") == EBADF,
-                   Printable(input) + ": file " + std::to_string(n) + " left open");
+    for (const std::string& name : {path, std::string("COVAR.DAT"), std::string("NORMAL.DAT")}) {
+        FUZZ_CHECK(OpenForWriting(name).error != kErrorInUse, Printable(input) + ": " + name + " left open");
     }
     return 0;
 }

@@ -3,13 +3,11 @@
 #include <exception>
 #include <new>
 
+#include "common/exit_status.hpp"
 #include "system/console.hpp"
 #include "run/run_flow.hpp"
 
 namespace {
-
-// Exit status of an internal failure.
-constexpr int kInternalFailureStatus = 255;
 
 /*
  * InternalFailure: memory ran out, or something the run cannot go on from
@@ -18,7 +16,7 @@ constexpr int kInternalFailureStatus = 255;
  */
 [[noreturn]] void InternalFailure() {
     ConsoleRestore();
-    std::_Exit(kInternalFailureStatus);
+    std::_Exit(kExitInternalFailure);
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 #include "clonefile/number_formatting.hpp"
 #include "system/files.hpp"
 
-int WriteEpochLine(int fileNumber, Real epoch) {
+int WriteEpochLine(TextFile& file, Real epoch) {
     // 1. The negated epoch: a positive epoch reads "-2459000.5 " (sign,
     //    digits, one blank).
-    if (const int err = WriteText(fileNumber, NumberText(-epoch)); err != 0) {
+    if (const int err = WriteText(file, NumberText(-epoch)); err != 0) {
         return err;
     }
     // 2. CR LF.
-    return WriteLineEnd(fileNumber);
+    return WriteLineEnd(file);
 }
 
 namespace {
@@ -48,10 +48,10 @@ std::string_view DesignationPrefix(std::string_view cloneFileName, std::string_v
     return cloneFileName.substr(0, 3);
 }
 
-int WriteCloneRecord(int fileNumber, std::string_view cloneFileName, Real H, std::int32_t n,
+int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d) {
-    return WriteRecordTexts(fileNumber, CloneRecordTexts(cloneFileName, H, n, k, elements, code, d));
+    return WriteRecordTexts(file, CloneRecordTexts(cloneFileName, H, n, k, elements, code, d));
 }
 
 RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_t n,
@@ -74,28 +74,28 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
     return texts;
 }
 
-int WriteRecordTexts(int fileNumber, const RecordTexts& texts) {
+int WriteRecordTexts(TextFile& file, const RecordTexts& texts) {
     int err = 0;
 
     // 1. Designation line: fields 1 to 3 one by one, then the designation.
-    if (err == 0) err = WriteText(fileNumber, "0  0  ");
-    if (err == 0) err = WriteText(fileNumber, texts.hText);
-    if (err == 0) err = WriteText(fileNumber, "0  ");
-    if (err == 0) err = WriteText(fileNumber, texts.designation);
-    if (err == 0) err = WriteLineEnd(fileNumber);
+    if (err == 0) err = WriteText(file, "0  0  ");
+    if (err == 0) err = WriteText(file, texts.hText);
+    if (err == 0) err = WriteText(file, "0  ");
+    if (err == 0) err = WriteText(file, texts.designation);
+    if (err == 0) err = WriteLineEnd(file);
 
     // 2. First element line: e, i, omega.
-    if (err == 0) err = WriteText(fileNumber, texts.firstLine);
-    if (err == 0) err = WriteLineEnd(fileNumber);
+    if (err == 0) err = WriteText(file, texts.firstLine);
+    if (err == 0) err = WriteLineEnd(file);
 
     // 3. Second element line: node, a, M, then the literal "0  0".
-    if (err == 0) err = WriteText(fileNumber, texts.secondLine);
-    if (err == 0) err = WriteText(fileNumber, "0  0");
-    if (err == 0) err = WriteLineEnd(fileNumber);
+    if (err == 0) err = WriteText(file, texts.secondLine);
+    if (err == 0) err = WriteText(file, "0  0");
+    if (err == 0) err = WriteLineEnd(file);
 
     // 4. Extra-parameter line.
-    if (err == 0) err = WriteText(fileNumber, texts.extraLine);
-    if (err == 0) err = WriteLineEnd(fileNumber);
+    if (err == 0) err = WriteText(file, texts.extraLine);
+    if (err == 0) err = WriteLineEnd(file);
 
     return err;
 }

@@ -6,15 +6,16 @@
 #include <string_view>
 
 #include "common/real.hpp"
+#include "system/files.hpp"
 
 // Writes the epoch line: NumberText of -epoch, CR LF.
 // Returns 0, or the error number of the first write that failed.
-int WriteEpochLine(int fileNumber, Real epoch);
+int WriteEpochLine(TextFile& file, Real epoch);
 
 /*
  * WriteCloneRecord: the four lines of clone k.
  *
- * Given:   fileNumber     the open clone file
+ * Given:   file           the open clone file
  *          cloneFileName  the typed name with ".KRN" appended
  *          H              magnitude value
  *          n              parameter count (6 to 9)
@@ -26,7 +27,7 @@ int WriteEpochLine(int fileNumber, Real epoch);
  *          record's later writes are then not attempted).
  * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.
  */
-int WriteCloneRecord(int fileNumber, std::string_view cloneFileName, Real H, std::int32_t n,
+int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d);
 
@@ -55,7 +56,7 @@ struct RecordTexts {
 /*
  * CloneRecordTexts: the texts of the record of clone k.
  *
- * Given:   as WriteCloneRecord, without the file number
+ * Given:   as WriteCloneRecord, without the file
  * Returns: the record's texts.
  * Notes:
  *  1. The name prefix is DesignationPrefix with this system's folder
@@ -75,7 +76,7 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
 /*
  * WriteRecordTexts: the four lines of a record from its texts.
  *
- * Given:   fileNumber  the open clone file
+ * Given:   file        the open clone file
  *          texts       the record's texts
  * Returns: 0, or the error number of the first write that failed (the
  *          record's later writes are then not attempted).
@@ -83,4 +84,4 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
  *          designation, CR LF; the first element line, CR LF; the second
  *          element line, "0  0", CR LF; the extra-parameter line, CR LF.
  */
-int WriteRecordTexts(int fileNumber, const RecordTexts& texts);
+int WriteRecordTexts(TextFile& file, const RecordTexts& texts);

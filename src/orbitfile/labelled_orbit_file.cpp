@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/failure_text.hpp"
 #include "common/real.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"
@@ -116,7 +117,7 @@ bool LinesCarry(std::span<const std::string> lines, std::string_view label, std:
 
 // "Cannot read NAME: detail".
 std::string Failure(std::string_view name, std::string_view detail) {
-    return "Cannot read " + std::string(name) + ": " + std::string(detail);
+    return CannotText("read", name, detail);
 }
 
 // "no LABEL line".

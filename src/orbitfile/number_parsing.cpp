@@ -1,5 +1,5 @@
 // Text to number: field cutting, the value of a text (decimal and radix
-// forms), free-format reading of numbers from a file, and the clone count.
+// forms), free-format reading of numbers from a text, and the clone count.
 #include "orbitfile/number_parsing.hpp"
 
 #include <cmath>
@@ -10,7 +10,6 @@
 
 #include "common/control_bytes.hpp"
 #include "common/powers_of_ten.hpp"
-#include "system/files.hpp"
 
 namespace {
 
@@ -284,32 +283,47 @@ Real NumberValue(std::string_view text) {
     return DecimalValue(ScanDecimal(text));
 }
 
+// The byte at the source's position (0 to 255), or -1 at the end.
+int PeekByte(const ByteSource& source) {
+    if (source.position >= source.text.size()) {
+        return -1;
+    }
+    return static_cast<unsigned char>(source.text[source.position]);
+}
+
+// Consumes the byte that PeekByte gave (nothing at the end).
+void SkipByte(ByteSource& source) {
+    if (source.position < source.text.size()) {
+        ++source.position;
+    }
+}
+
 // Consumes the separator after a field, starting at the byte at which the
 // field ended.  afterLimit: the field ended at the 255-byte limit, where a
 // quote counts as a blank.
-void SkipSeparator(int n, bool afterLimit) {
-    int b = PeekByte(n);
+void SkipSeparator(ByteSource& source, bool afterLimit) {
+    int b = PeekByte(source);
     // 1. A comma alone.
     if (b == ',') {
-        SkipByte(n);
+        SkipByte(source);
         return;
     }
     // 2. Blanks (spaces, TABs, LFs), then a comma or CR LF may follow.
     if (b == kSpace || b == kTab || b == kLineFeed || (afterLimit && b == '"')) {
-        SkipByte(n);
-        for (b = PeekByte(n); b == kSpace || b == kTab || b == kLineFeed; b = PeekByte(n)) {
-            SkipByte(n);
+        SkipByte(source);
+        for (b = PeekByte(source); b == kSpace || b == kTab || b == kLineFeed; b = PeekByte(source)) {
+            SkipByte(source);
         }
         if (b == ',') {
-            SkipByte(n);
+            SkipByte(source);
             return;
         }
     }
     // 3. A CR, with the LF directly after it.
     if (b == kCarriageReturn) {
-        SkipByte(n);
-        if (PeekByte(n) == kLineFeed) {
-            SkipByte(n);
+        SkipByte(source);
+        if (PeekByte(source) == kLineFeed) {
+            SkipByte(source);
         }
     }
     // 4. Any other byte stays for the next read.
@@ -336,47 +350,42 @@ Real NumericValue(std::string_view text) {
     return NumberValue(text.substr(i));
 }
 
-bool ReadNextNumber(int n, Real& value) {
+bool ReadNextNumber(ByteSource& source, Real& value) {
     value = 0.0L;
 
-    // 1. Only a file open for reading has numbers.
-    if (!IsOpenForReading(n)) {
-        return false;
-    }
-
-    // 2. Skip spaces; the end of the file or a Ctrl+Z leaves no field.
-    int b = PeekByte(n);
+    // 1. Skip spaces; the end of the text or a Ctrl+Z leaves no field.
+    int b = PeekByte(source);
     while (b == kSpace) {
-        SkipByte(n);
-        b = PeekByte(n);
+        SkipByte(source);
+        b = PeekByte(source);
     }
     if (b < 0 || b == kEndOfText) {
         return false;
     }
 
-    // 3. Collect the field up to a comma, space or CR (left in place), the
-    //    end of the file or a Ctrl+Z, or the 255-byte limit; TABs and LFs
+    // 2. Collect the field up to a comma, space or CR (left in place), the
+    //    end of the text or a Ctrl+Z, or the 255-byte limit; TABs and LFs
     //    inside are dropped.
     std::string field;
     field.reserve(kFieldLimit);
     while (field.size() < kFieldLimit) {
-        b = PeekByte(n);
+        b = PeekByte(source);
         if (b < 0 || b == kEndOfText) {
             break;
         }
         if (b == ',' || b == kSpace || b == kCarriageReturn) {
             break;
         }
-        SkipByte(n);
+        SkipByte(source);
         if (b != kTab && b != kLineFeed) {
             field.push_back(static_cast<char>(b));
         }
     }
-    // 4. Consume the separator (at the end of the file or a Ctrl+Z there is
+    // 3. Consume the separator (at the end of the text or a Ctrl+Z there is
     //    none, and SkipSeparator consumes nothing).
-    SkipSeparator(n, field.size() == kFieldLimit);
+    SkipSeparator(source, field.size() == kFieldLimit);
 
-    // 5. The field's value; an empty field is 0.
+    // 4. The field's value; an empty field is 0.
     value = NumberValue(field);
     return true;
 }

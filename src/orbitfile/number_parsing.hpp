@@ -1,7 +1,8 @@
 // Text to number: field cutting, the value of a text, and free-format
-// reading of numbers from a file.
+// reading of numbers from a text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,24 +18,33 @@ std::string Substring(std::string_view text, std::int32_t start, std::int32_t le
 // no number is 0.
 Real NumericValue(std::string_view text);
 
+// Bytes read front to back: the text and the position of the next unread
+// byte.  The end of the text is the end of the bytes.
+struct ByteSource {
+    std::string_view text;
+    std::size_t position = 0;
+};
+
 /*
- * ReadNextNumber: the next number of a file open for reading.
+ * ReadNextNumber: the next number of a text read in free format.
  *
- * Given:    n      the file number
- * Returned: value  the field's NumericValue (0 for an empty field); 0 on
- *                  failure
- * Returns:  false when file n is not open for reading, or when only
- *           spaces are left before its end or a Ctrl+Z.
+ * Given:    source  the bytes and where reading goes on
+ * Returned: source  its position past the field and its separator
+ *           value   the field's NumericValue (0 for an empty field); 0 on
+ *                   failure
+ * Returns:  false when only spaces are left before the end of the text or
+ *           a Ctrl+Z.
  * Notes:
  *  1. Spaces before the field are skipped.  The field runs up to a comma,
- *     a space or a CR, the end of the file or a Ctrl+Z, or its 255th byte;
+ *     a space or a CR, the end of the text or a Ctrl+Z, or its 255th byte;
  *     TABs and LFs inside it are dropped.
  *  2. The separator after the field is consumed: a comma alone; or blanks
  *     (spaces, TABs, LFs; after a 255-byte field the first may be a
  *     quote) and then a comma, or a CR; or a CR alone.  An LF directly
  *     after such a CR goes with it.
+ *  3. A Ctrl+Z is never consumed: every later read fails there too.
  */
-bool ReadNextNumber(int n, Real& value);
+bool ReadNextNumber(ByteSource& source, Real& value);
 
 // The clone count of a typed answer: the value rounded to nearest, ties to
 // even, saturated to the signed 32-bit range: above 2147483647 it is

@@ -1,7 +1,7 @@
 // The orbit file: header fields by fixed line and column, the two matrix
-// blocks copied to the scratch files COVAR.DAT and NORMAL.DAT and read back
-// from them as upper triangles.  A labelled file whose lines do not stand
-// at the fixed positions is read by its labels instead.
+// blocks copied to the scratch files COVAR.DAT and NORMAL.DAT and read as
+// upper triangles from the bytes written there.  A labelled file whose
+// lines do not stand at the fixed positions is read by its labels instead.
 #include "orbitfile/orbit_file.hpp"
 
 #include <cstddef>
@@ -12,22 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "common/control_bytes.hpp"
+#include "common/failure_text.hpp"
 #include "common/real.hpp"
-#include "system/console.hpp"
 #include "system/files.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"
 
 namespace {
-
-// File numbers: the orbit file, then the scratch files for writing; the
-// scratch files are read back as 1 and 2.
-constexpr int kOrbitFile = 1;
-constexpr int kCovarWrite = 2;
-constexpr int kNormalWrite = 3;
-constexpr int kCovarRead = 1;
-constexpr int kNormalRead = 2;
 
 constexpr std::string_view kCovarName = "COVAR.DAT";
 constexpr std::string_view kNormalName = "NORMAL.DAT";
@@ -72,43 +65,55 @@ Real FieldValue(std::string_view line, Field field) {
 // The failure text for a file: "Cannot write NAME: reason", "Cannot read
 // NAME: reason".
 std::string FileFailure(std::string_view verb, std::string_view name, int error) {
-    return "Cannot " + std::string(verb) + " " + std::string(name) + ": " + ErrorText(error);
+    return CannotText(verb, name, ErrorText(error));
 }
 
 /*
  * CopyBlock: copy orbit-file lines, from column 7 on, to a scratch file
  * open for writing, each followed by CR LF.
  *
- * Given:   scratch  file number of the scratch file
+ * Given:   scratch  the scratch file
  *          block    the lines to copy
+ * Returned:
+ *          written  with every byte written appended
  * Returns: 0, or the errno of the first write that failed (the copy
  *          stops there).
  */
-int CopyBlock(int scratch, std::span<const std::string> block) {
+int CopyBlock(TextFile& scratch, std::span<const std::string> block, std::string& written) {
     for (const std::string& line : block) {
-        if (const int error = WriteText(scratch, Substring(line, kBlockDataColumn, kToEnd));
-            error != 0) {
+        const std::string data = Substring(line, kBlockDataColumn, kToEnd);
+        if (const int error = WriteText(scratch, data); error != 0) {
             return error;
         }
+        written += data;
         if (const int error = WriteLineEnd(scratch); error != 0) {
             return error;
         }
+        written += kFileLineEnd;
     }
     return 0;
 }
 
+// The bytes written to the two scratch files.
+struct ScratchBytes {
+    std::string covariance;  // COVAR.DAT
+    std::string normal;      // NORMAL.DAT
+};
+
 /*
  * WriteScratchFiles: create COVAR.DAT and NORMAL.DAT and copy the two
- * blocks into them; closes every file afterwards.
+ * blocks into them; both are closed on return.
  *
  * Given:   covarianceBlock, normalBlock  the block lines
  * Returned:
+ *          written  the bytes written to each file
  *          failure  "Cannot write NAME: reason" when a scratch file cannot
  *                   be created or written, or is a symbolic link
  * Returns: true on success.
  */
 bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
-                       std::span<const std::string> normalBlock, std::string& failure) {
+                       std::span<const std::string> normalBlock, ScratchBytes& written,
+                       std::string& failure) {
     // 1. Neither scratch file is ever written through a symbolic link (in a
     //    folder that others can write to, a link would let them have this
     //    run overwrite a file of their choice).  Both names are checked
@@ -116,51 +121,51 @@ bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
     //    as they were; each open then refuses a link that appeared since.
     for (const std::string_view name : {kCovarName, kNormalName}) {
         if (IsSymbolicLink(name)) {
-            CloseAllFiles();
             failure = FileFailure("write", name, kErrorSymbolicLink);
             return false;
         }
     }
 
     // 2. Create the scratch files; the orbit file stays open.
-    if (const int error = OpenForWritingNoFollow(kCovarName, kCovarWrite); error != 0) {
-        CloseAllFiles();
-        failure = FileFailure("write", kCovarName, error);
+    OpenResult covar = OpenForWritingNoFollow(kCovarName);
+    if (covar.error != 0) {
+        failure = FileFailure("write", kCovarName, covar.error);
         return false;
     }
-    if (const int error = OpenForWritingNoFollow(kNormalName, kNormalWrite); error != 0) {
-        CloseAllFiles();
-        failure = FileFailure("write", kNormalName, error);
+    OpenResult normal = OpenForWritingNoFollow(kNormalName);
+    if (normal.error != 0) {
+        failure = FileFailure("write", kNormalName, normal.error);
         return false;
     }
 
     // 3. Each block's lines from column 7 on.
-    if (const int error = CopyBlock(kCovarWrite, covarianceBlock); error != 0) {
-        CloseAllFiles();
+    if (const int error = CopyBlock(covar.file, covarianceBlock, written.covariance);
+        error != 0) {
         failure = FileFailure("write", kCovarName, error);
         return false;
     }
-    if (const int error = CopyBlock(kNormalWrite, normalBlock); error != 0) {
-        CloseAllFiles();
+    if (const int error = CopyBlock(normal.file, normalBlock, written.normal); error != 0) {
         failure = FileFailure("write", kNormalName, error);
         return false;
     }
-
-    // 4. Close all three files.
-    CloseAllFiles();
     return true;
 }
 
-// Writes a line to the console, then a line end.
-void EchoLine(std::string_view line) {
-    ConsoleWrite(line);
-    ConsoleLineEnd();
+// The echo: the five lines from index first on, a line the file lacks as
+// empty text.
+std::vector<std::string> EchoLines(std::span<const std::string> lines, std::size_t first) {
+    std::vector<std::string> echo;
+    for (std::size_t i = first; i < first + kEchoLines; ++i) {
+        echo.push_back(i < lines.size() ? lines[i] : std::string());
+    }
+    return echo;
 }
 
 /*
  * ReadOnward: read further lines of the orbit file onto lines.
  *
- * Given:   lines      the lines read so far
+ * Given:   file       the orbit file
+ *          lines      the lines read so far
  *          untilEqu   stop after the next EQU line
  *          keptBytes  the bytes of the lines read so far
  * Returned:
@@ -172,10 +177,11 @@ void EchoLine(std::string_view line) {
  *          treated as absent, so that a huge file cannot take up all
  *          memory.
  */
-bool ReadOnward(std::vector<std::string>& lines, bool untilEqu, std::size_t& keptBytes) {
+bool ReadOnward(TextFile& file, std::vector<std::string>& lines, bool untilEqu,
+                std::size_t& keptBytes) {
     while (lines.size() < kMaxKeptLines) {
         std::string line;
-        if (ReadLine(kOrbitFile, line) != 0 || keptBytes + line.size() > kMaxKeptBytes) {
+        if (ReadLine(file, line) != 0 || keptBytes + line.size() > kMaxKeptBytes) {
             return false;
         }
         keptBytes += line.size();
@@ -199,20 +205,19 @@ bool HasEquLine(std::span<const std::string> lines) {
 
 /*
  * ReadFixedLayout: the nominal orbit and both matrices from the first 28
- * lines, by fixed line and column, the matrices through the scratch files.
+ * lines, by fixed line and column, the matrices from the bytes of the
+ * scratch files.
  */
 bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
-                     ParamMatrix& covariance, ParamMatrix& normal, std::string& failure) {
-    // 1. Lines 7 to 11, each echoed; an empty line closes the echo.
+                     ParamMatrix& covariance, ParamMatrix& normal,
+                     std::vector<std::string>& echo, std::string& failure) {
+    // 1. Lines 7 to 11 are the echo.
     const std::size_t first = kElementLine - 1;
     const std::string& elementLine = lines[first];
     const std::string& epochLine = lines[first + 1];
     const std::string& magnitudeLine = lines[first + 2];
     const std::string& countLine = lines[first + 4];
-    for (std::size_t i = first; i < first + kEchoLines; ++i) {
-        EchoLine(lines[i]);
-    }
-    ConsoleLineEnd();
+    echo = EchoLines(lines, first);
 
     // 2. The header fields.
     orbit.a = FieldValue(elementLine, kFieldA);
@@ -235,42 +240,30 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
     covariance = MakeParamMatrix(n);
     normal = MakeParamMatrix(n);
 
-    // 4. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT; all
-    //    files closed.
+    // 4. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT.
+    ScratchBytes written;
     if (!WriteScratchFiles(lines.subspan(kCovarianceFirst - 1, kBlockLines),
-                           lines.subspan(kNormalFirst - 1, kBlockLines), failure)) {
+                           lines.subspan(kNormalFirst - 1, kBlockLines), written, failure)) {
         return false;
     }
 
-    // 5. Open both scratch files for reading.
-    if (const int error = OpenForReading(kCovarName, kCovarRead); error != 0) {
-        CloseAllFiles();
-        failure = FileFailure("read", kCovarName, error);
-        return false;
-    }
-    if (const int error = OpenForReading(kNormalName, kNormalRead); error != 0) {
-        CloseAllFiles();
-        failure = FileFailure("read", kNormalName, error);
-        return false;
-    }
-
-    // 6. The upper triangles, row by row, alternating between the files;
-    //    each entry off the diagonal is mirrored at once.  A read past the
-    //    data gives 0.
+    // 5. The upper triangles, row by row, alternating between the two
+    //    files' bytes; each entry off the diagonal is mirrored at once.  A
+    //    read past the data gives 0.  The bytes are those this run wrote,
+    //    never the files read back: another run in the same folder may
+    //    rewrite the scratch files at any moment.
+    ByteSource covarianceBytes{written.covariance};
+    ByteSource normalBytes{written.normal};
     for (std::int32_t i = 1; i <= n; ++i) {
         for (std::int32_t j = i; j <= n; ++j) {
-            ReadNextNumber(kCovarRead, covariance(i, j));
-            ReadNextNumber(kNormalRead, normal(i, j));
+            ReadNextNumber(covarianceBytes, covariance(i, j));
+            ReadNextNumber(normalBytes, normal(i, j));
             if (j > i) {
                 covariance(j, i) = covariance(i, j);
                 normal(j, i) = normal(i, j);
             }
         }
     }
-
-    // 7. Close both scratch files.
-    CloseFile(kCovarRead);
-    CloseFile(kNormalRead);
     return true;
 }
 
@@ -281,27 +274,25 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
  */
 bool ReadLabelledLayout(std::string_view path, std::span<const std::string> lines,
                         NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
-                        std::string& failure) {
+                        std::vector<std::string>& echo, std::string& failure) {
     // 1. Read by the labels.
     LabelledOrbit read;
     const bool ok = ReadByLabels(path, lines, read, failure);
 
-    // 2. The five lines from the first EQU line on, each echoed (a line
-    //    the file lacks as empty text); an empty line closes the echo.
+    // 2. The echo: the five lines from the first EQU line on, even when a
+    //    later step of the reading failed.
     if (read.equLine != kNoLine) {
-        for (std::size_t i = read.equLine; i < read.equLine + kEchoLines; ++i) {
-            EchoLine(i < lines.size() ? std::string_view(lines[i]) : std::string_view());
-        }
-        ConsoleLineEnd();
+        echo = EchoLines(lines, read.equLine);
     }
     if (!ok) {
-        CloseAllFiles();
         return false;
     }
 
-    // 3. The block lines read to COVAR.DAT and NORMAL.DAT; all files closed.
+    // 3. The block lines read to COVAR.DAT and NORMAL.DAT.
+    ScratchBytes written;
     if (!WriteScratchFiles(lines.subspan(read.covarianceRun.first, read.covarianceRun.count),
-                           lines.subspan(read.normalRun.first, read.normalRun.count), failure)) {
+                           lines.subspan(read.normalRun.first, read.normalRun.count), written,
+                           failure)) {
         return false;
     }
 
@@ -315,16 +306,20 @@ bool ReadLabelledLayout(std::string_view path, std::span<const std::string> line
 }  // namespace
 
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
-                   ParamMatrix& normal, std::string& failure) {
+                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure) {
+    echo.clear();
     failure.clear();
 
     // 1. Open the orbit file.  One that cannot be opened for reading, or
     //    that is not a regular file, ends the reading with its reason before
-    //    anything is echoed or written.
-    if (const int error = OpenForReading(path, kOrbitFile); error != 0) {
-        failure = FileFailure("read", path, error);
+    //    anything is echoed or written.  It stays open, held shared, until
+    //    the reading ends.
+    OpenResult opened = OpenForReading(path);
+    if (opened.error != 0) {
+        failure = FileFailure("read", path, opened.error);
         return false;
     }
+    TextFile& file = opened.file;
 
     // 2. Lines 1 to 28, a missing line as empty text; had counts the lines
     //    before the first that could not be read.
@@ -332,7 +327,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     std::size_t had = kFixedLines;
     std::size_t keptBytes = 0;
     for (std::size_t i = 0; i < kFixedLines; ++i) {
-        if (ReadLine(kOrbitFile, lines[i]) != 0 && had == kFixedLines) {
+        if (ReadLine(file, lines[i]) != 0 && had == kFixedLines) {
             had = i;
         }
         keptBytes += lines[i].size();
@@ -344,21 +339,21 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     //    line 28.
     std::span<const std::string> present(lines.data(), had);
     if (FixedLayoutHolds(present)) {
-        return ReadFixedLayout(lines, orbit, covariance, normal, failure);
+        return ReadFixedLayout(lines, orbit, covariance, normal, echo, failure);
     }
     bool more = had == kFixedLines;
     if (more && !HasEquLine(present)) {
-        more = ReadOnward(lines, true, keptBytes);
+        more = ReadOnward(file, lines, true, keptBytes);
         present = std::span<const std::string>(lines.data(), lines.size());
     }
     if (!IsLabelledOrbitFile(present)) {
-        return ReadFixedLayout(lines, orbit, covariance, normal, failure);
+        return ReadFixedLayout(lines, orbit, covariance, normal, echo, failure);
     }
 
     // 4. A labelled file: the rest of its lines, then the reading by labels.
     if (more) {
-        ReadOnward(lines, false, keptBytes);
+        ReadOnward(file, lines, false, keptBytes);
         present = std::span<const std::string>(lines.data(), lines.size());
     }
-    return ReadLabelledLayout(path, present, orbit, covariance, normal, failure);
+    return ReadLabelledLayout(path, present, orbit, covariance, normal, echo, failure);
 }

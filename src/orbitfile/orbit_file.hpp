@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/real.hpp"
 
@@ -15,6 +16,11 @@
  *          orbit       the nominal orbit, n included
  *          covariance  symmetric covariance matrix of size n
  *          normal      symmetric normal matrix of size n
+ *          echo        the lines to show the user before anything else of
+ *                      the file: lines 7 to 11, or for a labelled file the
+ *                      five lines from its first EQU line on (a line the
+ *                      file lacks as empty text); set on failure too once
+ *                      those lines are known, empty when they are not
  *          failure     empty on success; otherwise the message to show
  *                      (for example "Cannot write COVAR.DAT: Permission
  *                      denied", "Cannot read orbit.eq0: not a regular file")
@@ -22,8 +28,10 @@
  *          reading (missing, no permission, held by a writer, or not a
  *          regular file: a directory, a FIFO, a device) is a failure before
  *          anything is echoed or written, and so is a scratch file that
- *          cannot be written or read back.
- * Notes:   echoes lines 7 to 11 of the file to the console.
+ *          cannot be written.
+ * Notes:   the matrices of a file of the fixed layout are read from the
+ *          bytes written to the scratch files, which are left in place;
+ *          nothing is read back from them.
  */
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
-                   ParamMatrix& normal, std::string& failure);
+                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure);

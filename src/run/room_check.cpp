@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "clonefile/clone_file_size.hpp"
+#include "common/failure_text.hpp"
 #include "system/disk_space.hpp"
 
 std::string ReadableSize(std::uint64_t bytes) {
@@ -39,7 +40,7 @@ bool CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
     if (needed <= room) {
         return true;
     }
-    failure = "Cannot write " + cloneFileName + ": needs at least " + ReadableSize(needed) + ", " +
-              ReadableSize(room) + " free";
+    failure = CannotText("write", cloneFileName,
+                         "needs at least " + ReadableSize(needed) + ", " + ReadableSize(room) + " free");
     return false;
 }

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "clonefile/clone_file.hpp"
 #include "clonefile/number_formatting.hpp"
+#include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
 #include "common/real.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -19,14 +22,6 @@
 #include "system/files.hpp"
 
 namespace {
-
-// The clone file's number in the open-file table.
-constexpr int kCloneFile = 1;
-
-// Exit statuses: the clone file was written in full, or the run ended
-// without one (a script can tell a failed run from a good one).
-constexpr int kCloneFileStatus = 0;
-constexpr int kNoCloneFileStatus = 1;
 
 // Asks for the orbit file's name up to three times; true with the name
 // when an existing path was given.
@@ -59,13 +54,13 @@ void ListCovariance(const ParamMatrix& covariance) {
 // Writes the epoch line and the records of clones 0 to count into the open
 // clone file.  Returns 0, or the error number of the first failed write;
 // nothing more is written after a failure.
-int WriteClones(const std::string& cloneFileName, std::int32_t count, const NominalOrbit& orbit,
-                const ParamMatrix& factor, const ParamMatrix& normal) {
+int WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
+                const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal) {
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
-    int error = WriteEpochLine(kCloneFile, orbit.epoch);
+    int error = WriteEpochLine(cloneFile, orbit.epoch);
     // A long loop shows its progress on the terminal, blanked at the end.
     Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
@@ -78,12 +73,25 @@ int WriteClones(const std::string& cloneFileName, std::int32_t count, const Nomi
         // 1. Offsets, distance code and Keplerian elements.
         const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
         // 2. The clone's four lines.
-        error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, clone.elements,
+        error = WriteCloneRecord(cloneFile, cloneFileName, orbit.H, n, k, clone.elements,
                                  clone.code, d);
         ProgressTick(progress, k + 1);
     }
     ProgressEnd(progress);
     return error;
+}
+
+// Shows the echo of the orbit file: each line followed by a line end, then
+// an empty line; nothing when there is no echo.
+void ShowEcho(const std::vector<std::string>& echo) {
+    if (echo.empty()) {
+        return;
+    }
+    for (const std::string& line : echo) {
+        ConsoleWrite(line);
+        ConsoleLineEnd();
+    }
+    ConsoleLineEnd();
 }
 
 // Ends the run with the closing message, the key wait and a line end, so
@@ -101,7 +109,7 @@ int RunFlow() {
     //    clone file.
     std::string orbitFileName;
     if (!AskOrbitFileName(orbitFileName)) {
-        return kNoCloneFileStatus;
+        return kExitNoCloneFile;
     }
 
     // 3. Clone file name: the answer as typed, with ".KRN" appended.
@@ -113,17 +121,20 @@ int RunFlow() {
     const std::int32_t count = CountValue(ConsoleReadLine());
     ConsoleLineEnd();
 
-    // 5. The orbit file; one that cannot be read, and a scratch file that
-    //    cannot be written or read back, ends the run with its reason
-    //    instead of loading zeros.
+    // 5. The orbit file and its echo; one that cannot be read, and a
+    //    scratch file that cannot be written, ends the run with its reason
+    //    (after the echo, when there is one) instead of loading zeros.
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
+    std::vector<std::string> echo;
     std::string failure;
-    if (!ReadOrbitFile(orbitFileName, orbit, covariance, normal, failure)) {
+    const bool orbitRead = ReadOrbitFile(orbitFileName, orbit, covariance, normal, echo, failure);
+    ShowEcho(echo);
+    if (!orbitRead) {
         ConsoleWrite(failure);
         ConsoleLineEnd();
-        return kNoCloneFileStatus;
+        return kExitNoCloneFile;
     }
     ParamMatrix factor = MakeParamMatrix(orbit.n);
 
@@ -138,7 +149,7 @@ int RunFlow() {
         ConsoleLineEnd();
         ConsoleWrite("Something wrong in the input file! Program terminated.");
         ConsoleLineEnd();
-        return kNoCloneFileStatus;
+        return kExitNoCloneFile;
     }
 
     // A clone file that cannot fit is refused before it is opened, so an
@@ -147,33 +158,34 @@ int RunFlow() {
         ConsoleWrite(tooLarge);
         ConsoleLineEnd();
         CloseWithKeyWait();
-        return kNoCloneFileStatus;
+        return kExitNoCloneFile;
     }
 
     // 8 to 10. The clone file, written record by record, then closed.
-    int error = OpenForWriting(cloneFileName, kCloneFile);
+    OpenResult cloneFile = OpenForWriting(cloneFileName);
+    int error = cloneFile.error;
     if (error == 0) {
-        error = WriteClones(cloneFileName, count, orbit, factor, normal);
+        error = WriteClones(cloneFile.file, cloneFileName, count, orbit, factor, normal);
     }
-    CloseFile(kCloneFile);
+    CloseFile(cloneFile.file);
 
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written; a written
     //     one by its stored name and the directory that holds it.
     if (error != 0) {
-        ConsoleWrite("Cannot write " + cloneFileName + ": " + ErrorText(error));
+        ConsoleWrite(CannotText("write", cloneFileName, ErrorText(error)));
         ConsoleLineEnd();
         CloseWithKeyWait();
-        return kNoCloneFileStatus;
+        return kExitNoCloneFile;
     }
     // The clone file is complete: a console lost from here on ends the
     // run as a success that could not be shown.
-    ConsoleSetGoneStatus(kCloneFileStatus);
+    ConsoleSetGoneStatus(kExitCloneFileWritten);
     ConsoleWrite("File ");
     ConsoleWrite(StoredName(cloneFileName));
     ConsoleWrite(" written to ");
     ConsoleWrite(DirectoryOf(cloneFileName));
     ConsoleLineEnd();
     CloseWithKeyWait();
-    return kCloneFileStatus;
+    return kExitCloneFileWritten;
 }

@@ -1,31 +1,21 @@
-// Text files by file number: the rules shared by every platform.
+// Text files: the rules shared by every platform.
 //
-// An open file is an entry in a table keyed by the caller's file number.
-// Only regular files are read, through a 128-byte buffer per file; writing
-// is unbuffered, one system write per text.  The system calls themselves
+// An open file owns its system handle and closes it when it goes.  Only
+// regular files are read, through a 128-byte buffer per file; writing is
+// unbuffered, one system write per text.  The system calls themselves
 // (open, lock, read, write, close, directory search) are the backend's
 // (platform.hpp).
 #include "system/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <map>
+#include <iterator>
+#include <utility>
 
 #include "common/control_bytes.hpp"
 #include "system/platform.hpp"
 
 namespace {
-
-constexpr std::size_t kBufferSize = 128;  // bytes of the read buffer
-
-struct OpenFile {
-    bool forReading;                    // mode: reading or writing
-    SystemHandle handle;                // the system's handle
-    unsigned char buffer[kBufferSize];  // read buffer
-    std::size_t count;                  // bytes the buffer holds
-    std::size_t position;               // next unread byte in the buffer
-};
-
-std::map<int, OpenFile> openFiles;
 
 /*
  * PathRefused: the checks common to both opens and to the attribute query.
@@ -45,28 +35,15 @@ int PathRefused(std::string_view path) {
 }
 
 /*
- * FindOpen: the entry of file number n when it is open in the given mode.
- *
- * Returns nullptr when n is not in the table or is open in the other mode.
- */
-OpenFile* FindOpen(int n, bool forReading) {
-    const auto it = openFiles.find(n);
-    if (it == openFiles.end() || it->second.forReading != forReading) {
-        return nullptr;
-    }
-    return &it->second;
-}
-
-/*
  * Refill: read the next 128 bytes of the file into the read buffer.
  *
  * Returns 0 with count > 0 when bytes came, 0 with count == 0 at the end
  * of the file, or the error number of a failed read.
  */
-int Refill(OpenFile& f) {
+int Refill(TextFile& f) {
     f.count = 0;
     f.position = 0;
-    return SystemRead(f.handle, f.buffer, kBufferSize, f.count);
+    return SystemRead(f.handle, f.buffer, kReadBufferSize, f.count);
 }
 
 /*
@@ -76,7 +53,7 @@ int Refill(OpenFile& f) {
  * Returns 0 to 255, or -1 at the end of the file or on a read failure
  * (then *error holds the error number, else 0).
  */
-int NextByte(OpenFile& f, int* error) {
+int NextByte(TextFile& f, int* error) {
     *error = 0;
     if (f.position >= f.count) {
         *error = Refill(f);
@@ -90,51 +67,68 @@ int NextByte(OpenFile& f, int* error) {
 /*
  * Open: the steps the opens share around the backend's open.
  *
- * Given the path and number as the caller passed them, the mode, and for
- * writing whether a symbolic link at the path is followed; returns as
+ * Given the path as the caller passed it, the mode, and for writing
+ * whether a symbolic link at the path is followed; returns as
  * OpenForReading, OpenForWriting and OpenForWritingNoFollow do.
  */
-int Open(std::string_view path, int n, bool forReading, bool followLinks) {
-    // 1. Path and number checks: the entry under n, if any, stays as it was.
+OpenResult Open(std::string_view path, FileMode mode, bool followLinks) {
+    OpenResult result;
+    // 1. Path checks.
     if (const int refused = PathRefused(path); refused != 0) {
-        return refused;
-    }
-    if (openFiles.count(n) != 0) {
-        return EBUSY;
+        result.error = refused;
+        return result;
     }
     // 2. The system's open: shared for reading, without sharing for writing.
-    OpenFile f{};
-    f.forReading = forReading;
+    TextFile& f = result.file;
     const std::string name(path);
-    const int opened = forReading ? SystemOpenForReading(name, f.handle)
-                                  : SystemOpenForWriting(name, followLinks, f.handle);
-    if (opened != 0) {
-        return opened;
+    result.error = mode == FileMode::kReading ? SystemOpenForReading(name, f.handle)
+                                              : SystemOpenForWriting(name, followLinks, f.handle);
+    if (result.error != 0) {
+        return result;
     }
+    f.mode = mode;
     // 3. A file opened for reading has its first 128 bytes read at once.
-    if (forReading) {
-        if (const int error = Refill(f); error != 0) {
-            SystemClose(f.handle);
-            return error;
+    if (mode == FileMode::kReading) {
+        result.error = Refill(f);
+        if (result.error != 0) {
+            CloseFile(f);
         }
     }
-    // 4. The entry.
-    openFiles.emplace(n, f);
-    return 0;
+    return result;
 }
 
 }  // namespace
 
-int OpenForReading(std::string_view path, int n) {
-    return Open(path, n, true, true);
+TextFile::TextFile(TextFile&& other) noexcept {
+    *this = std::move(other);
 }
 
-int OpenForWriting(std::string_view path, int n) {
-    return Open(path, n, false, true);
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+    if (this != &other) {
+        CloseFile(*this);
+        mode = std::exchange(other.mode, FileMode::kClosed);
+        handle = other.handle;
+        std::copy(std::begin(other.buffer), std::end(other.buffer), std::begin(buffer));
+        count = std::exchange(other.count, 0);
+        position = std::exchange(other.position, 0);
+    }
+    return *this;
 }
 
-int OpenForWritingNoFollow(std::string_view path, int n) {
-    return Open(path, n, false, false);
+TextFile::~TextFile() {
+    CloseFile(*this);
+}
+
+OpenResult OpenForReading(std::string_view path) {
+    return Open(path, FileMode::kReading, true);
+}
+
+OpenResult OpenForWriting(std::string_view path) {
+    return Open(path, FileMode::kWriting, true);
+}
+
+OpenResult OpenForWritingNoFollow(std::string_view path) {
+    return Open(path, FileMode::kWriting, false);
 }
 
 bool IsSymbolicLink(std::string_view path) {
@@ -144,31 +138,29 @@ bool IsSymbolicLink(std::string_view path) {
     return SystemIsSymbolicLink(std::string(path));
 }
 
-int WriteText(int n, std::string_view text) {
+int WriteText(TextFile& file, std::string_view text) {
     // 1. Only a file open for writing takes text.
-    OpenFile* f = FindOpen(n, false);
-    if (f == nullptr) {
+    if (file.mode != FileMode::kWriting) {
         return EBADF;
     }
     // 2. The whole text in one system write.
-    return SystemWrite(f->handle, text.data(), text.size());
+    return SystemWrite(file.handle, text.data(), text.size());
 }
 
-int WriteLineEnd(int n) {
-    return WriteText(n, kFileLineEnd);
+int WriteLineEnd(TextFile& file) {
+    return WriteText(file, kFileLineEnd);
 }
 
-int ReadLine(int n, std::string& line) {
+int ReadLine(TextFile& file, std::string& line) {
     line.clear();
     // 1. Only a file open for reading gives lines.
-    OpenFile* f = FindOpen(n, true);
-    if (f == nullptr) {
+    if (file.mode != FileMode::kReading) {
         return EBADF;
     }
     // 2. Collect bytes up to a line end, the end of the file or a Ctrl+Z.
     int error = 0;
     for (;;) {
-        const int c = NextByte(*f, &error);
+        const int c = NextByte(file, &error);
         if (c < 0 || c == kEndOfText) {
             // End of the file, a Ctrl+Z (left in place) or a failed read:
             // a line with bytes succeeds, an empty one fails.
@@ -177,15 +169,15 @@ int ReadLine(int n, std::string& line) {
             }
             return error != 0 ? error : ENODATA;
         }
-        ++f->position;
+        ++file.position;
         if (c == kLineFeed) {
             // A lone LF ends a line.
             return 0;
         }
         if (c == kCarriageReturn) {
             // A CR ends a line; an LF right after it belongs to that end.
-            if (NextByte(*f, &error) == kLineFeed) {
-                ++f->position;
+            if (NextByte(file, &error) == kLineFeed) {
+                ++file.position;
             }
             return 0;
         }
@@ -193,44 +185,14 @@ int ReadLine(int n, std::string& line) {
     }
 }
 
-int PeekByte(int n) {
-    OpenFile* f = FindOpen(n, true);
-    if (f == nullptr) {
-        return -1;
-    }
-    int error = 0;
-    return NextByte(*f, &error);
-}
-
-void SkipByte(int n) {
-    OpenFile* f = FindOpen(n, true);
-    if (f == nullptr) {
+void CloseFile(TextFile& file) {
+    if (file.mode == FileMode::kClosed) {
         return;
     }
-    int error = 0;
-    if (NextByte(*f, &error) >= 0) {
-        ++f->position;
-    }
-}
-
-bool IsOpenForReading(int n) {
-    return FindOpen(n, true) != nullptr;
-}
-
-void CloseFile(int n) {
-    const auto it = openFiles.find(n);
-    if (it == openFiles.end()) {
-        return;
-    }
-    SystemClose(it->second.handle);
-    openFiles.erase(it);
-}
-
-void CloseAllFiles() {
-    for (auto& entry : openFiles) {
-        SystemClose(entry.second.handle);
-    }
-    openFiles.clear();
+    SystemClose(file.handle);
+    file.mode = FileMode::kClosed;
+    file.count = 0;
+    file.position = 0;
 }
 
 std::string StoredName(std::string_view path) {

@@ -1,11 +1,10 @@
-// Text files by file number: the open-file table and its operations.
+// Text files: the open file, its opens and its operations.
 //
 // Every operation that can fail returns 0 on success or an error number on
 // failure; no caller shows anything unless it chooses to, and ErrorText
 // gives the words.  Besides the system's own numbers:
 //   EINVAL  empty path, "*" or "?" in the path, or a NUL byte in it
-//   EBUSY   the file number is already in the table
-//   EBADF   the number is not in the table, or is open in the other mode
+//   EBADF   the file is not open, or is open in the other mode
 //   ENODATA end of the file (or a Ctrl+Z) before any byte of a line
 //   and the three below, the same on every platform.
 //
@@ -15,6 +14,7 @@
 // succeeds while it is held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,58 +30,86 @@ constexpr int kErrorNotRegularFile = -2;
 // Opened for writing without following links, the path is a symbolic link.
 constexpr int kErrorSymbolicLink = -3;
 
-/*
- * OpenForReading: open an existing regular file for reading under file
- * number n, held shared.
- *
- * Returns 0, or kErrorNotRegularFile (nothing is read from it, and the
- * open never waits: a FIFO without a writer is refused at once),
- * kErrorInUse (a writer holds the file), EINVAL, EBUSY or the system's
- * number.  A regular file has its first 128 bytes read at once.
- */
-int OpenForReading(std::string_view path, int n);
+// The system's handle of an open file (a descriptor, or a HANDLE).
+using SystemHandle = std::intptr_t;
 
-// Creates or truncates a file for writing under file number n, following
-// a symbolic link at the path as any open does (exclusive lock taken
-// before truncating; kErrorInUse when another open holds the file).
-int OpenForWriting(std::string_view path, int n);
+// Bytes of a file's read buffer: a file open for reading is read 128 bytes
+// at a time.
+constexpr std::size_t kReadBufferSize = 128;
+
+// What an open file is open for; kClosed for one never opened, closed, or
+// moved from.
+enum class FileMode { kClosed, kReading, kWriting };
+
+/*
+ * TextFile: one open file, owned alone.
+ *
+ * The file is closed (and its lock given back) when the TextFile is
+ * destroyed, closed by CloseFile, or assigned another file; moving it hands
+ * the file on and leaves the source closed.  The members are the
+ * operations' own: callers use the functions below.
+ */
+struct TextFile {
+    FileMode mode = FileMode::kClosed;
+    SystemHandle handle = 0;                  // the system's handle, when open
+    unsigned char buffer[kReadBufferSize]{};  // read buffer
+    std::size_t count = 0;                    // bytes the buffer holds
+    std::size_t position = 0;                 // next unread byte in the buffer
+
+    TextFile() = default;
+    TextFile(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&& other) noexcept;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile();
+};
+
+// An open's outcome: the file, open when error is 0, closed otherwise.
+struct OpenResult {
+    TextFile file;
+    int error = 0;
+};
+
+/*
+ * OpenForReading: open an existing regular file for reading, held shared.
+ *
+ * Returns the open file with error 0, or a closed one with
+ * kErrorNotRegularFile (nothing is read from it, and the open never waits:
+ * a FIFO without a writer is refused at once), kErrorInUse (a writer holds
+ * the file), EINVAL or the system's number.  A regular file has its first
+ * 128 bytes read at once.
+ */
+OpenResult OpenForReading(std::string_view path);
+
+// Creates or truncates a file for writing, following a symbolic link at
+// the path as any open does (exclusive lock taken before truncating;
+// kErrorInUse when another open holds the file).
+OpenResult OpenForWriting(std::string_view path);
 
 // As OpenForWriting, but a path that is a symbolic link, dangling or not,
 // is refused with kErrorSymbolicLink: nothing is created, opened or cut,
 // neither the link nor its target.
-int OpenForWritingNoFollow(std::string_view path, int n);
+OpenResult OpenForWritingNoFollow(std::string_view path);
 
 // True when the path itself is a symbolic link (dangling or not); false
 // for anything else, a missing path and a refused path included.
 bool IsSymbolicLink(std::string_view path);
 
-// Writes text to file n in one system write; nothing is buffered.
-int WriteText(int n, std::string_view text);
+// Writes text to a file open for writing in one system write; nothing is
+// buffered.
+int WriteText(TextFile& file, std::string_view text);
 
-// Writes CR LF to file n.
-int WriteLineEnd(int n);
+// Writes CR LF to a file open for writing.
+int WriteLineEnd(TextFile& file);
 
-// Reads the next line of file n into line (empty text on failure).
-// A CR, a CR LF or a lone LF ends a line; a Ctrl+Z (26) acts as the end of
-// the file and is never consumed.
-int ReadLine(int n, std::string& line);
+// Reads the next line of a file open for reading into line (empty text on
+// failure).  A CR, a CR LF or a lone LF ends a line; a Ctrl+Z (26) acts as
+// the end of the file and is never consumed.
+int ReadLine(TextFile& file, std::string& line);
 
-// Byte-level access to a file open for reading, through its read buffer:
-// the next byte (0 to 255) without consuming it, or -1 at the end of the
-// file or when n is not open for reading.
-int PeekByte(int n);
-
-// Consumes the byte that PeekByte returned (nothing at the end of the file).
-void SkipByte(int n);
-
-// True when n names a file open for reading.
-bool IsOpenForReading(int n);
-
-// Releases file n; a number that is not open is ignored.
-void CloseFile(int n);
-
-// Releases every open file.
-void CloseAllFiles();
+// Releases the file now rather than when it is destroyed; a closed file is
+// left as it is.
+void CloseFile(TextFile& file);
 
 // The name under which the directory stores the file at path, without any
 // directory part; empty when there is no such file (directories are passed

@@ -3,13 +3,13 @@
 // Everything the program asks of the system goes through the procedures
 // declared here; each platform supplies them in a folder of its own
 // (src/driver/posix/, src/driver/windows/).  The rules built on top of
-// them (the open-file table, the read buffer, line splitting, the key
+// them (the open files, the read buffer, line splitting, the key
 // table and line editing, the display of control bytes, the fallback
 // without a terminal) live once, in src/driver, and are shared by every
 // platform.
 //
 // Error numbers: 0 is success.  The portable layer uses the <cerrno>
-// numbers for the failures it finds itself (EINVAL, EBUSY, EBADF,
+// numbers for the failures it finds itself (EINVAL, EBADF,
 // ENODATA); a backend returns its own system's numbers, which only
 // SystemErrorText turns into words, except for the failures named in
 // files.hpp (kErrorInUse, kErrorNotRegularFile, kErrorSymbolicLink), which
@@ -22,14 +22,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/exit_status.hpp"
 #include "system/files.hpp"
 
 // ---------------------------------------------------------------------
 // Files
 // ---------------------------------------------------------------------
 
-// The system's handle of an open file (a descriptor, or a HANDLE).
-using SystemHandle = std::intptr_t;
+// SystemHandle, the system's handle of an open file, is files.hpp's.
 
 /*
  * SystemOpenForReading: open an existing regular file for reading only,
@@ -146,9 +146,9 @@ std::string SystemErrorText(int error);
 // TerminalWrite to TerminalNextKey are called only when TerminalOpen
 // returned true; TerminalRestore may be called at any time.  Any of them
 // finding the console closed or hung up ends the process at once with
-// exit status ConsoleGoneStatus() (console.hpp; kConsoleGoneStatus unless
-// the run set another), after TerminalRestore.
-constexpr int kConsoleGoneStatus = 1;
+// exit status ConsoleGoneStatus() (console.hpp; kConsoleGoneStatus of
+// common/exit_status.hpp unless the run set another), after
+// TerminalRestore.
 
 // What one key press on the console amounts to for line editing.
 enum class KeyKind {

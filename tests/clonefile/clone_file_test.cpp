@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -84,16 +85,24 @@ protected:
         dir_ = MakeScratchDirectory("clonefile");
         ASSERT_FALSE(dir_.empty());
         path_ = (dir_ / "ab.KRN").string();
-        ASSERT_EQ(OpenForWriting(path_, 1), 0);
+        Reopen();
     }
     void TearDown() override {
-        CloseAllFiles();
+        CloseFile(file_);
         std::filesystem::remove_all(dir_);
+    }
+
+    // Opens the clone file anew, cut to length 0.
+    void Reopen() {
+        CloseFile(file_);
+        OpenResult opened = OpenForWriting(path_);
+        ASSERT_EQ(opened.error, 0);
+        file_ = std::move(opened.file);
     }
 
     // Closes the clone file and returns its bytes.
     std::string ReadBack() {
-        CloseFile(1);
+        CloseFile(file_);
         std::ifstream in(path_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -101,7 +110,7 @@ protected:
     // One record of clone k with set A, alone in the file.
     std::string Record(std::string_view name, Real H, std::int32_t n, std::int64_t k,
                        std::int32_t code) {
-        EXPECT_EQ(WriteCloneRecord(1, name, H, n, k, SetA(), code, Offsets(n)), 0);
+        EXPECT_EQ(WriteCloneRecord(file_, name, H, n, k, SetA(), code, Offsets(n)), 0);
         return ReadBack();
     }
 
@@ -120,14 +129,15 @@ protected:
 
     std::filesystem::path dir_;
     std::string path_;
+    TextFile file_;
 };
 
 // The whole file of a run with H = 15.3, epoch 2459000.5, n = 6, name ab,
 // N = 1: nine lines.
 TEST_F(CloneFile, WorkedLayoutOfATwoCloneFile) {
-    ASSERT_EQ(WriteEpochLine(1, 2459000.5L), 0);
-    ASSERT_EQ(WriteCloneRecord(1, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6)), 0);
-    ASSERT_EQ(WriteCloneRecord(1, "ab.KRN", 15.3L, 6, 1, SetB(), 10203, Offsets(6)), 0);
+    ASSERT_EQ(WriteEpochLine(file_, 2459000.5L), 0);
+    ASSERT_EQ(WriteCloneRecord(file_, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6)), 0);
+    ASSERT_EQ(WriteCloneRecord(file_, "ab.KRN", 15.3L, 6, 1, SetB(), 10203, Offsets(6)), 0);
     const std::string expected = std::string("-2459000.5 \r\n") +
                                  "0  0   15.3 0  ab.0      009900\r\n" +
                                  kSetALine1 + kSetALine2 +
@@ -139,8 +149,8 @@ TEST_F(CloneFile, WorkedLayoutOfATwoCloneFile) {
 }
 
 TEST_F(CloneFile, EpochLine) {
-    ASSERT_EQ(WriteEpochLine(1, 2451545.0L), 0);
-    ASSERT_EQ(WriteEpochLine(1, -0.5L), 0);
+    ASSERT_EQ(WriteEpochLine(file_, 2451545.0L), 0);
+    ASSERT_EQ(WriteEpochLine(file_, -0.5L), 0);
     EXPECT_EQ(ReadBack(), "-2451545 \r\n .5 \r\n");
 }
 
@@ -159,8 +169,7 @@ TEST_F(CloneFile, ExtraParameterLineByCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        CloseAllFiles();
-        ASSERT_EQ(OpenForWriting(path_, 1), 0);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(ExtraLine(c.n, 3), c.line);
     }
 }
@@ -169,9 +178,8 @@ TEST_F(CloneFile, ExtraParameterLineByCount) {
 TEST_F(CloneFile, ExtraParameterLineOfTheNominalOrbit) {
     for (std::int32_t n = 7; n <= 9; ++n) {
         SCOPED_TRACE(n);
-        CloseAllFiles();
-        ASSERT_EQ(OpenForWriting(path_, 1), 0);
-        ASSERT_EQ(WriteCloneRecord(1, "ab.KRN", 15.3L, n, 0, SetA(), 9900, MakeParamVector(n)), 0);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        ASSERT_EQ(WriteCloneRecord(file_, "ab.KRN", 15.3L, n, 0, SetA(), 9900, MakeParamVector(n)), 0);
         const std::string all = ReadBack();
         EXPECT_EQ(all.substr(all.rfind('\n', all.size() - 2) + 1), " 0  0  0  0 \r\n");
     }
@@ -192,8 +200,7 @@ TEST_F(CloneFile, IndexWidthsAndCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k);
-        CloseAllFiles();
-        ASSERT_EQ(OpenForWriting(path_, 1), 0);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Designation("ab.KRN", 15.3L, c.k, c.code), c.line);
     }
 }
@@ -216,8 +223,7 @@ TEST_F(CloneFile, NamePrefix) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CloseAllFiles();
-        ASSERT_EQ(OpenForWriting(path_, 1), 0);
+        ASSERT_NO_FATAL_FAILURE(Reopen());
         EXPECT_EQ(Designation(c.name, 15.3L, 0, 9900), c.line);
     }
 }
@@ -251,10 +257,11 @@ TEST_F(CloneFile, NegativeH) {
     EXPECT_EQ(Designation("ab.KRN", -0.25L, 0, 9900), "0  0  -.25 0  ab.0      009900\r\n");
 }
 
-// Writes to a number that is not open fail, and the failure comes back.
+// Writes to a file that is not open fail, and the failure comes back.
 TEST_F(CloneFile, FileNotOpenReportsTheError) {
-    EXPECT_EQ(WriteEpochLine(2, 2459000.5L), EBADF);
-    EXPECT_EQ(WriteCloneRecord(2, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6)), EBADF);
+    TextFile closed;
+    EXPECT_EQ(WriteEpochLine(closed, 2459000.5L), EBADF);
+    EXPECT_EQ(WriteCloneRecord(closed, "ab.KRN", 15.3L, 6, 0, SetA(), 9900, MakeParamVector(6)), EBADF);
     EXPECT_EQ(ReadBack(), "");
 }
 

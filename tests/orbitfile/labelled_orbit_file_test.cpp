@@ -24,7 +24,6 @@
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
-#include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
 #include "orbitfile/orbit_reading.hpp"
 
@@ -568,13 +567,14 @@ TEST_F(LabelledOrbitFileTest, ScratchFileThatCannotBeWritten) {
         fs::remove_all("NORMAL.DAT", ignored);
         WriteBytes("ORBIT.EQ0", Join(SevenParameters(), "\n"));
         ASSERT_TRUE(fs::create_directory(name));
-        const int refused = OpenForWriting(name, 9);
+        const int refused = OpenForWriting(name).error;
         ASSERT_NE(refused, 0);
         NominalOrbit orbit;
         ParamMatrix covariance;
         ParamMatrix normal;
+        std::vector<std::string> echo;
         std::string failure;
-        EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, failure));
+        EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, echo, failure));
         EXPECT_EQ(failure, std::string("Cannot write ") + name + ": " + ErrorText(refused));
         ExpectReaderFilesClosed();
         fs::remove_all(name, ignored);

@@ -1,22 +1,18 @@
 // Text to number: Substring, NumericValue (decimal and radix forms),
-// ReadNextNumber on real files, and the clone count.  Every value is
+// ReadNextNumber on texts, and the clone count.  Every value is
 // compared bit for bit: the ten bytes of the 80-bit value, so that the
 // sign of zero and the last significand bit count.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "system/files.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "support/real_bits.hpp"
-#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -253,27 +249,6 @@ TEST(CountValue, TypedAnswers) {
     }
 }
 
-// A temporary file holding the given bytes, removed at the end with its
-// directory.
-struct TempFile {
-    std::filesystem::path dir;
-    std::string path;
-    explicit TempFile(const std::string& bytes) {
-        dir = MakeScratchDirectory("numbers");
-        EXPECT_FALSE(dir.empty());
-        path = (dir / "numbers.txt").string();
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good());
-    }
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
-
-constexpr int kFile = 5;
-
 struct ReadCase {
     std::string bytes;
     std::vector<Real> values;  // successful reads, then one failing read
@@ -282,17 +257,15 @@ struct ReadCase {
 // Reads the case's values one by one, then expects the failing read at
 // the end of the data to give 0.
 void ExpectReads(const ReadCase& c, const std::string& label) {
-    TempFile file(c.bytes);
-    ASSERT_EQ(OpenForReading(file.path, kFile), 0);
+    ByteSource source{c.bytes};
     for (std::size_t i = 0; i < c.values.size(); ++i) {
         Real value = 99.0L;
-        EXPECT_TRUE(ReadNextNumber(kFile, value)) << label << " read " << i + 1;
+        EXPECT_TRUE(ReadNextNumber(source, value)) << label << " read " << i + 1;
         EXPECT_SAME_REAL(value, c.values[i], label + " read " + std::to_string(i + 1));
     }
     Real value = 99.0L;
-    EXPECT_FALSE(ReadNextNumber(kFile, value)) << label << " after the data";
+    EXPECT_FALSE(ReadNextNumber(source, value)) << label << " after the data";
     EXPECT_SAME_REAL(value, 0.0L, label + " after the data");
-    CloseFile(kFile);
 }
 
 TEST(ReadNextNumber, FieldsAndSeparators) {
@@ -329,39 +302,37 @@ TEST(ReadNextNumber, FieldsAndSeparators) {
 }
 
 TEST(ReadNextNumber, CtrlZStopsEveryLaterRead) {
-    TempFile file(std::string("3\x1A" "4", 3));
-    ASSERT_EQ(OpenForReading(file.path, kFile), 0);
+    const std::string bytes("3\x1A" "4", 3);
+    ByteSource source{bytes};
     Real value = 99.0L;
-    EXPECT_TRUE(ReadNextNumber(kFile, value));
+    EXPECT_TRUE(ReadNextNumber(source, value));
     EXPECT_SAME_REAL(value, 3.0L, "first read");
     for (int i = 0; i < 3; ++i) {
         value = 99.0L;
-        EXPECT_FALSE(ReadNextNumber(kFile, value));
+        EXPECT_FALSE(ReadNextNumber(source, value));
         EXPECT_SAME_REAL(value, 0.0L, "after Ctrl+Z");
     }
     // The Ctrl+Z is still in place: the next byte is it.
-    EXPECT_EQ(PeekByte(kFile), 26);
-    CloseFile(kFile);
+    EXPECT_EQ(source.position, 1u);
 }
 
 TEST(ReadNextNumber, FieldLimitOf255Bytes) {
     // 300 ones, a space, 7: the first 255 ones, the other 45, then 7.
-    TempFile file(std::string(300, '1') + " 7");
-    ASSERT_EQ(OpenForReading(file.path, kFile), 0);
+    const std::string bytes = std::string(300, '1') + " 7";
+    ByteSource source{bytes};
     Real value = 0.0L;
-    ASSERT_TRUE(ReadNextNumber(kFile, value));
+    ASSERT_TRUE(ReadNextNumber(source, value));
     // 255 ones: M = 18 ones, k = 237; 10^237 = 10^5 * C0 * C2 * C3 * C4,
     // each product rounded, then one product with M.
     const Real power237 = (((1e5L * 1e8L) * 1e32L) * 1e64L) * 1e128L;
     EXPECT_SAME_REAL(value, 111111111111111111.0L * power237, "first 255 digits");
     EXPECT_SAME_REAL(value, 0xF27B9F43B8DAD60Ep+780L, "first 255 digits, exact rationals");
-    ASSERT_TRUE(ReadNextNumber(kFile, value));
+    ASSERT_TRUE(ReadNextNumber(source, value));
     // 45 ones: M = 18 ones, k = 27, an exact power, one rounding.
     EXPECT_SAME_REAL(value, 111111111111111111e27L, "other 45 digits");
-    ASSERT_TRUE(ReadNextNumber(kFile, value));
+    ASSERT_TRUE(ReadNextNumber(source, value));
     EXPECT_SAME_REAL(value, 7.0L, "after the long field");
-    EXPECT_FALSE(ReadNextNumber(kFile, value));
-    CloseFile(kFile);
+    EXPECT_FALSE(ReadNextNumber(source, value));
 }
 
 TEST(ReadNextNumber, SeparatorAfterAFullField) {
@@ -383,31 +354,6 @@ TEST(ReadNextNumber, SeparatorAfterAFullField) {
     for (const ReadCase& c : cases) {
         ExpectReads(c, "full field case " + std::to_string(++index));
     }
-}
-
-TEST(ReadNextNumber, FailsWithZeroWhenNotOpenForReading) {
-    Real value = 42.0L;
-    EXPECT_FALSE(ReadNextNumber(kFile, value));
-    EXPECT_SAME_REAL(value, 0.0L, "not open");
-
-    const TempFile file("");
-    ASSERT_EQ(OpenForWriting(file.path, kFile), 0);
-    value = 42.0L;
-    EXPECT_FALSE(ReadNextNumber(kFile, value));
-    EXPECT_SAME_REAL(value, 0.0L, "open for writing");
-    CloseFile(kFile);
-}
-
-TEST(ReadNextNumber, ReadsAcrossTheReadBuffer) {
-    // Many fields, so that fields and separators straddle the 128-byte
-    // buffer boundaries.
-    std::string bytes;
-    std::vector<Real> values;
-    for (int i = 1; i <= 200; ++i) {
-        bytes += std::to_string(i * 37) + (i % 3 == 0 ? "\r\n" : (i % 3 == 1 ? ", " : "   "));
-        values.push_back(static_cast<Real>(i * 37));
-    }
-    ExpectReads({bytes, values}, "long file");
 }
 
 }  // namespace

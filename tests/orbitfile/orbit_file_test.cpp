@@ -1,7 +1,8 @@
 // The orbit file reader: fixed lines and columns, the echo, the scratch
-// files' exact bytes, the matrices read back as upper triangles, and the
-// failures of the scratch files.  Each test works in a temporary
-// directory of its own, since the scratch files go to the current one.
+// files' exact bytes, the matrices read from those bytes as upper
+// triangles, and the failures of the scratch files.  Each test works in a
+// temporary directory of its own, since the scratch files go to the
+// current one.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,6 @@
 #include "system/files.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
-#include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
 #include "orbitfile/orbit_reading.hpp"
 #include "orbitfile/well_formed_orbit.hpp"
@@ -118,8 +118,6 @@ TEST_F(OrbitFileTest, WellFormedSixParameters) {
     EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21));
     // The orbit file and both scratch files are released.
     ExpectReaderFilesClosed();
-    EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
-    EXPECT_EQ(OpenForReading("COVAR.DAT", 2), 0);
 }
 
 TEST_F(OrbitFileTest, LineEndsReadAlike) {
@@ -276,7 +274,7 @@ TEST_F(OrbitFileTest, OrbitFileThatCannotBeReadIsAFailure) {
     // system's words for that open's failure), nothing echoed, no scratch
     // file, no file left open.
     ASSERT_TRUE(fs::create_directory("sub"));
-    const int missing = OpenForReading("NO_SUCH_FILE.EQ0", 9);
+    const int missing = OpenForReading("NO_SUCH_FILE.EQ0").error;
     ASSERT_NE(missing, 0);
     struct Case {
         const char* path;
@@ -317,7 +315,7 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
         fs::remove_all("COVAR.DAT", ignored);
         fs::remove_all("NORMAL.DAT", ignored);
         ASSERT_TRUE(fs::create_directory(name));
-        const int refused = OpenForWriting(name, 9);
+        const int refused = OpenForWriting(name).error;
         ASSERT_NE(refused, 0);
         const Outcome out = ReadLines(WellFormedLines());
         EXPECT_FALSE(out.ok) << name;
@@ -325,8 +323,6 @@ TEST_F(OrbitFileTest, ScratchFileThatCannotBeWritten) {
         // The header was still read and echoed.
         EXPECT_EQ(out.echo, EchoOf(WellFormedLines()));
         ExpectReaderFilesClosed();
-        EXPECT_EQ(OpenForReading("ORBIT.EQ0", 1), 0);
-        CloseFile(1);
     }
 }
 

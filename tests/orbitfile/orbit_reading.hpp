@@ -14,18 +14,15 @@
 #include "common/real.hpp"
 #include "system/files.hpp"
 #include "orbitfile/orbit_file.hpp"
-#include "support/console_capture.hpp"
 #include "support/real_bits.hpp"
 #include "support/scratch_directory.hpp"
 
-// Each orbit file test runs in a fresh scratch directory of its own, with
-// the console capture empty.
+// Each orbit file test runs in a fresh scratch directory of its own.
 class OrbitScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         scratch_ = EnterScratchDirectory("orbit");
         ASSERT_FALSE(scratch_.dir.empty());
-        ClearConsoleCapture();
     }
     void TearDown() override { LeaveScratchDirectory(scratch_); }
 
@@ -62,20 +59,27 @@ struct Outcome {
     NominalOrbit orbit;
     ParamMatrix covariance;
     ParamMatrix normal;
-    std::string echo;
+    std::string echo;  // the echo lines, each ended by "\n", then "\n"; empty
+                       // when there is no echo
     std::string covarBytes;
     std::string normalBytes;
     bool covarExists = false;
 };
 
 // Reads the orbit file at path in the current directory and collects the
-// results, the console echo and the scratch files.
+// results, the echo and the scratch files.
 inline Outcome ReadOrbitOutcome(const std::string& path) {
     Outcome out;
     out.orbit.a = 99.0L;  // a value the reader must overwrite
-    ClearConsoleCapture();
-    out.ok = ReadOrbitFile(path, out.orbit, out.covariance, out.normal, out.failure);
-    out.echo = consoleCapture;
+    std::vector<std::string> echo = {"stale"};  // the reader must replace it
+    out.ok = ReadOrbitFile(path, out.orbit, out.covariance, out.normal, echo, out.failure);
+    for (const std::string& line : echo) {
+        out.echo += line + "\n";
+    }
+    if (!echo.empty()) {
+        out.echo += "\n";
+        EXPECT_EQ(echo.size(), 5u);
+    }
     out.covarExists = std::filesystem::exists("COVAR.DAT");
     out.covarBytes = ReadBytes("COVAR.DAT");
     out.normalBytes = ReadBytes("NORMAL.DAT");
@@ -96,12 +100,18 @@ inline void ExpectOrbit(const NominalOrbit& got, const NominalOrbit& want,
     EXPECT_EQ(got.n, want.n) << label;
 }
 
-// After a return, no file of the reader may still be open: numbers 1 to 3
-// are free for a new open.
+// After a return, no file of the reader may still be open: no regular file
+// of the current directory is held, so each opens for writing (and gets
+// its bytes back).
 inline void ExpectReaderFilesClosed() {
-    for (int n = 1; n <= 3; ++n) {
-        EXPECT_FALSE(IsOpenForReading(n)) << n;
-        EXPECT_EQ(OpenForWriting("probe.tmp", n), 0) << n;
-        CloseFile(n);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = ReadBytes(name);
+        OpenResult writer = OpenForWriting(name);
+        EXPECT_NE(writer.error, kErrorInUse) << name;
+        WriteText(writer.file, bytes);
     }
 }

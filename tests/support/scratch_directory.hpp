@@ -1,14 +1,12 @@
 // A fresh temporary directory made the current one for a test: the
 // scratch files and every file a test writes land there, and leaving it
-// closes all files, goes back and removes it.
+// goes back and removes it.
 #pragma once
 
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
-
-#include "system/files.hpp"
 
 struct ScratchDirectory {
     std::filesystem::path dir;       // the temporary directory
@@ -47,10 +45,8 @@ inline ScratchDirectory EnterScratchDirectory(const std::string& name) {
     return scratch;
 }
 
-// Closes every open file, returns to the previous directory and removes
-// the scratch directory.
+// Returns to the previous directory and removes the scratch directory.
 inline void LeaveScratchDirectory(const ScratchDirectory& scratch) {
-    CloseAllFiles();
     if (scratch.dir.empty()) {
         return;
     }

@@ -1,6 +1,6 @@
-// The open-file table on every platform: line reading, unbuffered
-// writing, readers sharing a file and a writer holding it alone, what may
-// be read, the number and path checks, stored names, path attributes and
+// Open files on every platform: line reading, unbuffered writing, readers
+// sharing a file and a writer holding it alone, what may be read, closing
+// by scope and by hand, the mode and path checks, stored names, path attributes and
 // directories.  The error numbers checked here are the portable layer's
 // own and those every backend shares (kErrorInUse, ...); what the system
 // says for its own failures is checked per platform (posix/files_test.cpp,
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -52,100 +53,66 @@ TEST_F(Files, ReadLineCases) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
         Put("in.txt", c.bytes);
-        ASSERT_EQ(OpenForReading("in.txt", 1), 0);
+        OpenResult in = OpenForReading("in.txt");
+        ASSERT_EQ(in.error, 0);
         for (std::size_t i = 0; i < c.reads.size(); ++i) {
             SCOPED_TRACE("read " + std::to_string(i + 1));
             std::string line = "junk";
-            const int status = ReadLine(1, line);
+            const int status = ReadLine(in.file, line);
             EXPECT_EQ(status == 0, c.reads[i].ok);
             EXPECT_EQ(line, c.reads[i].line);
         }
-        CloseFile(1);
     }
-}
-
-TEST_F(Files, PeekAndSkipWalkTheBytesAcrossBufferRefills) {
-    std::string bytes;
-    for (int i = 0; i < 300; ++i) {
-        bytes.push_back(static_cast<char>(i % 256));
-    }
-    Put("in.bin", bytes);
-    ASSERT_EQ(OpenForReading("in.bin", 2), 0);
-    EXPECT_TRUE(IsOpenForReading(2));
-    for (int i = 0; i < 300; ++i) {
-        ASSERT_EQ(PeekByte(2), i % 256) << "byte " << i;
-        ASSERT_EQ(PeekByte(2), i % 256) << "peek does not consume, byte " << i;
-        SkipByte(2);
-    }
-    EXPECT_EQ(PeekByte(2), -1);
-    SkipByte(2);
-    EXPECT_EQ(PeekByte(2), -1);
-    // Ctrl+Z is an ordinary byte at this level, and a line read after
-    // peeking starts at the peeked byte.
-    CloseFile(2);
-    Put("z.txt", "\x1a" "Q\r\n");
-    ASSERT_EQ(OpenForReading("z.txt", 2), 0);
-    EXPECT_EQ(PeekByte(2), 26);
-    SkipByte(2);
-    EXPECT_EQ(PeekByte(2), 'Q');
-    std::string line;
-    EXPECT_EQ(ReadLine(2, line), 0);
-    EXPECT_EQ(line, "Q");
-}
-
-TEST_F(Files, ByteAccessOnNumbersNotOpenForReading) {
-    ASSERT_EQ(OpenForWriting("out.txt", 3), 0);
-    EXPECT_FALSE(IsOpenForReading(3));
-    EXPECT_FALSE(IsOpenForReading(4));
-    EXPECT_EQ(PeekByte(3), -1);
-    EXPECT_EQ(PeekByte(4), -1);
-    SkipByte(3);
-    SkipByte(4);
 }
 
 TEST_F(Files, WritesGoOutAsGiven) {
-    ASSERT_EQ(OpenForWriting("out.txt", 1), 0);
-    EXPECT_EQ(WriteText(1, "abc"), 0);
-    EXPECT_EQ(WriteText(1, ""), 0);
-    EXPECT_EQ(WriteLineEnd(1), 0);
-    EXPECT_EQ(WriteText(1, std::string("\xff\0\n", 3)), 0);
-    CloseFile(1);
+    OpenResult out = OpenForWriting("out.txt");
+    ASSERT_EQ(out.error, 0);
+    EXPECT_EQ(WriteText(out.file, "abc"), 0);
+    EXPECT_EQ(WriteText(out.file, ""), 0);
+    EXPECT_EQ(WriteLineEnd(out.file), 0);
+    EXPECT_EQ(WriteText(out.file, std::string("\xff\0\n", 3)), 0);
+    CloseFile(out.file);
     EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0\n", 8));
 }
 
 TEST_F(Files, OpenForWritingTruncatesAnExistingFile) {
     Put("old.txt", std::string(1000, 'q'));
-    ASSERT_EQ(OpenForWriting("old.txt", 1), 0);
-    ASSERT_EQ(WriteText(1, "x"), 0);
-    ASSERT_EQ(WriteLineEnd(1), 0);
-    CloseFile(1);
+    {
+        OpenResult out = OpenForWriting("old.txt");
+        ASSERT_EQ(out.error, 0);
+        ASSERT_EQ(WriteText(out.file, "x"), 0);
+        ASSERT_EQ(WriteLineEnd(out.file), 0);
+    }
     EXPECT_EQ(Get("old.txt"), "x\r\n");
 }
 
-
 TEST_F(Files, ReadersShareAFileAndAWriterHoldsItAlone) {
-    // Held for writing by this program under another number: no second
-    // open of either kind, and the refused open for writing cuts nothing.
-    ASSERT_EQ(OpenForWriting("held.txt", 1), 0);
-    ASSERT_EQ(WriteText(1, "keep"), 0);
-    EXPECT_EQ(OpenForWriting("held.txt", 2), kErrorInUse);
-    EXPECT_EQ(OpenForReading("held.txt", 3), kErrorInUse);
-    EXPECT_EQ(WriteText(2, "x"), EBADF);
-    CloseFile(1);
+    // Held for writing by this program: no second open of either kind, and
+    // the refused open for writing cuts nothing.
+    OpenResult writer = OpenForWriting("held.txt");
+    ASSERT_EQ(writer.error, 0);
+    ASSERT_EQ(WriteText(writer.file, "keep"), 0);
+    OpenResult refused = OpenForWriting("held.txt");
+    EXPECT_EQ(refused.error, kErrorInUse);
+    EXPECT_EQ(OpenForReading("held.txt").error, kErrorInUse);
+    EXPECT_EQ(WriteText(refused.file, "x"), EBADF);
+    CloseFile(writer.file);
     EXPECT_EQ(Get("held.txt"), "keep");
     // Held for reading: further readers share it, a writer is refused and
     // the file stays whole.
-    ASSERT_EQ(OpenForReading("held.txt", 3), 0);
-    ASSERT_EQ(OpenForReading("held.txt", 5), 0);
-    EXPECT_EQ(OpenForWriting("held.txt", 4), kErrorInUse);
+    OpenResult reader = OpenForReading("held.txt");
+    ASSERT_EQ(reader.error, 0);
+    OpenResult second = OpenForReading("held.txt");
+    ASSERT_EQ(second.error, 0);
+    EXPECT_EQ(OpenForWriting("held.txt").error, kErrorInUse);
     EXPECT_EQ(Get("held.txt"), "keep");
     std::string line;
-    EXPECT_EQ(ReadLine(5, line), 0);
+    EXPECT_EQ(ReadLine(second.file, line), 0);
     EXPECT_EQ(line, "keep");
-    CloseFile(3);
-    CloseFile(5);
-    EXPECT_EQ(OpenForWriting("held.txt", 4), 0);
-    CloseFile(4);
+    CloseFile(reader.file);
+    CloseFile(second.file);
+    EXPECT_EQ(OpenForWriting("held.txt").error, 0);
     EXPECT_EQ(Get("held.txt"), "");
 }
 
@@ -155,77 +122,98 @@ TEST_F(Files, ErrorTextOfTheFailuresNamedAlikeEverywhere) {
     EXPECT_EQ(ErrorText(kErrorSymbolicLink), "it is a symbolic link");
 }
 
-TEST_F(Files, NumberInUseRefusesTheOpenAndKeepsTheEntry) {
+TEST_F(Files, AFileClosesWhenItsOwnerGoes) {
+    // The lock goes with the file: at the end of its scope, when another
+    // file is assigned over it, and not when it is moved to a new owner,
+    // which reads on where the old one stopped.
     Put("a.txt", "first\r\nsecond\r\n");
-    Put("b.txt", "other\r\n");
-    ASSERT_EQ(OpenForReading("a.txt", 1), 0);
+    {
+        OpenResult reader = OpenForReading("a.txt");
+        ASSERT_EQ(reader.error, 0);
+        EXPECT_EQ(OpenForWriting("a.txt").error, kErrorInUse);
+    }
+    OpenResult reader = OpenForReading("a.txt");
+    ASSERT_EQ(reader.error, 0);
     std::string line;
-    ASSERT_EQ(ReadLine(1, line), 0);
-    EXPECT_EQ(OpenForReading("b.txt", 1), EBUSY);
-    EXPECT_EQ(OpenForWriting("new.txt", 1), EBUSY);
-    EXPECT_FALSE(std::filesystem::exists("new.txt"));
-    ASSERT_EQ(ReadLine(1, line), 0);
+    ASSERT_EQ(ReadLine(reader.file, line), 0);
+    TextFile moved = std::move(reader.file);
+    EXPECT_EQ(ReadLine(reader.file, line), EBADF);
+    EXPECT_EQ(OpenForWriting("a.txt").error, kErrorInUse);
+    ASSERT_EQ(ReadLine(moved, line), 0);
     EXPECT_EQ(line, "second");
-    // The refused open did not lock b.txt.
-    EXPECT_EQ(OpenForReading("b.txt", 2), 0);
+    Put("b.txt", "other\r\n");
+    moved = OpenForReading("b.txt").file;
+    ASSERT_EQ(ReadLine(moved, line), 0);
+    EXPECT_EQ(line, "other");
+    OpenResult writer = OpenForWriting("a.txt");
+    EXPECT_EQ(writer.error, 0);
+    // Closing by hand twice, or a file never opened, is harmless.
+    CloseFile(writer.file);
+    CloseFile(writer.file);
+    TextFile never;
+    CloseFile(never);
+    EXPECT_EQ(Get("a.txt"), "");
 }
 
-
-TEST_F(Files, WrongModeAndUnknownNumbers) {
+TEST_F(Files, WrongModeAndClosedFiles) {
     Put("in.txt", "data\r\n");
-    ASSERT_EQ(OpenForReading("in.txt", 1), 0);
-    ASSERT_EQ(OpenForWriting("out.txt", 2), 0);
-    EXPECT_EQ(WriteText(1, "x"), EBADF);
-    EXPECT_EQ(WriteLineEnd(1), EBADF);
-    EXPECT_EQ(WriteText(7, "x"), EBADF);
+    OpenResult in = OpenForReading("in.txt");
+    ASSERT_EQ(in.error, 0);
+    OpenResult out = OpenForWriting("out.txt");
+    ASSERT_EQ(out.error, 0);
+    TextFile never;
+    EXPECT_EQ(WriteText(in.file, "x"), EBADF);
+    EXPECT_EQ(WriteLineEnd(in.file), EBADF);
+    EXPECT_EQ(WriteText(never, "x"), EBADF);
     std::string line = "junk";
-    EXPECT_EQ(ReadLine(2, line), EBADF);
+    EXPECT_EQ(ReadLine(out.file, line), EBADF);
     EXPECT_EQ(line, "");
     line = "junk";
-    EXPECT_EQ(ReadLine(7, line), EBADF);
+    EXPECT_EQ(ReadLine(never, line), EBADF);
     EXPECT_EQ(line, "");
-    CloseFile(7);
-    CloseFile(1);
-    CloseFile(1);
-    EXPECT_EQ(ReadLine(1, line), EBADF);
-    // The entries still open work as before.
-    EXPECT_EQ(WriteText(2, "ok"), 0);
-    CloseFile(2);
+    CloseFile(in.file);
+    EXPECT_EQ(ReadLine(in.file, line), EBADF);
+    // The file still open works as before.
+    EXPECT_EQ(WriteText(out.file, "ok"), 0);
+    CloseFile(out.file);
     EXPECT_EQ(Get("out.txt"), "ok");
     EXPECT_EQ(Get("in.txt"), "data\r\n");
 }
-
 
 TEST_F(Files, RefusedPaths) {
     // Refused before the system is asked: nothing is created.
     for (const std::string& path : {std::string(""), std::string("a*b"), std::string("x?y"),
                                     std::string("in\0.txt", 7)}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(OpenForReading(path, 1), EINVAL);
-        EXPECT_EQ(OpenForWriting(path, 2), EINVAL);
+        EXPECT_EQ(OpenForReading(path).error, EINVAL);
+        EXPECT_EQ(OpenForWriting(path).error, EINVAL);
         EXPECT_EQ(PathAttributes(path), EINVAL);
         EXPECT_FALSE(FileExists(path));
     }
     EXPECT_FALSE(std::filesystem::exists("in"));
-    // Refused by the system: a missing file, a missing directory.
-    EXPECT_NE(OpenForReading("missing.txt", 1), 0);
+    // Refused by the system: a missing file, a missing directory.  The file
+    // of a failed open is closed.
+    OpenResult missing = OpenForReading("missing.txt");
+    EXPECT_NE(missing.error, 0);
     EXPECT_FALSE(std::filesystem::exists("missing.txt"));
-    EXPECT_NE(OpenForWriting("nodir/out.txt", 2), 0);
+    OpenResult nodir = OpenForWriting("nodir/out.txt");
+    EXPECT_NE(nodir.error, 0);
     std::string line = "junk";
-    EXPECT_NE(ReadLine(1, line), 0);
+    EXPECT_EQ(ReadLine(missing.file, line), EBADF);
     EXPECT_EQ(line, "");
-    EXPECT_EQ(WriteText(2, "x"), EBADF);
+    EXPECT_EQ(WriteText(nodir.file, "x"), EBADF);
 }
 
 TEST_F(Files, DirectoryExistsButReadsAsNothing) {
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
     EXPECT_TRUE(FileExists("sub"));
     EXPECT_TRUE(FileExists("."));
-    EXPECT_EQ(OpenForReading("sub", 1), kErrorNotRegularFile);
+    OpenResult sub = OpenForReading("sub");
+    EXPECT_EQ(sub.error, kErrorNotRegularFile);
     std::string line = "junk";
-    EXPECT_NE(ReadLine(1, line), 0);
+    EXPECT_NE(ReadLine(sub.file, line), 0);
     EXPECT_EQ(line, "");
-    EXPECT_NE(OpenForWriting("sub", 2), 0);
+    EXPECT_NE(OpenForWriting("sub").error, 0);
     EXPECT_TRUE(std::filesystem::is_directory("sub"));
     Put("plain.txt", "");
     EXPECT_TRUE(FileExists("plain.txt"));

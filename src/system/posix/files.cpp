@@ -1,4 +1,4 @@
-// Files on POSIX: the system calls under the open-file table.
+// Files on POSIX: the system calls under the open files.
 //
 // A handle is a file descriptor.  A file open for reading holds a shared
 // flock, one open for writing an exclusive flock, both taken without

@@ -46,7 +46,6 @@ struct PortableErrorText {
 };
 constexpr PortableErrorText kPortableErrorTexts[] = {
     {EINVAL, "Invalid argument"},
-    {EBUSY, "Device or resource busy"},
     {EBADF, "Bad file descriptor"},
     {ENODATA, "No data available"},
 };

@@ -25,8 +25,9 @@ TEST(CloneFileLimit, FailedWriteMidRecordReportsTheError) {
     const std::filesystem::path dir = MakeScratchDirectory("clonefile");
     ASSERT_FALSE(dir.empty());
     const std::string path = (dir / "ab.KRN").string();
-    ASSERT_EQ(OpenForWriting(path, 1), 0);
-    ASSERT_EQ(WriteEpochLine(1, 2459000.5L), 0);  // "-2459000.5 " CR LF: 13 bytes
+    OpenResult clone = OpenForWriting(path);
+    ASSERT_EQ(clone.error, 0);
+    ASSERT_EQ(WriteEpochLine(clone.file, 2459000.5L), 0);  // "-2459000.5 " CR LF: 13 bytes
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -34,11 +35,11 @@ TEST(CloneFileLimit, FailedWriteMidRecordReportsTheError) {
     limited.rlim_cur = 13 + 6;  // room for "0  0  " only
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const int err = WriteCloneRecord(1, "ab.KRN", 15.3L, 6, 0, KeplerianSet{}, 9900, MakeParamVector(6));
+    const int err = WriteCloneRecord(clone.file, "ab.KRN", 15.3L, 6, 0, KeplerianSet{}, 9900, MakeParamVector(6));
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
-    CloseFile(1);
+    CloseFile(clone.file);
     EXPECT_EQ(err, EFBIG);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),

@@ -1,4 +1,4 @@
-// The open-file table on POSIX: what the system calls add to the portable
+// Open files on POSIX: what the system calls add to the portable
 // rules.  Only regular files are read, and opening never waits (FIFOs,
 // devices, sockets, pipes); written bytes are in the file before it is
 // closed, created with 0666 less the umask; a full device's failure comes
@@ -67,10 +67,10 @@ TEST_F(Files, OnlyRegularFilesAreReadAndOpeningNeverWaits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const long long start = NowMs();
-        EXPECT_EQ(OpenForReading(c.path, 1), c.expected);
+        OpenResult opened = OpenForReading(c.path);
+        EXPECT_EQ(opened.error, c.expected);
         EXPECT_LT(NowMs() - start, 1000);
-        EXPECT_EQ(IsOpenForReading(1), c.expected == 0);
-        CloseFile(1);
+        EXPECT_EQ(opened.file.mode == FileMode::kReading, c.expected == 0);
     }
     // Nothing was taken from the pipe.
     close(fds[1]);
@@ -109,10 +109,10 @@ UnreadableOpen OpenInUnprivilegedChild(const std::string& readable, const std::s
             }
         }
         if (found.dropFailure == 0) {
-            found.readable = OpenForReading(readable, 1);
-            CloseFile(1);
-            found.unreadable = OpenForReading(unreadable, 2);
-            found.heldAfterFailure = IsOpenForReading(2);
+            found.readable = OpenForReading(readable).error;
+            const OpenResult opened = OpenForReading(unreadable);
+            found.unreadable = opened.error;
+            found.heldAfterFailure = opened.file.mode != FileMode::kClosed;
         }
         const bool sent = write(channel[1], &found, sizeof found) == static_cast<ssize_t>(sizeof found);
         _exit(sent ? 0 : 1);
@@ -151,13 +151,14 @@ TEST_F(Files, UnreadableFileGivesTheSystemsReason) {
 
 TEST_F(Files, WrittenBytesAreInTheFileBeforeClose) {
     const mode_t previousMask = umask(022);
-    ASSERT_EQ(OpenForWriting("out.txt", 1), 0);
+    OpenResult out = OpenForWriting("out.txt");
+    ASSERT_EQ(out.error, 0);
     EXPECT_EQ(Get("out.txt"), "");
-    EXPECT_EQ(WriteText(1, "abc"), 0);
+    EXPECT_EQ(WriteText(out.file, "abc"), 0);
     EXPECT_EQ(Get("out.txt"), "abc");
-    EXPECT_EQ(WriteText(1, ""), 0);
-    EXPECT_EQ(WriteLineEnd(1), 0);
-    EXPECT_EQ(WriteText(1, std::string("\xff\0", 2)), 0);
+    EXPECT_EQ(WriteText(out.file, ""), 0);
+    EXPECT_EQ(WriteLineEnd(out.file), 0);
+    EXPECT_EQ(WriteText(out.file, std::string("\xff\0", 2)), 0);
     EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0", 7));
     // Created with 0666 less the umask.
     struct stat st{};
@@ -169,10 +170,11 @@ TEST_F(Files, WrittenBytesAreInTheFileBeforeClose) {
 
 TEST_F(Files, WriteFailureIsReturned) {
     // /dev/full refuses every write with "no space left on device".
-    ASSERT_EQ(OpenForWriting("/dev/full", 1), 0);
-    EXPECT_EQ(WriteText(1, "x"), ENOSPC);
-    EXPECT_EQ(WriteLineEnd(1), ENOSPC);
-    EXPECT_EQ(WriteText(1, ""), 0);
+    OpenResult full = OpenForWriting("/dev/full");
+    ASSERT_EQ(full.error, 0);
+    EXPECT_EQ(WriteText(full.file, "x"), ENOSPC);
+    EXPECT_EQ(WriteLineEnd(full.file), ENOSPC);
+    EXPECT_EQ(WriteText(full.file, ""), 0);
 }
 
 
@@ -184,16 +186,15 @@ TEST_F(Files, AnotherProcessesLockExcludesAsThisProgramsDoes) {
     const int other = open("other.txt", O_RDONLY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(OpenForWriting("other.txt", 4), kErrorInUse);
+    EXPECT_EQ(OpenForWriting("other.txt").error, kErrorInUse);
     EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
-    EXPECT_EQ(OpenForReading("other.txt", 4), kErrorInUse);
+    EXPECT_EQ(OpenForReading("other.txt").error, kErrorInUse);
     ASSERT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
-    EXPECT_EQ(OpenForWriting("other.txt", 4), kErrorInUse);
+    EXPECT_EQ(OpenForWriting("other.txt").error, kErrorInUse);
     EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
-    EXPECT_EQ(OpenForReading("other.txt", 4), 0);
-    CloseFile(4);
+    EXPECT_EQ(OpenForReading("other.txt").error, 0);
     close(other);
-    EXPECT_EQ(OpenForWriting("other.txt", 4), 0);
+    EXPECT_EQ(OpenForWriting("other.txt").error, 0);
     EXPECT_EQ(Get("other.txt"), "");
 }
 
@@ -208,7 +209,7 @@ TEST_F(Files, OpenForWritingNoFollowRefusesEveryLink) {
     for (const char* link : {"to-file", "dangling", "to-dir"}) {
         SCOPED_TRACE(link);
         EXPECT_TRUE(IsSymbolicLink(link));
-        EXPECT_EQ(OpenForWritingNoFollow(link, 1), kErrorSymbolicLink);
+        EXPECT_EQ(OpenForWritingNoFollow(link).error, kErrorSymbolicLink);
         EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
     EXPECT_EQ(Get("victim.txt"), "precious");
@@ -217,16 +218,18 @@ TEST_F(Files, OpenForWritingNoFollowRefusesEveryLink) {
     EXPECT_FALSE(IsSymbolicLink("victim.txt"));
     EXPECT_FALSE(IsSymbolicLink("new.txt"));
     EXPECT_FALSE(IsSymbolicLink("dir"));
-    ASSERT_EQ(OpenForWritingNoFollow("victim.txt", 1), 0);
+    ASSERT_EQ(OpenForWritingNoFollow("victim.txt").error, 0);
     EXPECT_EQ(Get("victim.txt"), "");
-    ASSERT_EQ(OpenForWritingNoFollow("new.txt", 2), 0);
-    EXPECT_EQ(WriteText(2, "n"), 0);
+    OpenResult created = OpenForWritingNoFollow("new.txt");
+    ASSERT_EQ(created.error, 0);
+    EXPECT_EQ(WriteText(created.file, "n"), 0);
     EXPECT_EQ(Get("new.txt"), "n");
     // OpenForWriting follows a link, as any open does.
     Put("target.txt", "old");
     std::filesystem::create_symlink("target.txt", "follow");
-    ASSERT_EQ(OpenForWriting("follow", 3), 0);
-    EXPECT_EQ(WriteText(3, "new"), 0);
+    OpenResult followed = OpenForWriting("follow");
+    ASSERT_EQ(followed.error, 0);
+    EXPECT_EQ(WriteText(followed.file, "new"), 0);
     EXPECT_EQ(Get("target.txt"), "new");
 }
 
@@ -234,13 +237,13 @@ TEST_F(Files, OpenForWritingNoFollowRefusesEveryLink) {
 TEST_F(Files, RefusalsCarryTheSystemsErrorNumbers) {
     // A file whose name holds "*" exists here and is still refused.
     Put("a*b", "star\r\n");
-    EXPECT_EQ(OpenForReading("a*b", 1), EINVAL);
+    EXPECT_EQ(OpenForReading("a*b").error, EINVAL);
     EXPECT_EQ(PathAttributes("a*b"), EINVAL);
-    EXPECT_EQ(OpenForReading("missing.txt", 1), ENOENT);
-    EXPECT_EQ(OpenForWriting("nodir/out.txt", 2), ENOENT);
+    EXPECT_EQ(OpenForReading("missing.txt").error, ENOENT);
+    EXPECT_EQ(OpenForWriting("nodir/out.txt").error, ENOENT);
     EXPECT_EQ(PathAttributes("nothing"), ENOENT);
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EQ(OpenForWriting("sub", 2), EISDIR);
+    EXPECT_EQ(OpenForWriting("sub").error, EISDIR);
     EXPECT_EQ(ErrorText(ENOENT), std::strerror(ENOENT));
 }
 

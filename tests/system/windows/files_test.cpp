@@ -1,4 +1,4 @@
-// The open-file table on Windows: what the system calls add to the
+// Open files on Windows: what the system calls add to the
 // portable rules.  Another program's open excludes the program's as its
 // sharing says, and a refused open for writing leaves the file whole;
 // only disk files are read; errors carry the system's codes apart from
@@ -55,55 +55,55 @@ TEST_F(Files, AnotherProgramsOpenExcludesAsItsSharingSays) {
         Put("other.txt", std::string(1000, 'o'));
         const HANDLE other = HoldFile("other.txt", c.access, c.sharing);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(OpenForWriting("other.txt", 1), kErrorInUse);
-        EXPECT_EQ(OpenForReading("other.txt", 2), c.readerGetsIn ? 0 : kErrorInUse);
-        CloseFile(2);
+        EXPECT_EQ(OpenForWriting("other.txt").error, kErrorInUse);
+        EXPECT_EQ(OpenForReading("other.txt").error, c.readerGetsIn ? 0 : kErrorInUse);
         CloseHandle(other);
         // The refused open for writing cut nothing; now it succeeds and
         // truncates.
         EXPECT_EQ(Get("other.txt"), std::string(1000, 'o'));
-        EXPECT_EQ(OpenForWriting("other.txt", 1), 0);
-        CloseFile(1);
+        EXPECT_EQ(OpenForWriting("other.txt").error, 0);
         EXPECT_EQ(Get("other.txt"), "");
     }
     // While the program reads a file, another program may read it too but
     // not write it; while it writes one, nobody else opens it.
-    ASSERT_EQ(OpenForReading("other.txt", 3), 0);
+    OpenResult reading = OpenForReading("other.txt");
+    ASSERT_EQ(reading.error, 0);
     const HANDLE reader = HoldFile("other.txt", GENERIC_READ, FILE_SHARE_READ);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     CloseHandle(reader);
     EXPECT_EQ(HoldFile("other.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
-    CloseFile(3);
-    ASSERT_EQ(OpenForWriting("other.txt", 4), 0);
+    CloseFile(reading.file);
+    OpenResult written = OpenForWriting("other.txt");
+    ASSERT_EQ(written.error, 0);
     EXPECT_EQ(HoldFile("other.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
-    CloseFile(4);
 }
 
 TEST_F(Files, OnlyDiskFilesAreRead) {
     // A device is refused without a byte read from it.
-    EXPECT_EQ(OpenForReading("NUL", 1), kErrorNotRegularFile);
-    EXPECT_FALSE(IsOpenForReading(1));
+    const OpenResult device = OpenForReading("NUL");
+    EXPECT_EQ(device.error, kErrorNotRegularFile);
+    EXPECT_EQ(device.file.mode, FileMode::kClosed);
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EQ(OpenForReading("sub", 1), kErrorNotRegularFile);
+    EXPECT_EQ(OpenForReading("sub").error, kErrorNotRegularFile);
     // A device takes writes as a file does, with nothing to cut.
-    EXPECT_EQ(OpenForWriting("NUL", 2), 0);
-    EXPECT_EQ(WriteText(2, "gone"), 0);
+    OpenResult sink = OpenForWriting("NUL");
+    EXPECT_EQ(sink.error, 0);
+    EXPECT_EQ(WriteText(sink.file, "gone"), 0);
 }
 
 TEST_F(Files, ErrorsReadAsTheSystemWordsThem) {
     // A system error is not one of the C library's numbers, and reads as
     // the system's message for its code.
-    const int missing = OpenForReading("missing.txt", 1);
+    const int missing = OpenForReading("missing.txt").error;
     EXPECT_NE(missing, 0);
     EXPECT_NE(missing, ENOENT);
     EXPECT_EQ(ErrorText(missing), SystemMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_NE(ErrorText(missing), "");
-    EXPECT_EQ(ErrorText(OpenForWriting("nodir\\out.txt", 2)), SystemMessage(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(ErrorText(OpenForWriting("nodir\\out.txt").error), SystemMessage(ERROR_PATH_NOT_FOUND));
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EQ(ErrorText(OpenForWriting("sub", 2)), SystemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ErrorText(OpenForWriting("sub").error), SystemMessage(ERROR_ACCESS_DENIED));
     // The portable layer's own numbers read as on the POSIX build.
     EXPECT_EQ(ErrorText(EINVAL), "Invalid argument");
-    EXPECT_EQ(ErrorText(EBUSY), "Device or resource busy");
     EXPECT_EQ(ErrorText(EBADF), "Bad file descriptor");
     EXPECT_EQ(ErrorText(ENODATA), "No data available");
 }
@@ -117,9 +117,8 @@ TEST_F(Files, ReadOnlyFileIsNotOpenedForWriting) {
         SetFileAttributesA("fixed.txt", FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "this system lets a read-only file be opened for writing (Wine run as root)";
     }
-    EXPECT_NE(OpenForWriting("fixed.txt", 1), 0);
-    EXPECT_EQ(OpenForReading("fixed.txt", 2), 0);
-    CloseFile(2);
+    EXPECT_NE(OpenForWriting("fixed.txt").error, 0);
+    EXPECT_EQ(OpenForReading("fixed.txt").error, 0);
     EXPECT_EQ(Get("fixed.txt"), "keep");
     SetFileAttributesA("fixed.txt", FILE_ATTRIBUTE_NORMAL);
 }
@@ -177,15 +176,16 @@ TEST_F(Files, LinksAreRefusedWhereAsked) {
     for (const char* link : {"to-file", "dangling"}) {
         SCOPED_TRACE(link);
         EXPECT_TRUE(IsSymbolicLink(link));
-        EXPECT_EQ(OpenForWritingNoFollow(link, 1), kErrorSymbolicLink);
+        EXPECT_EQ(OpenForWritingNoFollow(link).error, kErrorSymbolicLink);
     }
     EXPECT_EQ(Get("victim.txt"), "precious");
     EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
     EXPECT_FALSE(IsSymbolicLink("victim.txt"));
     EXPECT_FALSE(IsSymbolicLink("new.txt"));
-    ASSERT_EQ(OpenForWriting("to-file", 2), 0);
-    EXPECT_EQ(WriteText(2, "new"), 0);
-    CloseFile(2);
+    OpenResult followed = OpenForWriting("to-file");
+    ASSERT_EQ(followed.error, 0);
+    EXPECT_EQ(WriteText(followed.file, "new"), 0);
+    CloseFile(followed.file);
     EXPECT_EQ(Get("victim.txt"), "new");
 }
 

@@ -1,0 +1,17 @@
+// The exit statuses of the program: every way a run can end.
+#pragma once
+
+// The clone file was written in full.
+constexpr int kExitCloneFileWritten = 0;
+
+// The run ended without a clone file: no orbit file found, one that cannot
+// be read, a failed factorization, a file that cannot be written.  A
+// script can tell such a run from a good one.
+constexpr int kExitNoCloneFile = 1;
+
+// The console was closed or hung up while the run used it; the run ends
+// at once, as one that wrote no clone file.
+constexpr int kConsoleGoneStatus = kExitNoCloneFile;
+
+// Memory ran out, or something the run cannot go on from happened.
+constexpr int kExitInternalFailure = 255;
