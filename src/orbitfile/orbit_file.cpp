@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view kCovarName = "COVAR.DAT";
 constexpr std::string_view kNormalName = "NORMAL.DAT";
+// How long a scratch file that another run holds is waited for.
+constexpr std::int64_t kScratchWaitMs = 10000;
 
 // The echo is five lines.
 constexpr std::size_t kEchoLines = 5;
@@ -126,13 +128,16 @@ bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
         }
     }
 
-    // 2. Create the scratch files; the orbit file stays open.
-    OpenResult covar = OpenForWritingNoFollow(kCovarName);
+    // 2. Create the scratch files; the orbit file stays open.  Another run
+    //    in this folder holds them for a moment only, so a held one is
+    //    waited for.  Every run takes COVAR.DAT before NORMAL.DAT, so two
+    //    runs never wait for each other.
+    OpenResult covar = OpenForWritingNoFollowWhenFree(kCovarName, kScratchWaitMs);
     if (covar.error != 0) {
         failure = FileFailure("write", kCovarName, covar.error);
         return false;
     }
-    OpenResult normal = OpenForWritingNoFollow(kNormalName);
+    OpenResult normal = OpenForWritingNoFollowWhenFree(kNormalName, kScratchWaitMs);
     if (normal.error != 0) {
         failure = FileFailure("write", kNormalName, normal.error);
         return false;

@@ -131,6 +131,17 @@ OpenResult OpenForWritingNoFollow(std::string_view path) {
     return Open(path, FileMode::kWriting, false);
 }
 
+OpenResult OpenForWritingNoFollowWhenFree(std::string_view path, std::int64_t waitMs) {
+    constexpr int kRetryMs = 10;
+    const std::int64_t giveUp = MonotonicMilliseconds() + waitMs;
+    OpenResult opened = OpenForWritingNoFollow(path);
+    while (opened.error == kErrorInUse && MonotonicMilliseconds() < giveUp) {
+        PauseMilliseconds(kRetryMs);
+        opened = OpenForWritingNoFollow(path);
+    }
+    return opened;
+}
+
 bool IsSymbolicLink(std::string_view path) {
     if (PathRefused(path) != 0) {
         return false;

@@ -91,6 +91,20 @@ OpenResult OpenForWriting(std::string_view path);
 // neither the link nor its target.
 OpenResult OpenForWritingNoFollow(std::string_view path);
 
+/*
+ * OpenForWritingNoFollowWhenFree: OpenForWritingNoFollow, waiting for a
+ * file that another open holds.
+ *
+ * Given:   path    as OpenForWritingNoFollow
+ *          waitMs  how long to wait for the file, in milliseconds
+ * Returns: as OpenForWritingNoFollow; while it gives kErrorInUse the open
+ *          is tried again every 10 ms, and kErrorInUse is returned only
+ *          once waitMs have passed.
+ * Notes:   meant for files that other runs hold only for a moment, as the
+ *          scratch files of runs in one folder.
+ */
+OpenResult OpenForWritingNoFollowWhenFree(std::string_view path, std::int64_t waitMs);
+
 // True when the path itself is a symbolic link (dangling or not); false
 // for anything else, a missing path and a refused path included.
 bool IsSymbolicLink(std::string_view path);

@@ -317,3 +317,7 @@ void StandardOutputWrite(std::string_view bytes);
  * ClockSeconds it has no test stand-in.
  */
 std::int64_t MonotonicMilliseconds();
+
+// Suspends the process for about ms milliseconds (a signal may end the
+// pause early).
+void PauseMilliseconds(int ms);

@@ -1,4 +1,4 @@
-// The steady clock on POSIX, for timing within a run.
+// The steady clock on POSIX, for timing within a run, and pauses.
 #include "system/platform.hpp"
 
 #include <time.h>
@@ -10,4 +10,9 @@ std::int64_t MonotonicMilliseconds() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     // 2. Whole milliseconds.
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + static_cast<std::int64_t>(now.tv_nsec / 1000000L);
+}
+
+void PauseMilliseconds(int ms) {
+    const timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
 }

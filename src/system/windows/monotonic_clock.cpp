@@ -7,3 +7,5 @@ std::int64_t MonotonicMilliseconds() {
     // A read of a counter the system keeps; no call into the kernel.
     return static_cast<std::int64_t>(GetTickCount64());
 }
+
+void PauseMilliseconds(int ms) { Sleep(static_cast<DWORD>(ms)); }
