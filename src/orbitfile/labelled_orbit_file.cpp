@@ -101,6 +101,26 @@ LineRun FirstRun(std::span<const std::string> lines, std::string_view label) {
     return run;
 }
 
+/*
+ * EndOfRecord: where the record holding line `within` ends.
+ *
+ * Given:   lines   the file's lines
+ *          within  a line of the record (its EQU line)
+ * Returns: the index of the next record's name line after within, the
+ *          first line that is not empty and starts with neither a blank
+ *          (a label line) nor "!" (a comment); lines.size() when the file
+ *          holds no further record.
+ */
+std::size_t EndOfRecord(std::span<const std::string> lines, std::size_t within) {
+    for (std::size_t i = within + 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!line.empty() && line[0] != ' ' && line[0] != '!') {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
 // True when lines first to last (1-based) all exist and carry label.
 bool LinesCarry(std::span<const std::string> lines, std::string_view label, std::size_t first,
                 std::size_t last) {
@@ -230,16 +250,20 @@ bool IsLabelledOrbitFile(std::span<const std::string> lines) {
     return false;
 }
 
-bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
+bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
                   LabelledOrbit& result, std::string& failure) {
     failure.clear();
 
     // 1. The elements: the first six numbers of the first EQU line.
-    result.equLine = FirstLine(lines, kEquLabel);
+    result.equLine = FirstLine(allLines, kEquLabel);
     if (result.equLine == kNoLine) {
         failure = MissingLine(name, kEquLabel);
         return false;
     }
+    // Everything else is looked for in the first record alone, up to the
+    // name line of the next.
+    const std::span<const std::string> lines =
+        allLines.first(EndOfRecord(allLines, result.equLine));
     const std::string& elementLine = lines[result.equLine];
     result.orbit.a = NumberOf(elementLine, 1);
     result.orbit.h = NumberOf(elementLine, 2);
@@ -255,12 +279,11 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
         return false;
     }
     result.orbit.epoch = kMjdZero + NumberOf(lines[epochLine], 1);
+    //    A record without a MAG line (as orbit determinations write them
+    //    for objects without a magnitude) has H = 0, as a fixed-layout
+    //    field that holds no number.
     const std::size_t magnitudeLine = FirstLine(lines, kMagLabel);
-    if (magnitudeLine == kNoLine) {
-        failure = MissingLine(name, kMagLabel);
-        return false;
-    }
-    result.orbit.H = NumberOf(lines[magnitudeLine], 1);
+    result.orbit.H = magnitudeLine == kNoLine ? 0.0L : NumberOf(lines[magnitudeLine], 1);
 
     // 3. n: the LSP dimension rounded to an integer (ties to even), 6
     //    without an LSP line, raised to 6; above 9 there is no room for

@@ -75,12 +75,16 @@ struct LabelledOrbit {
  *      is 0.
  *   2. a, h, k, p, q and lambda are the first six numbers of the first
  *      EQU line, the epoch is 2400000.5 plus the first number of the first
- *      MJD line, H the first number of the first MAG line.
+ *      MJD line, H the first number of the first MAG line (0 without
+ *      one).
  *   3. n is the third number of the first LSP line, rounded to the nearest
  *      integer; 6 without an LSP line or when below 6.  Above 9 fails.
  *   4. Each matrix is the first run of consecutive COV (NOR) lines read as
  *      the upper triangle of an m x m matrix, row by row, with m(m + 1)/2
  *      numbers and m >= n; its leading n x n block is used.
+ *   5. A file of several records (each opened by a name line, a line
+ *      that starts with neither a blank nor "!") is read from its first:
+ *      the label lines after the next name line are not looked at.
  */
 bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
                   LabelledOrbit& result, std::string& failure);

@@ -533,7 +533,6 @@ TEST_F(LabelledOrbitFileTest, ErrorsNameTheFileAndTheCause) {
                 "matrix with n >= 7",
          true},
         {"no MJD", without(seven, "MJD"), file + "no MJD line", true},
-        {"no MAG", without(seven, "MAG"), file + "no MAG line", true},
         {"no COV", without(seven, "COV"), file + "no COV line", true},
         {"no NOR", without(seven, "NOR"), file + "no NOR line", true},
     };
@@ -545,6 +544,49 @@ TEST_F(LabelledOrbitFileTest, ErrorsNameTheFileAndTheCause) {
         EXPECT_EQ(out.echo, c.echoed ? EchoFrom(c.lines, 6) : std::string()) << c.what;
         EXPECT_FALSE(out.covarExists) << c.what;
         ExpectReaderFilesClosed();
+    }
+}
+
+TEST_F(LabelledOrbitFileTest, SeveralRecordsWithoutMagLinesGiveTheFirstWithHZero) {
+    // Three records of one object, as an orbit determination writes them:
+    // a comment before the header, each record opened by its name line,
+    // no MAG lines.  The first record is read; H is 0, as a fixed-layout
+    // field holding no number.  A MAG line in a later record is not the
+    // first record's.
+    const fs::path path = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits-labelled" / "three-records.oel";
+    std::istringstream in(ReadBytes(path.string()));
+    Lines lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 65u) << "missing or changed test data " << path;
+    Lines laterMag = lines;
+    ASSERT_EQ(laterMag[28].substr(0, 4), " MJD");  // the second record's
+    laterMag.insert(laterMag.begin() + 29, " MAG  17.500  0.150");
+    for (const Lines& file : {lines, laterMag}) {
+        const Outcome out = Read(file);
+        ASSERT_TRUE(out.ok) << out.failure;
+        NominalOrbit first;
+        first.a = NumericValue("1.7012345678901234E+00");
+        first.h = NumericValue("0.301234567890123");
+        first.k = NumericValue("-0.102345678901234");
+        first.p = NumericValue("0.012345678901234");
+        first.q = NumericValue("0.023456789012345");
+        first.lambda = NumericValue("123.456789012345");
+        first.epoch = 2400000.5L + 57300.0L;
+        first.H = 0.0L;
+        first.n = 6;
+        ExpectOrbit(out.orbit, first, "first record");
+        // Its blocks: the variances i * 1e-16 and their inverses.
+        EXPECT_EQ(out.echo, EchoFrom(file, 7));
+        for (std::int32_t i = 1; i <= 6; ++i) {
+            for (std::int32_t j = 1; j <= 6; ++j) {
+                EXPECT_EQ(out.covariance(i, j) != 0.0L, i == j) << i << "," << j;
+            }
+        }
+        EXPECT_EQ(out.covariance(1, 1), NumericValue("1.000000000000000E-16"));
+        EXPECT_EQ(out.covariance(6, 6), NumericValue("6.000000000000000E-16"));
+        EXPECT_EQ(out.normal(3, 3), NumericValue("3.333333333333334E+15"));
     }
 }
 
