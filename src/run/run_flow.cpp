@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "common/real.hpp"
@@ -13,9 +14,11 @@
 #include "run/clone_step.hpp"
 #include "run/progress.hpp"
 #include "stats/cholesky.hpp"
+#include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
 #include "system/console.hpp"
 #include "system/files.hpp"
+#include "system/platform.hpp"
 
 namespace {
 
@@ -55,34 +58,86 @@ void ListCovariance(const ParamMatrix& covariance) {
     ConsoleLineEnd();
 }
 
+// How a clone loop ended.
+struct LoopEnd {
+    int error = 0;                        // error number of the failed write, or 0
+    StopCause stop = StopCause::kNone;    // a stop asked from outside
+    std::int64_t records = 0;             // records written (flushed), clone 0 on
+    bool seeded = false;                  // a clone drew, so the sources were seeded
+    ClockReading reading;                 // the reading that seeded them, by a clock
+};
+
+// Seeds the random sources as the seeding says; for a clock, the reading
+// used is kept for the line that tells how to repeat the run.
+void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
+    switch (seeding.kind) {
+        case SeedKind::kWallClock: {
+            const Real c = ClockSeconds();
+            SeedUniformSource(generator.uniform, c);
+            end.reading = ClockReadingOf(c);
+            break;
+        }
+        case SeedKind::kClockGiven:
+            SeedUniformSource(generator.uniform, ClockReadingSeconds(seeding.reading));
+            end.reading = seeding.reading;
+            break;
+        case SeedKind::kNumber:
+            SeedUniformSourceFromNumber(generator.uniform, seeding.number);
+            break;
+    }
+    end.seeded = true;
+}
+
 // Writes the epoch line and the records of clones 0 to count into the open
-// clone file.  Returns 0, or the error number of the first failed write;
-// nothing more is written after a failure.
-int WriteClones(const std::string& cloneFileName, std::int32_t count, const NominalOrbit& orbit,
-                const ParamMatrix& factor, const ParamMatrix& normal) {
+// clone file: each piece in its own write (the dialog), or in blocks of
+// whole records.  Stops before the first record after a stop is asked,
+// and after the first failed write; the blocks are flushed at every end
+// but a failed write.
+LoopEnd WriteClones(const std::string& cloneFileName, std::int32_t count, const NominalOrbit& orbit,
+                    const ParamMatrix& factor, const ParamMatrix& normal, const Seeding& seeding,
+                    bool inBlocks, Progress& progress) {
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
-    int error = WriteEpochLine(kCloneFile, orbit.epoch);
-    // A long loop shows its progress on the terminal, blanked at the end.
-    Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
+    LoopEnd end;
+    BlockWriter writer = BlockWriterFor(kCloneFile);
+    end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
+                         : WriteEpochLine(kCloneFile, orbit.epoch);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
-    for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
-        // The clock seeds the random sources when the first draw needs
-        // them: clone 0 draws nothing.
-        if (k == 1 && generator.uniform.seeded == 0) {
-            SeedUniformSource(generator.uniform, ClockSeconds());
+    for (std::int64_t k = 0; end.error == 0 && k <= count; ++k) {
+        end.stop = StopRequested();
+        if (end.stop != StopCause::kNone) {
+            break;
+        }
+        // The sources are seeded when the first draw needs them: clone 0
+        // draws nothing.
+        if (k == 1 && !end.seeded) {
+            Seed(generator, seeding, end);
         }
         // 1. Offsets, distance code and Keplerian elements.
         const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
         // 2. The clone's four lines.
-        error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, clone.elements,
-                                 clone.code, d);
+        if (inBlocks) {
+            end.error = BlockAppend(writer, RecordText(CloneRecordTexts(cloneFileName, orbit.H, n, k,
+                                                                        clone.elements, clone.code, d)));
+        } else {
+            end.error = WriteCloneRecord(kCloneFile, cloneFileName, orbit.H, n, k, clone.elements,
+                                         clone.code, d);
+        }
+        if (end.error == 0) {
+            end.records = k + 1;
+        }
         ProgressTick(progress, k + 1);
     }
-    ProgressEnd(progress);
-    return error;
+    if (end.error == 0) {
+        end.error = BlockFlush(writer);
+    }
+    // A hang-up leaves the terminal as it is: the status is not blanked.
+    if (end.stop != StopCause::kHangUp) {
+        ProgressEnd(progress);
+    }
+    return end;
 }
 
 // Ends the run with the closing message, the key wait and a line end, so
@@ -95,7 +150,7 @@ void CloseWithKeyWait() {
 
 }  // namespace
 
-int RunFlow() {
+int RunFlow(const Seeding& seeding) {
     // 2. Orbit file name: three attempts, then the run ends without a
     //    clone file.
     std::string orbitFileName;
@@ -140,12 +195,20 @@ int RunFlow() {
         return kNoCloneFileStatus;
     }
 
-    // 8 to 10. The clone file, written record by record, then closed.
+    // 8 to 10. The clone file, written record by record, then closed.  A
+    //    hang-up stops the loop and ends the run with the terminal as it
+    //    is; the break key stays swallowed.
     int error = OpenForWriting(cloneFileName, kCloneFile);
     if (error == 0) {
-        error = WriteClones(cloneFileName, count, orbit, factor, normal);
+        StopWatchStart(false);
+        Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
+        error = WriteClones(cloneFileName, count, orbit, factor, normal, seeding, false, progress).error;
+        StopWatchEnd();
     }
     CloseFile(kCloneFile);
+    if (StopRequested() == StopCause::kHangUp) {
+        return kNoCloneFileStatus;
+    }
 
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written; a written
@@ -163,4 +226,112 @@ int RunFlow() {
     ConsoleLineEnd();
     CloseWithKeyWait();
     return kCloneFileStatus;
+}
+
+namespace {
+
+// A failure of a run without the dialog: one line on standard error.
+void ErrorLine(const std::string& text) {
+    StandardErrorWrite(text + "\n");
+}
+
+// The end of a run without the dialog that a stop asked for before the
+// clone file was begun: silent after a hang-up, a message after Ctrl+C.
+int StoppedBeforeWriting(StopCause stop) {
+    if (stop == StopCause::kInterrupt) {
+        ErrorLine("Interrupted: no clone file written");
+        return kInterruptedStatus;
+    }
+    return kNoCloneFileStatus;
+}
+
+// The line after a written clone file: the clones written, and the option
+// that draws them again.
+std::string RepeatLine(std::int32_t count, const Seeding& seeding, const LoopEnd& end) {
+    std::string line = std::to_string(count) + " clones written; ";
+    if (seeding.kind == SeedKind::kNumber) {
+        return line + "repeat with --seed " + std::to_string(seeding.number);
+    }
+    if (end.seeded || seeding.kind == SeedKind::kClockGiven) {
+        const ClockReading reading = end.seeded ? end.reading : seeding.reading;
+        return line + "repeat with --clock " + ClockReadingText(reading);
+    }
+    // No clone drew, so no clock was read: any seeding writes the same.
+    return line + "the nominal orbit needs no seed";
+}
+
+// RunScripted once the stop watch is on.
+int RunScriptedWatched(const Arguments& arguments) {
+    const std::string cloneFileName = arguments.name + ".KRN";
+
+    // 1. The orbit file: a missing or unreadable one ends the run at once.
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::string failure;
+    if (!ReadOrbitFile(arguments.orbitFileName, orbit, covariance, normal, failure)) {
+        ErrorLine(failure);
+        return kNoCloneFileStatus;
+    }
+    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+        return StoppedBeforeWriting(stop);
+    }
+
+    // 2. The covariance listing and the factorization.
+    ParamMatrix factor = MakeParamMatrix(orbit.n);
+    ListCovariance(covariance);
+    std::int32_t errorFlag = 0;
+    CholDec(orbit.n, covariance, factor, errorFlag);
+    if (errorFlag != 0) {
+        ErrorLine("CholDec Failes!");
+        ErrorLine("Something wrong in the input file! Program terminated.");
+        return kNoCloneFileStatus;
+    }
+    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+        return StoppedBeforeWriting(stop);
+    }
+
+    // 3. The clone file in blocks, flushed before it is closed.
+    LoopEnd end;
+    end.error = OpenForWriting(cloneFileName, kCloneFile);
+    if (end.error == 0) {
+        Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(arguments.count) + 1);
+        end = WriteClones(cloneFileName, arguments.count, orbit, factor, normal, arguments.seeding,
+                          true, progress);
+    }
+    CloseFile(kCloneFile);
+
+    // 4. How it ended: a hang-up says nothing; a failed write names the
+    //    file; Ctrl+C tells how far the file goes; a written file is named
+    //    as in the dialog, with the line that repeats the run.
+    if (end.stop == StopCause::kHangUp) {
+        return kNoCloneFileStatus;
+    }
+    if (end.error != 0) {
+        ErrorLine("Cannot write " + cloneFileName + ": " + ErrorText(end.error));
+        return kNoCloneFileStatus;
+    }
+    if (end.stop == StopCause::kInterrupt) {
+        ErrorLine("Interrupted: " + cloneFileName + " holds the first " + std::to_string(end.records) +
+                  " of its " + std::to_string(static_cast<std::int64_t>(arguments.count) + 1) +
+                  " records");
+        return kInterruptedStatus;
+    }
+    ConsoleWrite("File ");
+    ConsoleWrite(StoredName(cloneFileName));
+    ConsoleWrite(" written to ");
+    ConsoleWrite(DirectoryOf(cloneFileName));
+    ConsoleLineEnd();
+    ConsoleWrite(RepeatLine(arguments.count, arguments.seeding, end));
+    ConsoleLineEnd();
+    return kCloneFileStatus;
+}
+
+}  // namespace
+
+int RunScripted(const Arguments& arguments) {
+    StopWatchStart(true);
+    const int status = RunScriptedWatched(arguments);
+    StopWatchEnd();
+    return status;
 }
