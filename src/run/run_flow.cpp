@@ -1,5 +1,6 @@
-// One run: the dialog, the orbit file, the covariance listing and
-// factorization, the clone loop and the closing message.
+// One run: the dialog (or the command line's three arguments), the orbit
+// file, the covariance listing and factorization, the clone loop and the
+// closing message.
 #include "run/run_flow.hpp"
 
 #include <cstdint>
