@@ -82,22 +82,22 @@ TEST(WineArguments, BothBuildsRunFromTheCommandLineAlike) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        std::vector<std::string> onLinux = {ORBCLONE_EXE};
-        onLinux.insert(onLinux.end(), c.args.begin(), c.args.end());
-        const Outcome linux = RunIn(onLinux, c.input);
-        const Outcome windows = RunIn(UnderWine(windowsProgram, c.args), c.input);
-        EXPECT_EQ(windows.status, linux.status);
-        EXPECT_EQ(windows.out, linux.out);
+        std::vector<std::string> linuxCommand = {ORBCLONE_EXE};
+        linuxCommand.insert(linuxCommand.end(), c.args.begin(), c.args.end());
+        const Outcome onLinux = RunIn(linuxCommand, c.input);
+        const Outcome onWindows = RunIn(UnderWine(windowsProgram, c.args), c.input);
+        EXPECT_EQ(onWindows.status, onLinux.status);
+        EXPECT_EQ(onWindows.out, onLinux.out);
         if (c.untilReason.empty()) {
-            EXPECT_EQ(windows.err, linux.err);
+            EXPECT_EQ(onWindows.err, onLinux.err);
         } else {
-            EXPECT_EQ(linux.err.substr(0, c.untilReason.size()), c.untilReason) << linux.err;
-            EXPECT_EQ(windows.err.substr(0, c.untilReason.size()), c.untilReason) << windows.err;
+            EXPECT_EQ(onLinux.err.substr(0, c.untilReason.size()), c.untilReason) << onLinux.err;
+            EXPECT_EQ(onWindows.err.substr(0, c.untilReason.size()), c.untilReason) << onWindows.err;
         }
-        EXPECT_EQ(windows.files.size(), linux.files.size());
-        for (const auto& [name, bytes] : linux.files) {
-            const auto other = windows.files.find(name);
-            ASSERT_NE(other, windows.files.end()) << name << " is missing from the Windows run";
+        EXPECT_EQ(onWindows.files.size(), onLinux.files.size());
+        for (const auto& [name, bytes] : onLinux.files) {
+            const auto other = onWindows.files.find(name);
+            ASSERT_NE(other, onWindows.files.end()) << name << " is missing from the Windows run";
             EXPECT_TRUE(other->second == bytes) << name << " differs";
         }
     }
