@@ -29,21 +29,21 @@ constexpr int kInternalFailureStatus = 255;
 int Run(const Arguments& arguments) {
     switch (arguments.action) {
         case Action::kHelp:
-            StandardStreamsBinary();
+            StandardStreamsForScripts();
             StandardOutputWrite(HelpText());
             return 0;
         case Action::kVersion:
-            StandardStreamsBinary();
+            StandardStreamsForScripts();
             StandardOutputWrite(VersionText());
             return 0;
         case Action::kUsageError:
-            StandardStreamsBinary();
+            StandardStreamsForScripts();
             StandardErrorWrite("orbclone: " + arguments.error + "; " + UsageText() + "\n");
             return kUsageStatus;
         case Action::kScripted:
             // Standard output and standard error only: the terminal is
             // never opened, so its mode and the break key stay as they are.
-            StandardStreamsBinary();
+            StandardStreamsForScripts();
             return RunScripted(arguments);
         case Action::kDialog:
             break;

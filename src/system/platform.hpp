@@ -295,8 +295,10 @@ int StandardInputByte();
 void StandardOutputWrite(std::string_view bytes);
 
 // For a run without the dialog: standard output and standard error pass
-// bytes as they are (Windows: binary mode; POSIX: nothing to do).
-void StandardStreamsBinary();
+// bytes as they are (Windows: binary mode), and a reader of standard
+// output that went away costs the text, never the run or its clone file
+// (POSIX: SIGPIPE ignored, so such a write fails and is dropped).
+void StandardStreamsForScripts();
 
 /*
  * StandardErrorWrite: write bytes to standard error as they are (no

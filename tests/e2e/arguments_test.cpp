@@ -250,6 +250,22 @@ TEST_F(ArgumentsTest, FileSizeLimitIsReportedAndTheBlocksBeforeItStay) {
     EXPECT_EQ(FileSize(Path("out.KRN")), 100000);
 }
 
+// A reader of standard output that went away (a pipe into a program that
+// ended) costs the text, never the clone file.
+TEST_F(ArgumentsTest, StandardOutputWithoutAReaderLeavesTheRunWhole) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    ProcessOptions options;
+    options.directory = dir;
+    const ProcessResult run = RunCommandWithoutTerminal(
+        {"/bin/sh", "-c", "{ sleep 0.3; \"$@\"; echo $? > status; } | true", "sh", kExe, "433.eq0", "out", "3000"},
+        options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(Path("status")), "0\n");
+    const std::string file = ReadFileBytes(Path("out.KRN"));
+    EXPECT_TRUE(WholeRecords(file));
+    EXPECT_EQ(CrLfLines(file).size(), 1u + 4u * 3001u);
+}
+
 // ---------------------------------------------------------------------------
 // Ctrl+C and a hang-up, on a terminal.
 

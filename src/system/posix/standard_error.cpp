@@ -3,6 +3,7 @@
 #include "system/platform.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include <poll.h>
@@ -57,6 +58,11 @@ void StandardErrorClearStatus() {
     StandardErrorWrite(kEraseToRowEnd);
 }
 
-void StandardStreamsBinary() {
-    // Bytes pass as they are on every POSIX system.
+void StandardStreamsForScripts() {
+    // Bytes pass as they are on every POSIX system; only the broken pipe
+    // is taken from the process's ends.
+    struct sigaction action{};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }

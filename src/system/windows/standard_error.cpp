@@ -24,7 +24,7 @@ std::size_t ConsoleWidth() {
 
 }  // namespace
 
-void StandardStreamsBinary() {
+void StandardStreamsForScripts() {
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
 }
