@@ -5,6 +5,9 @@
 //                           by WriteCloneRecord, and the status line's check
 //                           as on a terminal (the steady clock read every
 //                           256 clones; the console stand-in draws nothing);
+//   BM_CloneInBlocks        the same clone as a run from the command line
+//                           makes it: the record's bytes gathered in blocks
+//                           of whole records, one write per 64 KiB block;
 //   BM_CloneWithoutWrites   the same step and the record's texts built by
 //                           CloneRecordTexts, but not written;
 //   BM_RecordWritesOnly     only the system writes of one record: the
@@ -30,6 +33,7 @@
 #include <system_error>
 #include <utility>
 
+#include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
 #include "common/real.hpp"
 #include "run/clone_step.hpp"
@@ -229,6 +233,31 @@ void BM_CloneWithWrites(benchmark::State& state) {
     FinishWithCloneFile(state, file, error);
 }
 BENCHMARK(BM_CloneWithWrites)->Arg(6)->Arg(9);
+
+void BM_CloneInBlocks(benchmark::State& state) {
+    CloneSetup s;
+    if (!PrepareRun(state, s)) {
+        return;
+    }
+    CloneFileDirectory file;
+    if (!OpenCloneFile(file)) {
+        state.SkipWithError("cannot create the clone file");
+        return;
+    }
+    BlockWriter writer = BlockWriterFor(file.clone);
+    int error = BlockAppend(writer, EpochLineText(s.orbit.epoch));
+    Progress progress = ProgressBegun(kLongRunClones, MonotonicMilliseconds());
+    std::int64_t k = 1;
+    for (auto _ : state) {
+        const CloneValues v = ComputeClone(k, s);
+        error |= BlockAppend(writer, RecordText(BuildRecordTexts(k, s, v)));
+        ProgressTick(progress, k + 1);
+        KeepCloneFileShort(state, file, ++k, error);
+    }
+    error |= BlockFlush(writer);
+    FinishWithCloneFile(state, file, error);
+}
+BENCHMARK(BM_CloneInBlocks)->Arg(6)->Arg(9);
 
 void BM_CloneWithoutWrites(benchmark::State& state) {
     CloneSetup s;

@@ -1,11 +1,15 @@
-// orbclone: set-up, the run, restore.
+// orbclone: the command line, set-up, the run, restore.
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "common/exit_status.hpp"
-#include "system/console.hpp"
+#include "run/arguments.hpp"
 #include "run/run_flow.hpp"
+#include "system/console.hpp"
+#include "system/platform.hpp"
 
 namespace {
 
@@ -19,20 +23,49 @@ namespace {
     std::_Exit(kExitInternalFailure);
 }
 
+// What the command line asks for, the run included; returns the status.
+int Run(const Arguments& arguments) {
+    switch (arguments.action) {
+        case Action::kHelp:
+            StandardStreamsForScripts();
+            StandardOutputWrite(HelpText());
+            return 0;
+        case Action::kVersion:
+            StandardStreamsForScripts();
+            StandardOutputWrite(VersionText());
+            return 0;
+        case Action::kUsageError:
+            StandardStreamsForScripts();
+            StandardErrorWrite("orbclone: " + arguments.error + "; " + UsageText() + "\n");
+            return kExitUsage;
+        case Action::kScripted:
+            // Standard output and standard error only: the terminal is
+            // never opened, so its mode and the break key stay as they are.
+            StandardStreamsForScripts();
+            return RunScripted(arguments);
+        case Action::kDialog:
+            break;
+    }
+    // The console for the dialog, the dialog, the console back.
+    ConsoleOpen();
+    const int status = RunFlow(arguments.seeding);
+    ConsoleRestore();
+    return status;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // 1. Out of memory and uncaught exceptions end as internal failures.
     std::set_new_handler(InternalFailure);
     std::set_terminate(InternalFailure);
-    // 2. The console for the run, the run, the console back.
-    ConsoleOpen();
+    // 2. The command line, then the run it asks for.
     int status = 0;
     try {
-        status = RunFlow();
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        status = Run(ParseArguments(args));
     } catch (...) {
         InternalFailure();
     }
-    ConsoleRestore();
     return status;
 }

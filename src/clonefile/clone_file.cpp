@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clonefile/number_formatting.hpp"
+#include "common/control_bytes.hpp"
 #include "system/files.hpp"
 
 int WriteEpochLine(TextFile& file, Real epoch) {
@@ -74,28 +75,24 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
     return texts;
 }
 
+RecordPieces PiecesOf(const RecordTexts& texts) {
+    return {
+        // Designation line: fields 1 to 3 one by one, then the designation.
+        "0  0  ", texts.hText, "0  ", texts.designation, kFileLineEnd,
+        // First element line: e, i, omega.
+        texts.firstLine, kFileLineEnd,
+        // Second element line: node, a, M, then the literal "0  0".
+        texts.secondLine, "0  0", kFileLineEnd,
+        // Extra-parameter line.
+        texts.extraLine, kFileLineEnd,
+    };
+}
+
 int WriteRecordTexts(TextFile& file, const RecordTexts& texts) {
-    int err = 0;
-
-    // 1. Designation line: fields 1 to 3 one by one, then the designation.
-    if (err == 0) err = WriteText(file, "0  0  ");
-    if (err == 0) err = WriteText(file, texts.hText);
-    if (err == 0) err = WriteText(file, "0  ");
-    if (err == 0) err = WriteText(file, texts.designation);
-    if (err == 0) err = WriteLineEnd(file);
-
-    // 2. First element line: e, i, omega.
-    if (err == 0) err = WriteText(file, texts.firstLine);
-    if (err == 0) err = WriteLineEnd(file);
-
-    // 3. Second element line: node, a, M, then the literal "0  0".
-    if (err == 0) err = WriteText(file, texts.secondLine);
-    if (err == 0) err = WriteText(file, "0  0");
-    if (err == 0) err = WriteLineEnd(file);
-
-    // 4. Extra-parameter line.
-    if (err == 0) err = WriteText(file, texts.extraLine);
-    if (err == 0) err = WriteLineEnd(file);
-
-    return err;
+    for (const std::string_view piece : PiecesOf(texts)) {
+        if (const int err = WriteText(file, piece); err != 0) {
+            return err;
+        }
+    }
+    return 0;
 }

@@ -1,6 +1,7 @@
 // The clone file: the negated epoch, then one four-line record per clone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +73,13 @@ struct RecordTexts {
 RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_t n,
                              std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                              const ParamVector& d);
+
+// The texts and literals of a record in the order they are written, line
+// ends (CR LF) included: twelve pieces.
+using RecordPieces = std::array<std::string_view, 12>;
+
+// The pieces of the record whose texts are given; they point into texts.
+RecordPieces PiecesOf(const RecordTexts& texts);
 
 /*
  * WriteRecordTexts: the four lines of a record from its texts.

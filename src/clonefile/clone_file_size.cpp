@@ -1,10 +1,11 @@
 #include "clonefile/clone_file_size.hpp"
 
 #include "clonefile/number_formatting.hpp"
+#include "common/control_bytes.hpp"
 
 namespace {
 
-constexpr std::uint64_t kLineEnd = 2;                      // CR LF
+constexpr std::uint64_t kLineEnd = std::string_view(kFileLineEnd).size();
 constexpr std::uint64_t kMaskPiece = kLongMask.size();     // one element, its blank included
 constexpr std::uint64_t kShortestNumber = 3;               // " 0 "
 constexpr std::uint64_t kSixParameterLine = 17;            // "0  0  0  0.111262"

@@ -13,5 +13,13 @@ constexpr int kExitNoCloneFile = 1;
 // at once, as one that wrote no clone file.
 constexpr int kConsoleGoneStatus = kExitNoCloneFile;
 
+// A command line that cannot be used: one usage line on standard error.
+constexpr int kExitUsage = 2;
+
+// A run from the command line stopped by Ctrl+C (128 + SIGINT, as a shell
+// reports a run that the key ended); the clone file holds the records
+// written before, flushed.
+constexpr int kExitInterrupted = 130;
+
 // Memory ran out, or something the run cannot go on from happened.
 constexpr int kExitInternalFailure = 255;

@@ -43,6 +43,15 @@ Progress ProgressStart(std::int64_t total) {
     return ProgressBegun(total, MonotonicMilliseconds());
 }
 
+Progress ProgressStartOnStandardError(std::int64_t total) {
+    if (StandardErrorStatusWidth() == 0) {
+        return Progress{};
+    }
+    Progress progress = ProgressBegun(total, MonotonicMilliseconds());
+    progress.onStandardError = true;
+    return progress;
+}
+
 void ProgressUpdate(Progress& progress, std::int64_t done) {
     // 1. Nothing until an update is due.
     if (!ProgressDue(progress, MonotonicMilliseconds())) {
@@ -50,17 +59,25 @@ void ProgressUpdate(Progress& progress, std::int64_t done) {
     }
     // 2. The text for the row as wide as it is now; a row with no room
     //    (or a width no longer told) keeps what it shows.
-    const std::string text = ProgressText(done, progress.total, ConsoleStatusWidth());
+    const std::size_t width =
+        progress.onStandardError ? StandardErrorStatusWidth() : ConsoleStatusWidth();
+    const std::string text = ProgressText(done, progress.total, width);
     if (text.empty()) {
         return;
     }
     // 3. Drawn over the status before.
-    ConsoleShowStatus(text);
+    if (progress.onStandardError) {
+        StandardErrorShowStatus(text);
+    } else {
+        ConsoleShowStatus(text);
+    }
     progress.shown = true;
 }
 
 void ProgressEnd(Progress& progress) {
-    if (progress.shown) {
+    if (progress.shown && progress.onStandardError) {
+        StandardErrorClearStatus();
+    } else if (progress.shown) {
         ConsoleClearStatus();
     }
     progress.shown = false;

@@ -21,6 +21,7 @@ constexpr std::int64_t kProgressCheckEvery = 256; // clones between clock readin
 // The status of one loop.
 struct Progress {
     bool active = false;     // a terminal can show the status
+    bool onStandardError = false;  // ... standard error's, not the console's
     bool shown = false;      // a status stands on the row now
     std::int64_t total = 0;  // clones the loop writes (count + 1)
     std::int64_t dueMs = 0;  // steady-clock time from which an update is due
@@ -64,6 +65,12 @@ bool ProgressDue(Progress& progress, std::int64_t nowMs);
  * can show a status; inactive (and the clock unread) otherwise.
  */
 Progress ProgressStart(std::int64_t total);
+
+/*
+ * ProgressStartOnStandardError: as ProgressStart, for a run without the
+ * dialog: the status is shown on standard error when that is a terminal.
+ */
+Progress ProgressStartOnStandardError(std::int64_t total);
 
 /*
  * ProgressUpdate: draw the status for done clones if an update is due.

@@ -1,11 +1,13 @@
-// One run: the dialog, the orbit file, the covariance listing and
-// factorization, the clone loop and the closing message.
+// One run: the dialog (or the command line's three arguments), the orbit
+// file, the covariance listing and factorization, the clone loop and the
+// closing message.
 #include "run/run_flow.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "common/exit_status.hpp"
@@ -17,9 +19,11 @@
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
 #include "stats/cholesky.hpp"
+#include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
 #include "system/console.hpp"
 #include "system/files.hpp"
+#include "system/platform.hpp"
 
 namespace {
 
@@ -51,34 +55,86 @@ void ListCovariance(const ParamMatrix& covariance) {
     ConsoleLineEnd();
 }
 
+// How a clone loop ended.
+struct LoopEnd {
+    int error = 0;                        // error number of the failed write, or 0
+    StopCause stop = StopCause::kNone;    // a stop asked from outside
+    std::int64_t records = 0;             // records written (flushed), clone 0 on
+    bool seeded = false;                  // a clone drew, so the sources were seeded
+    ClockReading reading;                 // the reading that seeded them, by a clock
+};
+
+// Seeds the random sources as the seeding says; for a clock, the reading
+// used is kept for the line that tells how to repeat the run.
+void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
+    switch (seeding.kind) {
+        case SeedKind::kWallClock: {
+            const Real c = ClockSeconds();
+            SeedUniformSource(generator.uniform, c);
+            end.reading = ClockReadingOf(c);
+            break;
+        }
+        case SeedKind::kClockGiven:
+            SeedUniformSource(generator.uniform, ClockReadingSeconds(seeding.reading));
+            end.reading = seeding.reading;
+            break;
+        case SeedKind::kNumber:
+            SeedUniformSourceFromNumber(generator.uniform, seeding.number);
+            break;
+    }
+    end.seeded = true;
+}
+
 // Writes the epoch line and the records of clones 0 to count into the open
-// clone file.  Returns 0, or the error number of the first failed write;
-// nothing more is written after a failure.
-int WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
-                const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal) {
+// clone file: each piece in its own write (the dialog), or in blocks of
+// whole records.  Stops before the first record after a stop is asked,
+// and after the first failed write; the blocks are flushed at every end
+// but a failed write.
+LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count, const NominalOrbit& orbit,
+                    const ParamMatrix& factor, const ParamMatrix& normal, const Seeding& seeding,
+                    bool inBlocks, Progress& progress) {
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
-    int error = WriteEpochLine(cloneFile, orbit.epoch);
-    // A long loop shows its progress on the terminal, blanked at the end.
-    Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
+    LoopEnd end;
+    BlockWriter writer = BlockWriterFor(cloneFile);
+    end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
+                         : WriteEpochLine(cloneFile, orbit.epoch);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
-    for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
-        // The clock seeds the random sources when the first draw needs
-        // them: clone 0 draws nothing.
-        if (k == 1 && generator.uniform.seeded == 0) {
-            SeedUniformSource(generator.uniform, ClockSeconds());
+    for (std::int64_t k = 0; end.error == 0 && k <= count; ++k) {
+        end.stop = StopRequested();
+        if (end.stop != StopCause::kNone) {
+            break;
+        }
+        // The sources are seeded when the first draw needs them: clone 0
+        // draws nothing.
+        if (k == 1 && !end.seeded) {
+            Seed(generator, seeding, end);
         }
         // 1. Offsets, distance code and Keplerian elements.
         const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
         // 2. The clone's four lines.
-        error = WriteCloneRecord(cloneFile, cloneFileName, orbit.H, n, k, clone.elements,
-                                 clone.code, d);
+        if (inBlocks) {
+            end.error = BlockAppend(writer, RecordText(CloneRecordTexts(cloneFileName, orbit.H, n, k,
+                                                                        clone.elements, clone.code, d)));
+        } else {
+            end.error = WriteCloneRecord(cloneFile, cloneFileName, orbit.H, n, k, clone.elements,
+                                         clone.code, d);
+        }
+        if (end.error == 0) {
+            end.records = k + 1;
+        }
         ProgressTick(progress, k + 1);
     }
-    ProgressEnd(progress);
-    return error;
+    if (end.error == 0) {
+        end.error = BlockFlush(writer);
+    }
+    // A hang-up leaves the terminal as it is: the status is not blanked.
+    if (end.stop != StopCause::kHangUp) {
+        ProgressEnd(progress);
+    }
+    return end;
 }
 
 // Shows the echo of the orbit file: each line followed by a line end, then
@@ -94,6 +150,16 @@ void ShowEcho(const std::vector<std::string>& echo) {
     ConsoleLineEnd();
 }
 
+// Names the written clone file: "File ", the name the file system stores
+// it under, " written to ", the folder that holds it, a line end.
+void ShowWrittenFile(const std::string& cloneFileName) {
+    ConsoleWrite("File ");
+    ConsoleWrite(StoredName(cloneFileName));
+    ConsoleWrite(" written to ");
+    ConsoleWrite(DirectoryOf(cloneFileName));
+    ConsoleLineEnd();
+}
+
 // Ends the run with the closing message, the key wait and a line end, so
 // that whatever follows the run starts on a line of its own.
 void CloseWithKeyWait() {
@@ -104,7 +170,7 @@ void CloseWithKeyWait() {
 
 }  // namespace
 
-int RunFlow() {
+int RunFlow(const Seeding& seeding) {
     // 2. Orbit file name: three attempts, then the run ends without a
     //    clone file.
     std::string orbitFileName;
@@ -161,13 +227,23 @@ int RunFlow() {
         return kExitNoCloneFile;
     }
 
-    // 8 to 10. The clone file, written record by record, then closed.
+    // 8 to 10. The clone file, written record by record, then closed.  A
+    //    hang-up stops the loop and ends the run with the terminal as it
+    //    is; the break key stays swallowed.
     OpenResult cloneFile = OpenForWriting(cloneFileName);
     int error = cloneFile.error;
     if (error == 0) {
-        error = WriteClones(cloneFile.file, cloneFileName, count, orbit, factor, normal);
+        StopWatchStart(false);
+        Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
+        error = WriteClones(cloneFile.file, cloneFileName, count, orbit, factor, normal, seeding,
+                            false, progress)
+                    .error;
+        StopWatchEnd();
     }
     CloseFile(cloneFile.file);
+    if (StopRequested() == StopCause::kHangUp) {
+        return kExitNoCloneFile;
+    }
 
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written; a written
@@ -181,11 +257,122 @@ int RunFlow() {
     // The clone file is complete: a console lost from here on ends the
     // run as a success that could not be shown.
     ConsoleSetGoneStatus(kExitCloneFileWritten);
-    ConsoleWrite("File ");
-    ConsoleWrite(StoredName(cloneFileName));
-    ConsoleWrite(" written to ");
-    ConsoleWrite(DirectoryOf(cloneFileName));
-    ConsoleLineEnd();
+    ShowWrittenFile(cloneFileName);
     CloseWithKeyWait();
     return kExitCloneFileWritten;
+}
+
+namespace {
+
+// A failure of a run without the dialog: one line on standard error.
+void ErrorLine(const std::string& text) {
+    StandardErrorWrite(text + "\n");
+}
+
+// The end of a run without the dialog that a stop asked for before the
+// clone file was begun: silent after a hang-up, a message after Ctrl+C.
+int StoppedBeforeWriting(StopCause stop) {
+    if (stop == StopCause::kInterrupt) {
+        ErrorLine("Interrupted: no clone file written");
+        return kExitInterrupted;
+    }
+    return kExitNoCloneFile;
+}
+
+// The line after a written clone file: the clones written, and the option
+// that draws them again.
+std::string RepeatLine(std::int32_t count, const Seeding& seeding, const LoopEnd& end) {
+    std::string line = std::to_string(count) + " clones written; ";
+    if (seeding.kind == SeedKind::kNumber) {
+        return line + "repeat with --seed " + std::to_string(seeding.number);
+    }
+    if (end.seeded || seeding.kind == SeedKind::kClockGiven) {
+        const ClockReading reading = end.seeded ? end.reading : seeding.reading;
+        return line + "repeat with --clock " + ClockReadingText(reading);
+    }
+    // No clone drew, so no clock was read: any seeding writes the same.
+    return line + "the nominal orbit needs no seed";
+}
+
+// RunScripted once the stop watch is on.
+int RunScriptedWatched(const Arguments& arguments) {
+    const std::string cloneFileName = arguments.name + ".KRN";
+
+    // 1. The orbit file and its echo: a missing or unreadable one ends the
+    //    run at once.
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::vector<std::string> echo;
+    std::string failure;
+    const bool orbitRead =
+        ReadOrbitFile(arguments.orbitFileName, orbit, covariance, normal, echo, failure);
+    ShowEcho(echo);
+    if (!orbitRead) {
+        ErrorLine(failure);
+        return kExitNoCloneFile;
+    }
+    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+        return StoppedBeforeWriting(stop);
+    }
+
+    // 2. The covariance listing and the factorization.
+    ParamMatrix factor = MakeParamMatrix(orbit.n);
+    ListCovariance(covariance);
+    std::int32_t errorFlag = 0;
+    CholDec(orbit.n, covariance, factor, errorFlag);
+    if (errorFlag != 0) {
+        ErrorLine("CholDec Failes!");
+        ErrorLine("Something wrong in the input file! Program terminated.");
+        return kExitNoCloneFile;
+    }
+    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+        return StoppedBeforeWriting(stop);
+    }
+
+    // 3. The clone file in blocks, flushed before it is closed; one that
+    //    cannot fit is refused before it is opened.
+    if (std::string tooLarge; !CloneFileFits(cloneFileName, orbit, arguments.count, tooLarge)) {
+        ErrorLine(tooLarge);
+        return kExitNoCloneFile;
+    }
+    LoopEnd end;
+    OpenResult cloneFile = OpenForWriting(cloneFileName);
+    end.error = cloneFile.error;
+    if (end.error == 0) {
+        Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(arguments.count) + 1);
+        end = WriteClones(cloneFile.file, cloneFileName, arguments.count, orbit, factor, normal,
+                          arguments.seeding, true, progress);
+    }
+    CloseFile(cloneFile.file);
+
+    // 4. How it ended: a hang-up says nothing; a failed write names the
+    //    file; Ctrl+C tells how far the file goes; a written file is named
+    //    as in the dialog, with the line that repeats the run.
+    if (end.stop == StopCause::kHangUp) {
+        return kExitNoCloneFile;
+    }
+    if (end.error != 0) {
+        ErrorLine(CannotText("write", cloneFileName, ErrorText(end.error)));
+        return kExitNoCloneFile;
+    }
+    if (end.stop == StopCause::kInterrupt) {
+        ErrorLine("Interrupted: " + cloneFileName + " holds the first " + std::to_string(end.records) +
+                  " of its " + std::to_string(static_cast<std::int64_t>(arguments.count) + 1) +
+                  " records");
+        return kExitInterrupted;
+    }
+    ShowWrittenFile(cloneFileName);
+    ConsoleWrite(RepeatLine(arguments.count, arguments.seeding, end));
+    ConsoleLineEnd();
+    return kExitCloneFileWritten;
+}
+
+}  // namespace
+
+int RunScripted(const Arguments& arguments) {
+    StopWatchStart(true);
+    const int status = RunScriptedWatched(arguments);
+    StopWatchEnd();
+    return status;
 }

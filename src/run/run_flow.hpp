@@ -1,14 +1,36 @@
-// One run of the program, from the first prompt to the final key press.
+// One run of the program: the dialog, or a run from the command line.
 #pragma once
+
+#include "run/arguments.hpp"
 
 /*
  * RunFlow: conduct the dialog, read the orbit file, list and factor the
  * covariance, write the clone file and name it.
  *
- * Returns the exit status: 0 when the clone file was written in full; 1 at
- * every end that leaves no complete clone file: three names not found, an
- * orbit file that cannot be read or is refused, a scratch file or the
- * clone file that cannot be written, a covariance that cannot be factored
- * (each end shows its own message).
+ * Given:   seeding  how the random sources are seeded at the first draw
+ * Returns: the exit status: 0 when the clone file was written in full; 1
+ *          at every end that leaves no complete clone file: three names
+ *          not found, an orbit file that cannot be read or is refused, a
+ *          scratch file or the clone file that cannot be written, a
+ *          covariance that cannot be factored (each end shows its own
+ *          message), and a hang-up during the clone loop (the loop stops
+ *          before its next record; nothing more is shown, no key wait).
  */
-int RunFlow();
+int RunFlow(const Seeding& seeding = {});
+
+/*
+ * RunScripted: the same run from the command line's three arguments,
+ * without questions, raw mode or key wait.
+ *
+ * Given:   arguments  a kScripted result of ParseArguments
+ * Returns: the exit status: 0 when the clone file was written in full;
+ *          kExitInterrupted when Ctrl+C stopped the run (the clone file,
+ *          if begun, holds the records written before, flushed); 1 at
+ *          every other end, a hang-up included (then nothing is shown).
+ * Notes:   the echo, the listing, the closing message and the line that
+ *          tells how to repeat the run go to standard output; every
+ *          failure to standard error; the status line, when standard error
+ *          is a terminal, to standard error.  The clone file is written in
+ *          blocks of whole records.
+ */
+int RunScripted(const Arguments& arguments);

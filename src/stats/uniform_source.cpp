@@ -35,6 +35,18 @@ void RecurrenceStep(UniformState& st) {
 // SeedGenerator step: s = (134775813 * s + 1) mod 2^32.
 void SeedGenerator(std::uint32_t& s) { s = kSeedMultiplier * s + kSeedIncrement; }
 
+// Fills slots 1 to 97 from the two terms in place, one term each, then
+// computes one more term, which picks the first slot; seeded becomes 1.
+void FillShuffleTable(UniformState& st) {
+    st.seeded = 1;
+    for (std::int32_t slot = 1; slot <= kTableSize; ++slot) {
+        RecurrenceStep(st);
+        st.shuffleTable[slot] = st.xNew;
+    }
+    RecurrenceStep(st);
+    st.y = st.xNew;
+}
+
 }  // namespace
 
 /*
@@ -64,15 +76,17 @@ void SeedUniformSource(UniformState& st, Real c) {
     if (st.xCur == 0) {
         st.xCur = 1;
     }
-    st.seeded = 1;
-    // 5. Fill slots 1 to 97, one term each.
-    for (std::int32_t slot = 1; slot <= kTableSize; ++slot) {
-        RecurrenceStep(st);
-        st.shuffleTable[slot] = st.xNew;
-    }
-    // 6. One more term picks the first slot.
-    RecurrenceStep(st);
-    st.y = st.xNew;
+    // 5. Fill slots 1 to 97, and one more term picks the first slot.
+    FillShuffleTable(st);
+}
+
+void SeedUniformSourceFromNumber(UniformState& st, std::uint64_t number) {
+    assert(number >= 1 && number <= kLargestSeedNumber);
+    const auto modulus = static_cast<std::uint64_t>(kModulus);
+    st.seedState = 0;
+    st.xPrev = static_cast<std::int64_t>(number / modulus);
+    st.xCur = static_cast<std::int64_t>(number % modulus);
+    FillShuffleTable(st);
 }
 
 // UniformSource, how: the slot is chosen from the term last returned, its

@@ -298,6 +298,79 @@ int StandardInputByte();
 // a failure is dropped.
 void StandardOutputWrite(std::string_view bytes);
 
+// For a run without the dialog: standard output and standard error pass
+// bytes as they are (Windows: binary mode), and a reader of standard
+// output that went away costs the text, never the run or its clone file
+// (POSIX: SIGPIPE ignored, so such a write fails and is dropped).
+void StandardStreamsForScripts();
+
+/*
+ * StandardErrorWrite: write bytes to standard error as they are (no
+ * line-end translation).
+ *
+ * Notes: a failure is dropped; never opens the terminal.
+ */
+void StandardErrorWrite(std::string_view bytes);
+
+// The status line on standard error, for a run without the dialog: the
+// same rules as the console's status line (TerminalStatusWidth and the
+// calls after it), on standard error instead of the interactive console.
+
+/*
+ * StandardErrorStatusWidth: the cells a status text may fill on standard
+ * error's current row without wrapping it.
+ *
+ * Returned: 0 unless standard error is a terminal (a console) that tells
+ * its width; then the width less the cells the platform keeps free (as
+ * TerminalStatusWidth).
+ */
+std::size_t StandardErrorStatusWidth();
+
+// Draws text (printable ASCII, at most StandardErrorStatusWidth() bytes)
+// from the row's first column in place of the status before.
+void StandardErrorShowStatus(std::string_view text);
+
+// Blanks the status row, leaving the cursor at its start.
+void StandardErrorClearStatus();
+
+// ---------------------------------------------------------------------
+// Stopping a run from outside
+// ---------------------------------------------------------------------
+
+// Why a run was asked to stop.
+enum class StopCause {
+    kNone,       // nothing asked
+    kInterrupt,  // the break key: Ctrl+C (POSIX: SIGINT; Windows:
+                 // CTRL_C_EVENT or CTRL_BREAK_EVENT)
+    kHangUp,     // the terminal hung up or the console window was closed
+                 // (POSIX: SIGHUP; Windows: CTRL_CLOSE_EVENT)
+};
+
+/*
+ * StopWatchStart: from now on a hang-up, and with breakStops also the
+ * break key, asks the run to stop instead of ending or being swallowed.
+ *
+ * Given:    breakStops  true when Ctrl+C is to stop the run; false leaves
+ *                       the break key as it is (the dialog swallows it)
+ * Returned: StopRequested() is kNone until one of them comes.
+ * Notes: POSIX: a signal that is ignored when the watch starts (as under
+ * nohup, or SIGINT for a background job of a shell without job control)
+ * stays ignored.  Windows: a closed console window ends the process a few
+ * seconds after the request whatever the run does; the request gives the
+ * run that time to stop and close its file.  Calls that the signal
+ * interrupts are restarted.
+ */
+void StopWatchStart(bool breakStops);
+
+// The first cause asked since StopWatchStart (a hang-up wins over a break
+// that came before it), or kNone.  A flag read: cheap enough for every
+// record of the clone loop.
+StopCause StopRequested();
+
+// Gives the hang-up and the break key back what they did before
+// StopWatchStart; the cause asked stays readable.
+void StopWatchEnd();
+
 // ---------------------------------------------------------------------
 // The clock
 // ---------------------------------------------------------------------

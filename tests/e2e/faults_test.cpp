@@ -409,8 +409,14 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
         kill(pty.pid, c.signal);
         int status = 0;
         ASSERT_TRUE(WaitEnd(pty, &status));
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), c.signal);
+        if (c.signal == SIGHUP && c.inCloneLoop) {
+            // A hang-up stops the clone loop, which ends the run with status 1.
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
         EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
         EXPECT_FALSE(Contains(pty.shown, "written to")) << pty.shown;
         EXPECT_FALSE(Contains(pty.shown, "Cannot ")) << pty.shown;

@@ -1,0 +1,223 @@
+// The command line: parsing, the usage and help texts, clock readings.
+#include "run/arguments.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "stats/uniform_source.hpp"
+#include "system/clock.hpp"
+
+namespace {
+
+constexpr std::int64_t kLargestCount = 2147483647;  // clones 0 to 2^31 - 1
+
+constexpr std::string_view kClockOption = "--clock";
+constexpr std::string_view kSeedOption = "--seed";
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value of a text of decimal digits, or false when it has none, holds
+// anything else, or exceeds largest.
+bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
+    if (!AllDigits(text)) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (largest - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+// HH:MM:SS.mmm with every part in range, or false.
+bool ParseClockReading(std::string_view text, ClockReading& reading) {
+    if (text.size() != 12 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
+        return false;
+    }
+    std::uint64_t hour = 0;
+    std::uint64_t minute = 0;
+    std::uint64_t second = 0;
+    std::uint64_t millisecond = 0;
+    if (!DigitsValue(text.substr(0, 2), 23, hour) || !DigitsValue(text.substr(3, 2), 59, minute) ||
+        !DigitsValue(text.substr(6, 2), 59, second) ||
+        !DigitsValue(text.substr(9, 3), 999, millisecond)) {
+        return false;
+    }
+    reading = {static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second),
+               static_cast<int>(millisecond)};
+    return true;
+}
+
+Arguments OnlyAction(Action action) {
+    Arguments arguments;
+    arguments.action = action;
+    return arguments;
+}
+
+Arguments UsageError(std::string text) {
+    Arguments arguments = OnlyAction(Action::kUsageError);
+    arguments.error = std::move(text);
+    return arguments;
+}
+
+// Two digits of a part of a reading.
+std::string TwoDigits(int value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) +
+           static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+    // 1. --help and --version answer whatever else stands there.
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "--help") {
+            return OnlyAction(Action::kHelp);
+        }
+        if (arg == "--version") {
+            return OnlyAction(Action::kVersion);
+        }
+    }
+
+    // 2. Options and plain arguments, in any order up to "--".
+    Arguments arguments;
+    std::vector<std::string> plain;
+    bool clockGiven = false;
+    bool seedGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            plain.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // The option's name and its value, given after "=" or as the next
+        // argument.
+        const std::size_t equals = arg.find('=');
+        const std::string_view option = arg.substr(0, equals);
+        if (option != kClockOption && option != kSeedOption) {
+            return UsageError("unknown option " + std::string(arg));
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return UsageError(std::string(option) + " needs a value");
+        }
+        if (option == kClockOption) {
+            if (clockGiven || !ParseClockReading(value, arguments.seeding.reading)) {
+                return UsageError(clockGiven ? "--clock given twice"
+                                             : "--clock needs HH:MM:SS.mmm, not " + std::string(value));
+            }
+            clockGiven = true;
+            arguments.seeding.kind = SeedKind::kClockGiven;
+        } else {
+            if (seedGiven || !DigitsValue(value, kLargestSeedNumber, arguments.seeding.number) ||
+                arguments.seeding.number == 0) {
+                return UsageError(seedGiven ? "--seed given twice"
+                                            : "--seed needs a whole number from 1 to " +
+                                                  std::to_string(kLargestSeedNumber) + ", not " +
+                                                  std::string(value));
+            }
+            seedGiven = true;
+            arguments.seeding.kind = SeedKind::kNumber;
+        }
+    }
+    if (clockGiven && seedGiven) {
+        return UsageError("--clock and --seed exclude each other");
+    }
+
+    // 3. No plain argument: the dialog; three: a scripted run.
+    if (plain.empty()) {
+        return arguments;
+    }
+    if (plain.size() != 3) {
+        return UsageError("expected ORBIT_FILE NAME COUNT, got " + std::to_string(plain.size()) +
+                          (plain.size() == 1 ? " argument" : " arguments"));
+    }
+    std::uint64_t count = 0;
+    if (!DigitsValue(plain[2], kLargestCount, count)) {
+        return UsageError("COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
+                          " in decimal digits, not " + plain[2]);
+    }
+    arguments.action = Action::kScripted;
+    arguments.orbitFileName = plain[0];
+    arguments.name = plain[1];
+    arguments.count = static_cast<std::int32_t>(count);
+    return arguments;
+}
+
+std::string UsageText() {
+    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [ORBIT_FILE NAME COUNT]";
+}
+
+std::string HelpText() {
+    return UsageText() +
+           "\n"
+           "\n"
+           "Draws COUNT Monte Carlo clones of the orbit in ORBIT_FILE from its covariance\n"
+           "and writes the nominal orbit and the clones to NAME.KRN.  Without ORBIT_FILE,\n"
+           "NAME and COUNT the three are asked for in a dialog.\n"
+           "\n"
+           "  --clock HH:MM:SS.mmm  seed as if the wall clock read this time of day; a run\n"
+           "                        repeats the run that drew its first clone at that reading\n"
+           "  --seed N              seed from the number N, 1 to " +
+           std::to_string(kLargestSeedNumber) +
+           ";\n"
+           "                        distinct numbers give distinct clones\n"
+           "  --help                show this help and end\n"
+           "  --version             show the version and end\n"
+           "\n"
+           "Without --clock or --seed the wall clock seeds the run; a run with the three\n"
+           "arguments ends with the option that repeats it.  Exit status: 0 when the clone\n"
+           "file was written, 1 for any other end, 2 for a command line that cannot be\n"
+           "used, 130 when Ctrl+C ended a run with the three arguments.  See orbclone(1).\n";
+}
+
+std::string VersionText() {
+    return "orbclone 1.0\n";
+}
+
+std::string ClockReadingText(const ClockReading& reading) {
+    return TwoDigits(reading.hour) + ":" + TwoDigits(reading.minute) + ":" +
+           TwoDigits(reading.second) + "." + std::to_string(reading.millisecond / 100) +
+           TwoDigits(reading.millisecond % 100);
+}
+
+Real ClockReadingSeconds(const ClockReading& reading) {
+    return ClockSecondsOf(reading.hour, reading.minute, reading.second, reading.millisecond);
+}
+
+ClockReading ClockReadingOf(Real c) {
+    const long long total = std::llround(c * 1000.0L);
+    ClockReading reading;
+    reading.hour = static_cast<int>(total / 3600000);
+    reading.minute = static_cast<int>(total / 60000 % 60);
+    reading.second = static_cast<int>(total / 1000 % 60);
+    reading.millisecond = static_cast<int>(total % 1000);
+    return reading;
+}

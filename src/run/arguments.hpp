@@ -1,0 +1,97 @@
+// The command line: the dialog, a scripted run, or a message.
+//
+// `orbclone` alone runs the dialog; `orbclone [OPTIONS] ORBIT_FILE NAME
+// COUNT` runs without questions.  --clock and --seed choose the seeding in
+// either mode; --help and --version only print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/real.hpp"
+
+// A reading of the local wall clock, to the millisecond.
+struct ClockReading {
+    int hour = 0;         // 0 to 23
+    int minute = 0;       // 0 to 59
+    int second = 0;       // 0 to 59
+    int millisecond = 0;  // 0 to 999
+};
+
+// How the random sources are seeded before the first draw.
+enum class SeedKind {
+    kWallClock,   // the wall clock as read then (the default)
+    kClockGiven,  // the given reading, as if the wall clock showed it
+    kNumber,      // a chosen number
+};
+
+struct Seeding {
+    SeedKind kind = SeedKind::kWallClock;
+    ClockReading reading;      // for kClockGiven
+    std::uint64_t number = 0;  // for kNumber
+};
+
+// What the command line asks for.
+enum class Action {
+    kDialog,      // the three questions
+    kScripted,    // a run from the three arguments
+    kHelp,        // print the help and end
+    kVersion,     // print the version and end
+    kUsageError,  // print the usage line and end with kExitUsage
+};
+
+struct Arguments {
+    Action action = Action::kDialog;
+    Seeding seeding;
+    std::string orbitFileName;  // kScripted: ORBIT_FILE as given
+    std::string name;           // kScripted: NAME, without ".KRN"
+    std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1
+    std::string error;          // kUsageError: what is wrong, one line
+};
+
+/*
+ * ParseArguments: what a command line asks for.
+ *
+ * Given:   args  the arguments after the program's name
+ * Returns: the action and its values.  --help and --version win over
+ *          everything else; then any fault gives kUsageError with its
+ *          text: an unknown option, an option without its value, a value
+ *          out of form or range, --clock with --seed, or a count of other
+ *          than 0 or 3 arguments.
+ * Notes:
+ *  1. Options may stand before, between or after the three arguments, as
+ *     "--clock VALUE" or "--clock=VALUE"; after "--" every argument is a
+ *     plain one, so a NAME may start with "-".  A lone "-" is a plain
+ *     argument.
+ *  2. COUNT is decimal digits only, at most 2147483647; "10,000", "1e4",
+ *     "+5" and "abc" are refused.
+ *  3. --clock takes HH:MM:SS.mmm, two digits, two, two and three, within
+ *     a day; --seed N takes decimal digits, 1 to kLargestSeedNumber.
+ */
+Arguments ParseArguments(const std::vector<std::string>& args);
+
+// The usage line (without a line end).
+std::string UsageText();
+
+// The text of --help and of --version, each ending in a line end.
+std::string HelpText();
+std::string VersionText();
+
+// The reading as HH:MM:SS.mmm.
+std::string ClockReadingText(const ClockReading& reading);
+
+// The seconds of the day that the reading gives to the seeding:
+// ClockSecondsOf of its four parts.
+Real ClockReadingSeconds(const ClockReading& reading);
+
+/*
+ * ClockReadingOf: the reading whose seconds are c.
+ *
+ * Given:   c  a value of ClockSeconds, in [0, 86400)
+ * Returns: the reading of c rounded to the nearest millisecond.  Every
+ *          clock reads to the millisecond, and c * 1000 lies within far
+ *          less than half a millisecond of the whole count it came from, so
+ *          ClockReadingSeconds of the result is c itself and seeds alike.
+ */
+ClockReading ClockReadingOf(Real c);

@@ -1,0 +1,72 @@
+// Standard error on Windows: messages of a run without the dialog, and
+// its status line when standard error is a console.
+#include "system/platform.hpp"
+
+#include <string>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+// The width of standard error's console screen buffer, or 0 when it is
+// not a console.
+std::size_t ConsoleWidth() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+        !GetConsoleScreenBufferInfo(handle, &info) || info.dwSize.X < 1) {
+        return 0;
+    }
+    return static_cast<std::size_t>(info.dwSize.X);
+}
+
+}  // namespace
+
+void StandardStreamsForScripts() {
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
+
+void StandardErrorWrite(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const unsigned int request = size < 0x40000000 ? static_cast<unsigned int>(size) : 0x40000000;
+        const int put = _write(2, data, request);
+        if (put <= 0) {
+            return;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+std::size_t StandardErrorStatusWidth() {
+    // The last column stays free: a text that fills it moves the cursor to
+    // the next row.
+    const std::size_t width = ConsoleWidth();
+    return width > 0 ? width - 1 : 0;
+}
+
+void StandardErrorShowStatus(std::string_view text) {
+    // The console has no erase to the row's end by default: the text is
+    // padded with blanks to the status width, covering a longer one.
+    std::string frame(1, '\r');
+    frame += text;
+    const std::size_t width = StandardErrorStatusWidth();
+    if (frame.size() - 1 < width) {
+        frame.append(width - (frame.size() - 1), ' ');
+    }
+    frame += '\r';
+    frame += text;
+    StandardErrorWrite(frame);
+}
+
+void StandardErrorClearStatus() {
+    std::string blank(1, '\r');
+    blank.append(StandardErrorStatusWidth(), ' ');
+    blank += '\r';
+    StandardErrorWrite(blank);
+}

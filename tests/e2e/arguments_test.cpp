@@ -1,0 +1,351 @@
+// Runs from the command line, through the real executable: what goes to
+// standard output and standard error, the exit statuses, the clone file
+// written in blocks against the dialog's, the seeding options, and the
+// clone loop stopped by Ctrl+C and by a hang-up.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/pty_directory_test.hpp"
+#include "support/pty_process.hpp"
+#include "support/run_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExe = ORBCLONE_EXE;
+const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
+const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
+const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [ORBIT_FILE NAME COUNT]\n";
+
+// The real orbit files of the test data.
+const std::vector<std::string> kOrbitFiles = {
+    "orbits/2015RN35.eq0",
+    "orbits/219071.eq1",
+    "orbits/433.eq0",
+    "orbits-labelled/99942.eq1",
+};
+
+// What a run from the command line left on its two channels.
+struct Outcome {
+    int status = -1;  // exit status, -1 when a signal ended it
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+long FileSize(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+// True when bytes are an epoch line and whole four-line records.
+bool WholeRecords(const std::string& bytes) {
+    const std::vector<std::string> lines = CrLfLines(bytes);
+    return !bytes.empty() && bytes.ends_with("\r\n") && (lines.size() - 1) % 4 == 0;
+}
+
+struct ArgumentsTest : PtyDirectoryTest {
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
+    void CopyOrbit(const std::string& from, const std::string& to, const std::string& in) {
+        fs::copy_file(kTestData + "/" + from, in + "/" + to, fs::copy_options::overwrite_existing);
+    }
+
+    // The program with arguments, without a terminal, in directory in:
+    // standard error goes to a file beside it, read back.
+    Outcome RunArguments(const std::vector<std::string>& args, const std::string& in = {},
+                         const std::string& exe = kExe, long fileSizeLimit = -1) {
+        const std::string errPath = dir + ".stderr";
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"$ERR_PATH\"", "sh", exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        setenv("ERR_PATH", errPath.c_str(), 1);
+        ProcessOptions options;
+        options.directory = in.empty() ? dir : in;
+        options.fileSizeLimit = fileSizeLimit;
+        const ProcessResult run = RunCommandWithoutTerminal(argv, options);
+        Outcome outcome;
+        outcome.status = run.signal == 0 ? run.exitStatus : -1;
+        outcome.out = run.output;
+        outcome.err = ReadFileBytes(errPath);
+        std::remove(errPath.c_str());
+        return outcome;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Standard output, standard error and the exit status of each end.
+
+TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    // A covariance of zeros cannot be factored.
+    std::string zeros = ReadFileBytes(kTestData + "/orbits/433.eq0");
+    for (std::size_t at = 0, line = 1; at < zeros.size(); ++at) {
+        if (line >= 15 && line <= 21 && zeros[at] >= '1' && zeros[at] <= '9') {
+            zeros[at] = '0';
+        }
+        if (zeros[at] == '\n') {
+            ++line;
+        }
+    }
+    WriteFileBytes(Path("zeros.eq0"), zeros);
+    fs::create_directory(Path("sub"));
+    const std::string dialogPrefix = "Elements and covariances Filename ? 433.eq0\n"
+                                     "Output KRN Filename, without extension ? out\n"
+                                     "Number of Clones ? 3\n\n";
+    // The dialog without a terminal shows the echo and the listing as a
+    // scripted run does, after the three answers.
+    const ProcessResult dialog = RunWithoutTerminal(kFixedClockExe, {.directory = dir, .input = "433.eq0\nout\n3\n"});
+    ASSERT_TRUE(dialog.output.starts_with(dialogPrefix)) << dialog.output;
+    const std::string listing =
+        dialog.output.substr(dialogPrefix.size(), dialog.output.find("File out.KRN") - dialogPrefix.size());
+    fs::remove(Path("out.KRN"));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;   // the whole of standard output
+        std::string err;   // the whole of standard error
+        std::string file;  // the clone file left, or ""
+    };
+    const std::vector<Case> cases = {
+        {{"433.eq0", "out", "3"}, 0,
+         listing + "File out.KRN written to " + dir + "\n3 clones written; repeat with --clock 12:34:56.789\n", "",
+         "out.KRN"},
+        {{"--seed", "42", "433.eq0", "sub/s", "3"}, 0,
+         listing + "File s.KRN written to " + dir + "/sub\n3 clones written; repeat with --seed 42\n", "",
+         "sub/s.KRN"},
+        {{"433.eq0", "zero", "0"}, 0,
+         listing + "File zero.KRN written to " + dir + "\n0 clones written; the nominal orbit needs no seed\n", "",
+         "zero.KRN"},
+        {{"missing.eq0", "out", "3"}, 1, "", "Cannot read missing.eq0: " + std::string(std::strerror(ENOENT)) + "\n",
+         ""},
+        {{"sub", "out", "3"}, 1, "", "Cannot read sub: not a regular file\n", ""},
+        {{"zeros.eq0", "out", "3"}, 1, "", "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n",
+         ""},
+        {{"433.eq0", "nowhere/out", "3"}, 1, listing,
+         "Cannot write nowhere/out.KRN: " + std::string(std::strerror(ENOENT)) + "\n", ""},
+        {{"--help"}, 0, "", "", ""},
+        {{"--version", "433.eq0"}, 0, "orbclone 1.0\n", "", ""},
+        {{"433.eq0", "out"}, 2, "", "orbclone: expected ORBIT_FILE NAME COUNT, got 2 arguments; " + kUsage, ""},
+        {{"433.eq0", "out", "3", "4"}, 2, "", "orbclone: expected ORBIT_FILE NAME COUNT, got 4 arguments; " + kUsage,
+         ""},
+        {{"433.eq0", "out", "10,000"}, 2, "",
+         "orbclone: COUNT must be a whole number from 0 to 2147483647 in decimal digits, not 10,000; " + kUsage, ""},
+        {{"--colour", "433.eq0", "out", "3"}, 2, "", "orbclone: unknown option --colour; " + kUsage, ""},
+        {{"--clock", "7:00", "433.eq0", "out", "3"}, 2, "", "orbclone: --clock needs HH:MM:SS.mmm, not 7:00; " + kUsage,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        fs::remove(Path("out.KRN"));
+        const Outcome run = RunArguments(c.args, dir, kFixedClockExe);
+        EXPECT_EQ(run.status, c.status);
+        if (c.args[0] == "--help") {
+            EXPECT_TRUE(run.out.starts_with(kUsage)) << run.out;
+        } else if (c.status == 1 && c.out.empty()) {
+            // The echo may or may not have come before the failure.
+            EXPECT_EQ(run.out.find("written to"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out, c.out);
+        }
+        EXPECT_EQ(run.err, c.err);
+        if (!c.file.empty()) {
+            EXPECT_TRUE(WholeRecords(ReadFileBytes(Path(c.file))));
+        }
+        EXPECT_EQ(Exists("out.KRN"), c.file == "out.KRN");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The clone file in blocks against the dialog's, seeding.
+
+// Every real orbit file: the dialog of the program whose clock reads
+// 12:34:56.789 and the real program told --clock 12:34:56.789 write the
+// same clone file and scratch files, byte for byte.
+TEST_F(ArgumentsTest, ClockOptionRepeatsTheDialogAtThatReadingOnEveryRealOrbit) {
+    const std::string dialogDir = Path("dialog");
+    const std::string scriptedDir = Path("scripted");
+    for (const std::string& orbit : kOrbitFiles) {
+        SCOPED_TRACE(orbit);
+        fs::remove_all(dialogDir);
+        fs::remove_all(scriptedDir);
+        fs::create_directory(dialogDir);
+        fs::create_directory(scriptedDir);
+        CopyOrbit(orbit, "orbit.eq", dialogDir);
+        CopyOrbit(orbit, "orbit.eq", scriptedDir);
+        const ProcessResult dialog =
+            RunWithoutTerminal(kFixedClockExe, {.directory = dialogDir, .input = "orbit.eq\nclones\n2000\n"});
+        ASSERT_EQ(dialog.exitStatus, 0) << dialog.output;
+        const Outcome scripted = RunArguments({"--clock", "12:34:56.789", "orbit.eq", "clones", "2000"}, scriptedDir);
+        ASSERT_EQ(scripted.status, 0) << scripted.err;
+        for (const std::string file : {"clones.KRN", "COVAR.DAT", "NORMAL.DAT"}) {
+            const std::string written = ReadFileBytes(dialogDir + "/" + file);
+            ASSERT_FALSE(written.empty()) << file;
+            EXPECT_TRUE(written == ReadFileBytes(scriptedDir + "/" + file)) << file;
+        }
+        // More than one block: the writes fall on record boundaries.
+        EXPECT_GT(ReadFileBytes(dialogDir + "/clones.KRN").size(), 2u * 65536u);
+    }
+}
+
+// A run seeded by the wall clock names the reading that repeats it.
+TEST_F(ArgumentsTest, TheRepeatLineOfAClockRunRepeatsIt) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    fs::create_directory(Path("again"));
+    CopyOrbit("orbits/433.eq0", "433.eq0", Path("again"));
+    const Outcome first = RunArguments({"433.eq0", "out", "50"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string marker = "50 clones written; repeat with ";
+    const std::size_t at = first.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << first.out;
+    const std::string option = first.out.substr(at + marker.size(), 7);
+    const std::string reading = first.out.substr(at + marker.size() + 8, 12);
+    EXPECT_EQ(option, "--clock");
+    const Outcome again = RunArguments({"--clock", reading, "433.eq0", "out", "50"}, Path("again"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(ReadFileBytes(Path("out.KRN")) == ReadFileBytes(Path("again/out.KRN")));
+}
+
+TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
+    CopyOrbit("orbits/219071.eq1", "orbit.eq1", dir);
+    std::vector<std::string> files;
+    for (const char* seed : {"7", "7", "8", "4611686014132420608"}) {
+        const Outcome run = RunArguments({"--seed", seed, "orbit.eq1", "out", "100"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        files.push_back(ReadFileBytes(Path("out.KRN")));
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_FALSE(files[0] == files[2]);
+    EXPECT_FALSE(files[0] == files[3]);
+    EXPECT_FALSE(files[2] == files[3]);
+    // The dialog takes the option too, its text unchanged.
+    const ProcessResult dialog = RunCommandWithoutTerminal({kExe, "--seed", "7"}, {.directory = dir, .input = "orbit.eq1\nout\n100\n"});
+    ASSERT_EQ(dialog.exitStatus, 0) << dialog.output;
+    EXPECT_TRUE(ReadFileBytes(Path("out.KRN")) == files[0]);
+    EXPECT_TRUE(dialog.output.ends_with(" Press a key to terminate...\n")) << dialog.output;
+}
+
+TEST_F(ArgumentsTest, FileSizeLimitIsReportedAndTheBlocksBeforeItStay) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    // 100000 bytes: one whole block of 64 KiB, then a write cut short at
+    // the limit and the next refused.
+    const Outcome run = RunArguments({"433.eq0", "out", "2000"}, dir, kExe, 100000);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot write out.KRN: " + std::string(std::strerror(EFBIG)) + "\n");
+    EXPECT_FALSE(Contains(run.out, "written to")) << run.out;
+    EXPECT_EQ(FileSize(Path("out.KRN")), 100000);
+}
+
+// A reader of standard output that went away (a pipe into a program that
+// ended) costs the text, never the clone file.
+TEST_F(ArgumentsTest, StandardOutputWithoutAReaderLeavesTheRunWhole) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    ProcessOptions options;
+    options.directory = dir;
+    const ProcessResult run = RunCommandWithoutTerminal(
+        {"/bin/sh", "-c", "{ sleep 0.3; \"$@\"; echo $? > status; } | true", "sh", kExe, "433.eq0", "out", "3000"},
+        options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(Path("status")), "0\n");
+    const std::string file = ReadFileBytes(Path("out.KRN"));
+    EXPECT_TRUE(WholeRecords(file));
+    EXPECT_EQ(CrLfLines(file).size(), 1u + 4u * 3001u);
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl+C and a hang-up, on a terminal.
+
+TEST_F(ArgumentsTest, CtrlCStopsAScriptedRunWithTheFileWholeAndSaysHowFar) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    PtyOptions options;
+    options.directory = dir;
+    options.stdoutPath = Path("stdout.txt");
+    options.stderrOnPty = true;
+    options.fileSizeLimit = 256L << 20;
+    // Ten million clones (about 2 GB, stopped by the size limit at the
+    // latest): long enough to be stopped by the key.
+    ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "10000000"}, options, pty));
+    // The status line on standard error, the terminal's mode untouched.
+    ASSERT_TRUE(WaitShown(pty, "Writing clones: "));
+    EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
+    ASSERT_TRUE(TypeKeys(pty, "\x03"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string file = ReadFileBytes(Path("out.KRN"));
+    EXPECT_TRUE(WholeRecords(file));
+    const std::string told = "Interrupted: out.KRN holds the first " +
+                             std::to_string((CrLfLines(file).size() - 1) / 4) + " of its 10000001 records";
+    EXPECT_TRUE(Contains(pty.shown, told)) << pty.shown;
+    const std::string out = ReadFileBytes(Path("stdout.txt"));
+    EXPECT_TRUE(Contains(out, " LSP ")) << out;
+    EXPECT_FALSE(Contains(out, "written")) << out;
+}
+
+// Closing the terminal stops the clone loop before its next record, in
+// the dialog and in a scripted run alike: status 1, nothing more written.
+TEST_F(ArgumentsTest, HangUpStopsTheCloneLoopWithStatusOne) {
+    const std::string orbit = ReadFileBytes(kTestData + "/orbits/433.eq0");
+    // 3000000 clones would take 635 MB; the size limit guards the disk
+    // against a run that is never stopped.
+    constexpr long kLimit = 64L << 20;
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "scripted");
+        StopPty(pty);
+        pty = PtyProcess();
+        fs::remove(Path("out.KRN"));
+        WriteFileBytes(Path("433.eq0"), orbit);
+        PtyOptions options;
+        options.directory = dir;
+        options.fileSizeLimit = kLimit;
+        options.stderrOnPty = true;
+        if (dialog) {
+            ASSERT_TRUE(StartOnPty(kExe, options, pty));
+            ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+            ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r3000000\r"));
+        } else {
+            ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "3000000"}, options, pty));
+        }
+        const long long deadline = NowMs() + 20000;
+        while (FileSize(Path("out.KRN")) < 200000 && NowMs() < deadline) {
+            DrainPty(pty, 10);
+        }
+        ASSERT_GE(FileSize(Path("out.KRN")), 200000);
+        // The hang-up: the terminal's master side closed.
+        const long atHangUp = FileSize(Path("out.KRN"));
+        close(pty.master);
+        pty.master = -1;
+        int status = 0;
+        pid_t ended = 0;
+        for (const long long end = NowMs() + 10000; ended == 0 && NowMs() < end;) {
+            ended = waitpid(pty.pid, &status, WNOHANG);
+            if (ended == 0) {
+                SleepMs(10);
+            }
+        }
+        ASSERT_EQ(ended, pty.pid) << "the run went on after the hang-up";
+        pty.pid = -1;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const long final = FileSize(Path("out.KRN"));
+        EXPECT_LT(final - atHangUp, 4L << 20);
+        EXPECT_TRUE(WholeRecords(ReadFileBytes(Path("out.KRN"))));
+    }
+}
+
+}  // namespace

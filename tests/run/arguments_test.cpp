@@ -1,0 +1,147 @@
+// The command line: what each form asks for, and every way it is refused.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/arguments.hpp"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ArgumentsTest, FormsThatAreAccepted) {
+    struct Case {
+        Args args;
+        Action action;
+        SeedKind seed;
+        std::string orbit, name;
+        std::int32_t count;
+    };
+    const std::vector<Case> cases = {
+        {{}, Action::kDialog, SeedKind::kWallClock, "", "", 0},
+        {{"--seed", "7"}, Action::kDialog, SeedKind::kNumber, "", "", 0},
+        {{"--clock=01:02:03.004"}, Action::kDialog, SeedKind::kClockGiven, "", "", 0},
+        {{"433.eq0", "eros", "1000"}, Action::kScripted, SeedKind::kWallClock, "433.eq0", "eros", 1000},
+        {{"433.eq0", "--seed=9", "eros", "0"}, Action::kScripted, SeedKind::kNumber, "433.eq0", "eros", 0},
+        {{"a", "b", "2147483647", "--clock", "23:59:59.999"}, Action::kScripted, SeedKind::kClockGiven,
+         "a", "b", 2147483647},
+        {{"--", "-orbit", "-", "007"}, Action::kScripted, SeedKind::kWallClock, "-orbit", "-", 7},
+        {{"-", "x", "1"}, Action::kScripted, SeedKind::kWallClock, "-", "x", 1},
+        {{"--help", "--bogus"}, Action::kHelp, SeedKind::kWallClock, "", "", 0},
+        {{"a", "--version"}, Action::kVersion, SeedKind::kWallClock, "", "", 0},
+        {{"--", "--help", "b", "1"}, Action::kScripted, SeedKind::kWallClock, "--help", "b", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments a = ParseArguments(c.args);
+        EXPECT_EQ(a.action, c.action) << a.error;
+        EXPECT_EQ(a.seeding.kind, c.seed);
+        EXPECT_EQ(a.orbitFileName, c.orbit);
+        EXPECT_EQ(a.name, c.name);
+        EXPECT_EQ(a.count, c.count);
+    }
+}
+
+TEST(ArgumentsTest, OptionValues) {
+    const Arguments clock = ParseArguments({"--clock", "09:05:07.042"});
+    EXPECT_EQ(clock.seeding.reading.hour, 9);
+    EXPECT_EQ(clock.seeding.reading.minute, 5);
+    EXPECT_EQ(clock.seeding.reading.second, 7);
+    EXPECT_EQ(clock.seeding.reading.millisecond, 42);
+    // The largest number: (2^31 - 1)^2 - 1, above 2^61.
+    const Arguments largest = ParseArguments({"--seed", "4611686014132420608"});
+    ASSERT_EQ(largest.action, Action::kDialog) << largest.error;
+    EXPECT_EQ(largest.seeding.number, 4611686014132420608u);
+    EXPECT_GT(largest.seeding.number, std::uint64_t{1} << 61);
+}
+
+TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
+    struct Case {
+        Args args;
+        std::string named;  // a piece the error text must hold
+    };
+    const std::vector<Case> cases = {
+        {{"a"}, "1 argument"},
+        {{"a", "b"}, "2 arguments"},
+        {{"a", "b", "1", "d"}, "4 arguments"},
+        {{"a", "b", "10,000"}, "10,000"},
+        {{"a", "b", "1e10"}, "1e10"},
+        {{"a", "b", "abc"}, "abc"},
+        {{"a", "b", ""}, "COUNT"},
+        {{"a", "b", "+5"}, "+5"},
+        {{"a", "b", " 5"}, " 5"},
+        {{"a", "b", "2147483648"}, "2147483648"},
+        {{"a", "b", "99999999999999999999999"}, "99999999999999999999999"},
+        {{"a", "b", "-1"}, "-1"},
+        {{"--bogus"}, "--bogus"},
+        {{"-x", "a", "b", "1"}, "-x"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--clock"}, "--clock needs a value"},
+        {{"--seed", "0"}, "0"},
+        {{"--seed", "4611686014132420609"}, "4611686014132420609"},
+        {{"--seed", "12x"}, "12x"},
+        {{"--seed=", "a", "b", "1"}, "--seed"},
+        {{"--clock", "24:00:00.000"}, "24:00:00.000"},
+        {{"--clock", "12:60:00.000"}, "12:60:00.000"},
+        {{"--clock", "12:00:60.000"}, "12:00:60.000"},
+        {{"--clock", "12:00:00.1000"}, "12:00:00.1000"},
+        {{"--clock", "1:02:03.004"}, "1:02:03.004"},
+        {{"--clock", "01:02:03"}, "01:02:03"},
+        {{"--clock", "01-02-03.004"}, "01-02-03.004"},
+        {{"--seed", "1", "--clock", "01:02:03.004"}, "exclude"},
+        {{"--seed", "1", "--seed", "2"}, "twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Arguments a = ParseArguments(c.args);
+        EXPECT_EQ(a.action, Action::kUsageError);
+        EXPECT_NE(a.error.find(c.named), std::string::npos) << a.error;
+        EXPECT_EQ(a.error.find('\n'), std::string::npos) << a.error;
+    }
+}
+
+TEST(ArgumentsTest, ClockReadingsAsTextAndBack) {
+    struct Case {
+        ClockReading reading;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 0, 0}, "00:00:00.000"},
+        {{9, 5, 7, 42}, "09:05:07.042"},
+        {{12, 34, 56, 789}, "12:34:56.789"},
+        {{23, 59, 59, 999}, "23:59:59.999"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClockReadingText(c.reading), c.text);
+        const Arguments parsed = ParseArguments({"--clock", c.text});
+        EXPECT_EQ(ClockReadingText(parsed.seeding.reading), c.text);
+    }
+}
+
+// The reading told after a run seeded by the clock must give the seeding
+// the same value again: every millisecond of the day's first and last
+// minutes, and a step of 997 ms (prime, so every millisecond figure comes
+// up) through the rest.
+TEST(ArgumentsTest, ClockReadingsComeBackFromTheirSeconds) {
+    constexpr int kDayMs = 86400000;
+    std::vector<int> totals;
+    for (int ms = 0; ms < 60000; ++ms) {
+        totals.push_back(ms);
+        totals.push_back(kDayMs - 1 - ms);
+    }
+    for (int ms = 60000; ms < kDayMs - 60000; ms += 997) {
+        totals.push_back(ms);
+    }
+    for (const int total : totals) {
+        const ClockReading r{total / 3600000, total / 60000 % 60, total / 1000 % 60, total % 1000};
+        const Real c = ClockReadingSeconds(r);
+        const ClockReading back = ClockReadingOf(c);
+        if (ClockReadingText(back) != ClockReadingText(r) || ClockReadingSeconds(back) != c) {
+            FAIL() << ClockReadingText(r) << " came back as " << ClockReadingText(back);
+        }
+    }
+}
+
+}  // namespace
