@@ -150,6 +150,56 @@ void ShowEcho(const std::vector<std::string>& echo) {
     ConsoleLineEnd();
 }
 
+// The orbit and its matrices, read, listed and factored: what both ways of
+// running do before the clone file.
+struct FactoredOrbit {
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    ParamMatrix factor;
+};
+
+/*
+ * ReadAndFactor: steps 5 to 7 of a run.
+ *
+ * Given:   orbitFileName  the orbit file's name
+ * Returned:
+ *          read     the orbit, both matrices and the Cholesky factor
+ *          failure  the lines to show when the run cannot go on: the
+ *                   reader's message, or the factorization's two
+ * Returns: true when the covariance was factored.
+ * Notes:   the echo of the orbit file and the covariance listing go to the
+ *          console (standard output without one) as they come.
+ */
+bool ReadAndFactor(const std::string& orbitFileName, FactoredOrbit& read,
+                   std::vector<std::string>& failure) {
+    // 5. The orbit file and its echo; one that cannot be read, and a
+    //    scratch file that cannot be written, ends the run with its reason
+    //    (after the echo, when there is one) instead of loading zeros.
+    std::vector<std::string> echo;
+    std::string readFailure;
+    const bool orbitRead =
+        ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure);
+    ShowEcho(echo);
+    if (!orbitRead) {
+        failure = {readFailure};
+        return false;
+    }
+    read.factor = MakeParamMatrix(read.orbit.n);
+
+    // 6. Covariance listing.
+    ListCovariance(read.covariance);
+
+    // 7. Factorization.
+    std::int32_t errorFlag = 0;
+    CholDec(read.orbit.n, read.covariance, read.factor, errorFlag);
+    if (errorFlag != 0) {
+        failure = {"CholDec Failes!", "Something wrong in the input file! Program terminated."};
+        return false;
+    }
+    return true;
+}
+
 // Names the written clone file: "File ", the name the file system stores
 // it under, " written to ", the folder that holds it, a line end.
 void ShowWrittenFile(const std::string& cloneFileName) {
@@ -187,36 +237,16 @@ int RunFlow(const Seeding& seeding) {
     const std::int32_t count = CountValue(ConsoleReadLine());
     ConsoleLineEnd();
 
-    // 5. The orbit file and its echo; one that cannot be read, and a
-    //    scratch file that cannot be written, ends the run with its reason
-    //    (after the echo, when there is one) instead of loading zeros.
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::vector<std::string> echo;
-    std::string failure;
-    const bool orbitRead = ReadOrbitFile(orbitFileName, orbit, covariance, normal, echo, failure);
-    ShowEcho(echo);
-    if (!orbitRead) {
-        ConsoleWrite(failure);
-        ConsoleLineEnd();
+    // 5 to 7. The orbit file, its listing and its factorization.
+    FactoredOrbit read;
+    if (std::vector<std::string> failure; !ReadAndFactor(orbitFileName, read, failure)) {
+        for (const std::string& line : failure) {
+            ConsoleWrite(line);
+            ConsoleLineEnd();
+        }
         return kExitNoCloneFile;
     }
-    ParamMatrix factor = MakeParamMatrix(orbit.n);
-
-    // 6. Covariance listing.
-    ListCovariance(covariance);
-
-    // 7. Factorization.
-    std::int32_t errorFlag = 0;
-    CholDec(orbit.n, covariance, factor, errorFlag);
-    if (errorFlag != 0) {
-        ConsoleWrite("CholDec Failes!");
-        ConsoleLineEnd();
-        ConsoleWrite("Something wrong in the input file! Program terminated.");
-        ConsoleLineEnd();
-        return kExitNoCloneFile;
-    }
+    const NominalOrbit& orbit = read.orbit;
 
     // A clone file that cannot fit is refused before it is opened, so an
     // existing file of that name is left as it was.
@@ -235,8 +265,8 @@ int RunFlow(const Seeding& seeding) {
     if (error == 0) {
         StopWatchStart(false);
         Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
-        error = WriteClones(cloneFile.file, cloneFileName, count, orbit, factor, normal, seeding,
-                            false, progress)
+        error = WriteClones(cloneFile.file, cloneFileName, count, orbit, read.factor, read.normal,
+                            seeding, false, progress)
                     .error;
         StopWatchEnd();
     }
@@ -298,39 +328,21 @@ std::string RepeatLine(std::int32_t count, const Seeding& seeding, const LoopEnd
 int RunScriptedWatched(const Arguments& arguments) {
     const std::string cloneFileName = arguments.name + ".KRN";
 
-    // 1. The orbit file and its echo: a missing or unreadable one ends the
-    //    run at once.
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::vector<std::string> echo;
-    std::string failure;
-    const bool orbitRead =
-        ReadOrbitFile(arguments.orbitFileName, orbit, covariance, normal, echo, failure);
-    ShowEcho(echo);
-    if (!orbitRead) {
-        ErrorLine(failure);
+    // 1. The orbit file, its listing and its factorization: an orbit file
+    //    that cannot be read ends the run at once.
+    FactoredOrbit read;
+    if (std::vector<std::string> failure; !ReadAndFactor(arguments.orbitFileName, read, failure)) {
+        for (const std::string& line : failure) {
+            ErrorLine(line);
+        }
         return kExitNoCloneFile;
     }
+    const NominalOrbit& orbit = read.orbit;
     if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
         return StoppedBeforeWriting(stop);
     }
 
-    // 2. The covariance listing and the factorization.
-    ParamMatrix factor = MakeParamMatrix(orbit.n);
-    ListCovariance(covariance);
-    std::int32_t errorFlag = 0;
-    CholDec(orbit.n, covariance, factor, errorFlag);
-    if (errorFlag != 0) {
-        ErrorLine("CholDec Failes!");
-        ErrorLine("Something wrong in the input file! Program terminated.");
-        return kExitNoCloneFile;
-    }
-    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
-        return StoppedBeforeWriting(stop);
-    }
-
-    // 3. The clone file in blocks, flushed before it is closed; one that
+    // 2. The clone file in blocks, flushed before it is closed; one that
     //    cannot fit is refused before it is opened.
     if (std::string tooLarge; !CloneFileFits(cloneFileName, orbit, arguments.count, tooLarge)) {
         ErrorLine(tooLarge);
@@ -341,12 +353,12 @@ int RunScriptedWatched(const Arguments& arguments) {
     end.error = cloneFile.error;
     if (end.error == 0) {
         Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(arguments.count) + 1);
-        end = WriteClones(cloneFile.file, cloneFileName, arguments.count, orbit, factor, normal,
-                          arguments.seeding, true, progress);
+        end = WriteClones(cloneFile.file, cloneFileName, arguments.count, orbit, read.factor,
+                          read.normal, arguments.seeding, true, progress);
     }
     CloseFile(cloneFile.file);
 
-    // 4. How it ended: a hang-up says nothing; a failed write names the
+    // 3. How it ended: a hang-up says nothing; a failed write names the
     //    file; Ctrl+C tells how far the file goes; a written file is named
     //    as in the dialog, with the line that repeats the run.
     if (end.stop == StopCause::kHangUp) {

@@ -442,16 +442,3 @@ int StandardInputByte() {
     return _read(0, &got, 1) == 1 ? got : -1;
 }
 
-void StandardOutputWrite(std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const unsigned int request = size < 0x40000000 ? static_cast<unsigned int>(size) : 0x40000000;
-        const int put = _write(1, data, request);
-        if (put <= 0) {
-            return;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-}

@@ -1,5 +1,6 @@
-// Standard error on Windows: messages of a run without the dialog, and
-// its status line when standard error is a console.
+// Standard output and standard error on Windows: the text of a run
+// without a console, the messages of a run without the dialog, and its
+// status line when standard error is a console.
 #include "system/platform.hpp"
 
 #include <string>
@@ -22,19 +23,14 @@ std::size_t ConsoleWidth() {
     return static_cast<std::size_t>(info.dwSize.X);
 }
 
-}  // namespace
-
-void StandardStreamsForScripts() {
-    _setmode(1, _O_BINARY);
-    _setmode(2, _O_BINARY);
-}
-
-void StandardErrorWrite(std::string_view bytes) {
+// Writes all of bytes to the C runtime's descriptor fd, in pieces of at
+// most 1 GiB; stops at the first failure.
+void WriteAll(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0) {
         const unsigned int request = size < 0x40000000 ? static_cast<unsigned int>(size) : 0x40000000;
-        const int put = _write(2, data, request);
+        const int put = _write(fd, data, request);
         if (put <= 0) {
             return;
         }
@@ -42,6 +38,17 @@ void StandardErrorWrite(std::string_view bytes) {
         size -= static_cast<std::size_t>(put);
     }
 }
+
+}  // namespace
+
+void StandardOutputWrite(std::string_view bytes) { WriteAll(1, bytes); }
+
+void StandardStreamsForScripts() {
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+}
+
+void StandardErrorWrite(std::string_view bytes) { WriteAll(2, bytes); }
 
 std::size_t StandardErrorStatusWidth() {
     // The last column stays free: a text that fills it moves the cursor to
