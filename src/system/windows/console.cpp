@@ -41,6 +41,7 @@
 
 #include "common/control_bytes.hpp"
 #include "system/console.hpp"
+#include "system/windows/write_all.hpp"
 
 namespace {
 
@@ -441,4 +442,6 @@ int StandardInputByte() {
     unsigned char got = 0;
     return _read(0, &got, 1) == 1 ? got : -1;
 }
+
+void StandardOutputWrite(std::string_view bytes) { WriteAll(1, bytes); }
 

@@ -1,7 +1,7 @@
-// Standard output and standard error on Windows: the text of a run
-// without a console, the messages of a run without the dialog, and its
-// status line when standard error is a console.
+// Standard error on Windows: the messages of a run without the dialog,
+// and its status line when standard error is a console.
 #include "system/platform.hpp"
+#include "system/windows/write_all.hpp"
 
 #include <string>
 
@@ -23,8 +23,8 @@ std::size_t ConsoleWidth() {
     return static_cast<std::size_t>(info.dwSize.X);
 }
 
-// Writes all of bytes to the C runtime's descriptor fd, in pieces of at
-// most 1 GiB; stops at the first failure.
+}  // namespace
+
 void WriteAll(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t size = bytes.size();
@@ -38,10 +38,6 @@ void WriteAll(int fd, std::string_view bytes) {
         size -= static_cast<std::size_t>(put);
     }
 }
-
-}  // namespace
-
-void StandardOutputWrite(std::string_view bytes) { WriteAll(1, bytes); }
 
 void StandardStreamsForScripts() {
     _setmode(1, _O_BINARY);
