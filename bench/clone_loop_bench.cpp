@@ -28,7 +28,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -43,6 +42,8 @@
 #include "system/clock.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
+
+#include "support/scratch_directory.hpp"
 
 namespace {
 
@@ -150,22 +151,13 @@ bool ReopenCloneFile(CloneFileDirectory& f) {
 // Creates a fresh directory under the system's temporary directory and
 // opens the clone file in it.
 bool OpenCloneFile(CloneFileDirectory& f) {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) {
+    const std::filesystem::path directory = MakeScratchDirectory("bench");
+    if (directory.empty()) {
         return false;
     }
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path candidate =
-            base / ("orbclone-bench-" + std::to_string(entropy()));
-        if (std::filesystem::create_directory(candidate, error)) {
-            f.directory = candidate.string();
-            f.path = (candidate / kCloneFileName).string();
-            return ReopenCloneFile(f);
-        }
-    }
-    return false;
+    f.directory = directory.string();
+    f.path = (directory / kCloneFileName).string();
+    return ReopenCloneFile(f);
 }
 
 void RemoveCloneFile(CloneFileDirectory& f) {

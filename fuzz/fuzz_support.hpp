@@ -17,6 +17,7 @@
 
 #include "common/real.hpp"
 #include "common/real_bits.hpp"
+#include "support/scratch_directory.hpp"
 
 // An invariant that must hold for every input: when it does not, the
 // condition and the detail go to standard error and the run aborts, which
@@ -34,14 +35,12 @@
 // and removed at a normal exit (a crash leaves it for inspection).
 inline const std::string& FuzzScratchDirectory() {
     static const std::string directory = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/orbclone-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
+        const std::filesystem::path made = MakeScratchDirectory("fuzz");
+        if (made.empty()) {
+            std::perror("no scratch directory");
             std::abort();
         }
-        return pattern;
+        return made.string();
     }();
     static const bool removedAtExit = [] {
         std::atexit([] {

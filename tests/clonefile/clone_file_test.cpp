@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -20,6 +18,7 @@
 
 #include "system/files.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/whole_file.hpp"
 
 namespace {
 
@@ -103,8 +102,7 @@ protected:
     // Closes the clone file and returns its bytes.
     std::string ReadBack() {
         CloseFile(file_);
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return ReadFileBytes(path_);
     }
 
     // One record of clone k with set A, alone in the file.

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "orbitfile/orbit_file.hpp"
 #include "support/real_bits.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/whole_file.hpp"
 
 // Each orbit file test runs in a fresh scratch directory of its own.
 class OrbitScratchTest : public ::testing::Test {
@@ -38,18 +37,14 @@ inline std::string Join(const std::vector<std::string>& lines, const std::string
     return text;
 }
 
-// The bytes of a regular file; empty text for anything else.
+// The bytes of a regular file; empty text for anything else (a FIFO left
+// in a scratch file's place is never opened).
 inline std::string ReadBytes(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) {
-        return std::string();
-    }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::filesystem::is_regular_file(path) ? ReadFileBytes(path) : std::string();
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(path, bytes);
 }
 
 // Everything one call of ReadOrbitFile yields.

@@ -8,16 +8,15 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
-#include "system/files.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/whole_file.hpp"
+#include "system/files.hpp"
 
 namespace {
 
@@ -41,10 +40,7 @@ TEST(CloneFileLimit, FailedWriteMidRecordReportsTheError) {
     std::signal(SIGXFSZ, savedHandler);
     CloseFile(clone.file);
     EXPECT_EQ(err, EFBIG);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              "-2459000.5 \r\n0  0  ");
-    in.close();
+    EXPECT_EQ(ReadFileBytes(path), "-2459000.5 \r\n0  0  ");
     std::filesystem::remove_all(dir);
 }
 
