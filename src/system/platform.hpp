@@ -1,11 +1,11 @@
-// The operating system, as the driver's portable layer sees it.
+// The operating system, as the system layer's portable rules see it.
 //
 // Everything the program asks of the system goes through the procedures
 // declared here; each platform supplies them in a folder of its own
-// (src/driver/posix/, src/driver/windows/).  The rules built on top of
+// (src/system/posix/, src/system/windows/).  The rules built on top of
 // them (the open files, the read buffer, line splitting, the key
 // table and line editing, the display of control bytes, the fallback
-// without a terminal) live once, in src/driver, and are shared by every
+// without a terminal) live once, in src/system, and are shared by every
 // platform.
 //
 // Error numbers: 0 is success.  The portable layer uses the <cerrno>
@@ -374,7 +374,7 @@ void StopWatchEnd();
 // ---------------------------------------------------------------------
 // The clock
 // ---------------------------------------------------------------------
-// ClockSeconds (driver/clock.hpp) is supplied by each backend's clock.cpp;
+// ClockSeconds (system/clock.hpp) is supplied by each backend's clock.cpp;
 // tests link a fixed clock in its place.
 
 /*

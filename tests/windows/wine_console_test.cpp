@@ -6,7 +6,7 @@
 // takes the console's keys from standard input and draws it on the
 // terminal of standard output or error, so a redirected standard input
 // cannot be shown here.)  The screen Wine draws on the pty is noisy, so the cells are
-// checked from inside by the probe (driver/windows/console_probe.cpp),
+// checked from inside by the probe (tests/system/windows/console_probe.cpp),
 // which reports them to a file; the test works out every expected row on
 // its own.  Keys are typed only once Wine has put the terminal in raw
 // mode: earlier ones would be taken as a cooked line.
