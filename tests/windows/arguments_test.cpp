@@ -85,7 +85,13 @@ TEST(WineArguments, BothBuildsRunFromTheCommandLineAlike) {
         std::vector<std::string> linuxCommand = {ORBCLONE_EXE};
         linuxCommand.insert(linuxCommand.end(), c.args.begin(), c.args.end());
         const Outcome onLinux = RunIn(linuxCommand, c.input);
-        const Outcome onWindows = RunIn(UnderWine(windowsProgram, c.args), c.input);
+        Outcome onWindows = RunIn(UnderWine(windowsProgram, c.args), c.input);
+        // Wine has been seen, once in many runs, to lose the one short
+        // write to standard error of a program that ends right after it;
+        // a second run tells such a loss from a fault of the program.
+        if (onWindows.err.empty() && !onLinux.err.empty()) {
+            onWindows = RunIn(UnderWine(windowsProgram, c.args), c.input);
+        }
         EXPECT_EQ(onWindows.status, onLinux.status);
         EXPECT_EQ(onWindows.out, onLinux.out);
         if (c.untilReason.empty()) {
