@@ -200,14 +200,22 @@ bool PrepareRun(benchmark::State& state, CloneSetup& s) {
     return true;
 }
 
-void BM_CloneWithWrites(benchmark::State& state) {
-    CloneSetup s;
+// PrepareRun, and the clone file opened in a fresh directory.
+bool PrepareRunWithFile(benchmark::State& state, CloneSetup& s, CloneFileDirectory& file) {
     if (!PrepareRun(state, s)) {
-        return;
+        return false;
     }
-    CloneFileDirectory file;
     if (!OpenCloneFile(file)) {
         state.SkipWithError("cannot create the clone file");
+        return false;
+    }
+    return true;
+}
+
+void BM_CloneWithWrites(benchmark::State& state) {
+    CloneSetup s;
+    CloneFileDirectory file;
+    if (!PrepareRunWithFile(state, s, file)) {
         return;
     }
     WriteEpochLine(file.clone, s.orbit.epoch);
@@ -228,12 +236,8 @@ BENCHMARK(BM_CloneWithWrites)->Arg(6)->Arg(9);
 
 void BM_CloneInBlocks(benchmark::State& state) {
     CloneSetup s;
-    if (!PrepareRun(state, s)) {
-        return;
-    }
     CloneFileDirectory file;
-    if (!OpenCloneFile(file)) {
-        state.SkipWithError("cannot create the clone file");
+    if (!PrepareRunWithFile(state, s, file)) {
         return;
     }
     BlockWriter writer = BlockWriterFor(file.clone);

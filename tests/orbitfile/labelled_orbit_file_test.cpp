@@ -180,6 +180,17 @@ std::string EchoFrom(const Lines& lines, std::size_t first) {
     return text + "\n";
 }
 
+// The lines of a file of tests/data/orbits-labelled; none when it is missing.
+Lines LabelledDataFile(const std::string& name) {
+    const fs::path path = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits-labelled" / name;
+    std::istringstream in(ReadBytes(path.string()));
+    Lines lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void ExpectMatrix(const ParamMatrix& m, std::int32_t n, const EntryValue& value,
                   const std::string& label) {
     ASSERT_EQ(m.n, n) << label;
@@ -305,13 +316,8 @@ TEST(LabelledLayoutTest, RealOrbitFilesStandInTheFixedLayout) {
 TEST(LabelledLayoutTest, RealLabelledFileIsReadByItsLabels) {
     // Apophis with seven parameters: ten COV and ten NOR lines, the first
     // COV line at line 18 instead of 15.
-    const fs::path path = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits-labelled" / "99942.eq1";
-    std::istringstream in(ReadBytes(path.string()));
-    Lines lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    ASSERT_FALSE(lines.empty()) << "missing test data " << path;
+    const Lines lines = LabelledDataFile("99942.eq1");
+    ASSERT_FALSE(lines.empty()) << "missing test data 99942.eq1";
     EXPECT_TRUE(IsLabelledOrbitFile(lines));
     EXPECT_FALSE(FixedLayoutHolds(lines));
 }
@@ -553,13 +559,8 @@ TEST_F(LabelledOrbitFileTest, SeveralRecordsWithoutMagLinesGiveTheFirstWithHZero
     // no MAG lines.  The first record is read; H is 0, as a fixed-layout
     // field holding no number.  A MAG line in a later record is not the
     // first record's.
-    const fs::path path = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits-labelled" / "three-records.oel";
-    std::istringstream in(ReadBytes(path.string()));
-    Lines lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    ASSERT_EQ(lines.size(), 65u) << "missing or changed test data " << path;
+    const Lines lines = LabelledDataFile("three-records.oel");
+    ASSERT_EQ(lines.size(), 65u) << "missing or changed test data three-records.oel";
     Lines laterMag = lines;
     ASSERT_EQ(laterMag[28].substr(0, 4), " MJD");  // the second record's
     laterMag.insert(laterMag.begin() + 29, " MAG  17.500  0.150");
