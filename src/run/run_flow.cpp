@@ -59,7 +59,7 @@ void ListCovariance(const ParamMatrix& covariance) {
 struct LoopEnd {
     int error = 0;                        // error number of the failed write, or 0
     StopCause stop = StopCause::kNone;    // a stop asked from outside
-    std::int64_t records = 0;             // records written (flushed), clone 0 on
+    std::int64_t records = 0;             // whole records handed to the file, clone 0 on
     bool seeded = false;                  // a clone drew, so the sources were seeded
     ClockReading reading;                 // the reading that seeded them, by a clock
 };
@@ -90,9 +90,9 @@ void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
 // whole records.  Stops before the first record after a stop is asked,
 // and after the first failed write; the blocks are flushed at every end
 // but a failed write.
-LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count, const NominalOrbit& orbit,
-                    const ParamMatrix& factor, const ParamMatrix& normal, const Seeding& seeding,
-                    bool inBlocks, Progress& progress) {
+LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
+                    const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
+                    const Seeding& seeding, bool inBlocks, Progress& progress) {
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
@@ -109,7 +109,7 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
         }
         // The sources are seeded when the first draw needs them: clone 0
         // draws nothing.
-        if (k == 1 && !end.seeded) {
+        if (k == 1) {
             Seed(generator, seeding, end);
         }
         // 1. Offsets, distance code and Keplerian elements.
@@ -261,19 +261,20 @@ int RunFlow(const Seeding& seeding) {
     //    hang-up stops the loop and ends the run with the terminal as it
     //    is; the break key stays swallowed.
     OpenResult cloneFile = OpenForWriting(cloneFileName);
-    int error = cloneFile.error;
-    if (error == 0) {
+    LoopEnd end;
+    end.error = cloneFile.error;
+    if (end.error == 0) {
         StopWatchStart(false);
         Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
-        error = WriteClones(cloneFile.file, cloneFileName, count, orbit, read.factor, read.normal,
-                            seeding, false, progress)
-                    .error;
+        end = WriteClones(cloneFile.file, cloneFileName, count, orbit, read.factor, read.normal,
+                          seeding, false, progress);
         StopWatchEnd();
     }
     CloseFile(cloneFile.file);
-    if (StopRequested() == StopCause::kHangUp) {
+    if (end.stop == StopCause::kHangUp) {
         return kExitNoCloneFile;
     }
+    const int error = end.error;
 
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written; a written

@@ -13,20 +13,11 @@
 #include "system/files.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "support/real_bits.hpp"
-#include "support/scratch_directory.hpp"
+#include "support/scratch_test.hpp"
 #include "support/whole_file.hpp"
 
 // Each orbit file test runs in a fresh scratch directory of its own.
-class OrbitScratchTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        scratch_ = EnterScratchDirectory("orbit");
-        ASSERT_FALSE(scratch_.dir.empty());
-    }
-    void TearDown() override { LeaveScratchDirectory(scratch_); }
-
-    ScratchDirectory scratch_;
-};
+using OrbitScratchTest = ScratchDirectoryTest;
 
 // The lines, each followed by the line end.
 inline std::string Join(const std::vector<std::string>& lines, const std::string& end) {

@@ -9,16 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "system/files.hpp"
-#include "support/scratch_directory.hpp"
+#include "support/scratch_test.hpp"
 
-class Files : public ::testing::Test {
+class Files : public ScratchDirectoryTest {
 protected:
-    void SetUp() override {
-        scratch_ = EnterScratchDirectory("files");
-        ASSERT_FALSE(scratch_.dir.empty());
-    }
-    void TearDown() override { LeaveScratchDirectory(scratch_); }
-
     // Writes bytes to a file directly, outside the code under test.
     static void Put(const std::string& name, const std::string& bytes) {
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -37,5 +31,4 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    ScratchDirectory scratch_;
 };
