@@ -176,11 +176,13 @@ else
   mkdir -p "$remote/home" "$remote/catalogue"
   cat >"$scratch/bin/ssh-here" <<EOF
 #!$BASH
-# ssh [options] HOST [--] COMMAND...: COMMAND in $remote/home.
+# ssh [options] HOST [--] COMMAND...: COMMAND in $remote/home, with the
+# HOME and SHELL that sshd gives a login (parallel's remote side runs each
+# job with \$SHELL, which a run under cron or CI may not have here).
 while [[ \$1 == -* ]]; do case \$1 in -[oplSiF]) shift 2 ;; *) shift ;; esac; done
 shift
 [[ \${1-} == -- ]] && shift
-cd "$remote/home" && HOME="$remote/home" exec $BASH -c "\$*"
+cd "$remote/home" && HOME="$remote/home" SHELL="$BASH" exec $BASH -c "\$*"
 EOF
   chmod +x "$scratch/bin/ssh-here"
   echo "2/elsewhere" >"$remote/catalogue/nodes.txt"
