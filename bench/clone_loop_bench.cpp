@@ -196,7 +196,7 @@ bool PrepareRun(benchmark::State& state, CloneSetup& s) {
         state.SkipWithError("CholDec failed on the benchmark covariance");
         return false;
     }
-    SeedUniformSource(s.generator.uniform, ClockSecondsOf(12, 34, 56, 789));
+    SeedUniformSource(s.generator.uniform, ClockSeconds({12, 34, 56, 789}));
     return true;
 }
 
@@ -240,13 +240,13 @@ void BM_CloneInBlocks(benchmark::State& state) {
     if (!PrepareRunWithFile(state, s, file)) {
         return;
     }
-    BlockWriter writer = BlockWriterFor(file.clone);
+    BlockWriter writer{&file.clone, {}};
     int error = BlockAppend(writer, EpochLineText(s.orbit.epoch));
     Progress progress = ProgressBegun(kLongRunClones, MonotonicMilliseconds());
     std::int64_t k = 1;
     for (auto _ : state) {
         const CloneValues v = ComputeClone(k, s);
-        error |= BlockAppend(writer, RecordText(BuildRecordTexts(k, s, v)));
+        error |= BlockAppendRecord(writer, BuildRecordTexts(k, s, v));
         ProgressTick(progress, k + 1);
         KeepCloneFileShort(state, file, ++k, error);
     }

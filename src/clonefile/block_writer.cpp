@@ -1,16 +1,12 @@
 // The clone file in blocks of whole records.
 #include "clonefile/block_writer.hpp"
 
+#include <cassert>
+#include <span>
+
 #include "clonefile/number_formatting.hpp"
 #include "common/control_bytes.hpp"
 #include "system/files.hpp"
-
-BlockWriter BlockWriterFor(TextFile& file) {
-    BlockWriter writer;
-    writer.file = &file;
-    writer.block.reserve(kBlockBytes);
-    return writer;
-}
 
 int BlockFlush(BlockWriter& writer) {
     if (writer.block.empty()) {
@@ -21,34 +17,39 @@ int BlockFlush(BlockWriter& writer) {
     return error;
 }
 
-int BlockAppend(BlockWriter& writer, std::string_view text) {
-    if (writer.block.size() + text.size() > kBlockBytes) {
+namespace {
+
+// Adds pieces that make one whole text, writing the block first when they
+// do not fit beside it.
+int AppendWhole(BlockWriter& writer, std::span<const std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    assert(size <= kBlockBytes);
+    if (writer.block.size() + size > kBlockBytes) {
         if (const int error = BlockFlush(writer); error != 0) {
             return error;
         }
     }
-    // A text too long for any block goes out on its own.
-    while (text.size() > kBlockBytes) {
-        if (const int error = WriteText(*writer.file, text.substr(0, kBlockBytes));
-            error != 0) {
-            return error;
-        }
-        text.remove_prefix(kBlockBytes);
+    for (const std::string_view piece : pieces) {
+        writer.block += piece;
     }
-    writer.block += text;
     return 0;
+}
+
+}  // namespace
+
+int BlockAppend(BlockWriter& writer, std::string_view text) {
+    return AppendWhole(writer, {&text, 1});
+}
+
+int BlockAppendRecord(BlockWriter& writer, const RecordTexts& texts) {
+    return AppendWhole(writer, PiecesOf(texts));
 }
 
 std::string EpochLineText(Real epoch) {
     std::string line = NumberText(-epoch);
     line += kFileLineEnd;
     return line;
-}
-
-std::string RecordText(const RecordTexts& texts) {
-    std::string record;
-    for (const std::string_view piece : PiecesOf(texts)) {
-        record += piece;
-    }
-    return record;
 }

@@ -1,7 +1,6 @@
 // The command line: parsing, the usage and help texts, clock readings.
 #include "run/arguments.hpp"
 
-#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -206,18 +205,4 @@ std::string ClockReadingText(const ClockReading& reading) {
     return TwoDigits(reading.hour) + ":" + TwoDigits(reading.minute) + ":" +
            TwoDigits(reading.second) + "." + std::to_string(reading.millisecond / 100) +
            TwoDigits(reading.millisecond % 100);
-}
-
-Real ClockReadingSeconds(const ClockReading& reading) {
-    return ClockSecondsOf(reading.hour, reading.minute, reading.second, reading.millisecond);
-}
-
-ClockReading ClockReadingOf(Real c) {
-    const long long total = std::llround(c * 1000.0L);
-    ClockReading reading;
-    reading.hour = static_cast<int>(total / 3600000);
-    reading.minute = static_cast<int>(total / 60000 % 60);
-    reading.second = static_cast<int>(total / 1000 % 60);
-    reading.millisecond = static_cast<int>(total % 1000);
-    return reading;
 }

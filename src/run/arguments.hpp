@@ -9,15 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/real.hpp"
-
-// A reading of the local wall clock, to the millisecond.
-struct ClockReading {
-    int hour = 0;         // 0 to 23
-    int minute = 0;       // 0 to 59
-    int second = 0;       // 0 to 59
-    int millisecond = 0;  // 0 to 999
-};
+#include "system/clock.hpp"
 
 // How the random sources are seeded before the first draw.
 enum class SeedKind {
@@ -80,18 +72,3 @@ std::string VersionText();
 
 // The reading as HH:MM:SS.mmm.
 std::string ClockReadingText(const ClockReading& reading);
-
-// The seconds of the day that the reading gives to the seeding:
-// ClockSecondsOf of its four parts.
-Real ClockReadingSeconds(const ClockReading& reading);
-
-/*
- * ClockReadingOf: the reading whose seconds are c.
- *
- * Given:   c  a value of ClockSeconds, in [0, 86400)
- * Returns: the reading of c rounded to the nearest millisecond.  Every
- *          clock reads to the millisecond, and c * 1000 lies within far
- *          less than half a millisecond of the whole count it came from, so
- *          ClockReadingSeconds of the result is c itself and seeds alike.
- */
-ClockReading ClockReadingOf(Real c);

@@ -55,34 +55,32 @@ void ListCovariance(const ParamMatrix& covariance) {
     ConsoleLineEnd();
 }
 
+// The orbit and its matrices, read, listed and factored: what both ways of
+// running do before the clone file.
+struct FactoredOrbit {
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    ParamMatrix factor;
+};
+
 // How a clone loop ended.
 struct LoopEnd {
-    int error = 0;                        // error number of the failed write, or 0
-    StopCause stop = StopCause::kNone;    // a stop asked from outside
-    std::int64_t records = 0;             // whole records handed to the file, clone 0 on
-    bool seeded = false;                  // a clone drew, so the sources were seeded
-    ClockReading reading;                 // the reading that seeded them, by a clock
+    int error = 0;                      // error number of the failed write, or 0
+    StopCause stop = StopCause::kNone;  // a stop asked from outside
+    std::int64_t records = 0;           // without a failed write: the records written
+    ClockReading reading;               // the reading that seeded a clock seeding
 };
 
 // Seeds the random sources as the seeding says; for a clock, the reading
 // used is kept for the line that tells how to repeat the run.
 void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
-    switch (seeding.kind) {
-        case SeedKind::kWallClock: {
-            const Real c = ClockSeconds();
-            SeedUniformSource(generator.uniform, c);
-            end.reading = ClockReadingOf(c);
-            break;
-        }
-        case SeedKind::kClockGiven:
-            SeedUniformSource(generator.uniform, ClockReadingSeconds(seeding.reading));
-            end.reading = seeding.reading;
-            break;
-        case SeedKind::kNumber:
-            SeedUniformSourceFromNumber(generator.uniform, seeding.number);
-            break;
+    if (seeding.kind == SeedKind::kNumber) {
+        SeedUniformSourceFromNumber(generator.uniform, seeding.number);
+        return;
     }
-    end.seeded = true;
+    end.reading = seeding.kind == SeedKind::kWallClock ? ReadWallClock() : seeding.reading;
+    SeedUniformSource(generator.uniform, ClockSeconds(end.reading));
 }
 
 // Writes the epoch line and the records of clones 0 to count into the open
@@ -91,18 +89,20 @@ void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
 // and after the first failed write; the blocks are flushed at every end
 // but a failed write.
 LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
-                    const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
-                    const Seeding& seeding, bool inBlocks, Progress& progress) {
+                    const FactoredOrbit& read, const Seeding& seeding, bool inBlocks,
+                    Progress& progress) {
+    const NominalOrbit& orbit = read.orbit;
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
     LoopEnd end;
-    BlockWriter writer = BlockWriterFor(cloneFile);
+    BlockWriter writer{&cloneFile, {}};
     end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
                          : WriteEpochLine(cloneFile, orbit.epoch);
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
-    for (std::int64_t k = 0; end.error == 0 && k <= count; ++k) {
+    std::int64_t k = 0;
+    for (; end.error == 0 && k <= count; ++k) {
         end.stop = StopRequested();
         if (end.stop != StopCause::kNone) {
             break;
@@ -113,20 +113,18 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
             Seed(generator, seeding, end);
         }
         // 1. Offsets, distance code and Keplerian elements.
-        const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
+        const CloneValues clone = CloneStep(generator, k, orbit, read.factor, read.normal, z, d);
         // 2. The clone's four lines.
         if (inBlocks) {
-            end.error = BlockAppend(writer, RecordText(CloneRecordTexts(cloneFileName, orbit.H, n, k,
-                                                                        clone.elements, clone.code, d)));
+            end.error = BlockAppendRecord(
+                writer, CloneRecordTexts(cloneFileName, orbit.H, n, k, clone.elements, clone.code, d));
         } else {
             end.error = WriteCloneRecord(cloneFile, cloneFileName, orbit.H, n, k, clone.elements,
                                          clone.code, d);
         }
-        if (end.error == 0) {
-            end.records = k + 1;
-        }
         ProgressTick(progress, k + 1);
     }
+    end.records = k;
     if (end.error == 0) {
         end.error = BlockFlush(writer);
     }
@@ -134,6 +132,33 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
     if (end.stop != StopCause::kHangUp) {
         ProgressEnd(progress);
     }
+    return end;
+}
+
+/*
+ * WriteCloneFile: steps 8 to 10 of a run.
+ *
+ * Given:   cloneFileName  NAME.KRN
+ *          count          the clones to write after the nominal orbit
+ *          read           the orbit and its factored matrices
+ *          seeding        how the sources are seeded at the first draw
+ *          scripted       a run without the dialog: blocks of records,
+ *                         and the progress on standard error
+ * Returns: how the clone loop ended; a clone file that cannot be opened
+ *          is its error.  The file is closed at every end.
+ */
+LoopEnd WriteCloneFile(const std::string& cloneFileName, std::int32_t count,
+                       const FactoredOrbit& read, const Seeding& seeding, bool scripted) {
+    LoopEnd end;
+    OpenResult cloneFile = OpenForWriting(cloneFileName);
+    end.error = cloneFile.error;
+    if (end.error == 0) {
+        const std::int64_t records = static_cast<std::int64_t>(count) + 1;
+        Progress progress =
+            scripted ? ProgressStartOnStandardError(records) : ProgressStart(records);
+        end = WriteClones(cloneFile.file, cloneFileName, count, read, seeding, scripted, progress);
+    }
+    CloseFile(cloneFile.file);
     return end;
 }
 
@@ -149,15 +174,6 @@ void ShowEcho(const std::vector<std::string>& echo) {
     }
     ConsoleLineEnd();
 }
-
-// The orbit and its matrices, read, listed and factored: what both ways of
-// running do before the clone file.
-struct FactoredOrbit {
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    ParamMatrix factor;
-};
 
 /*
  * ReadAndFactor: steps 5 to 7 of a run.
@@ -246,11 +262,10 @@ int RunFlow(const Seeding& seeding) {
         }
         return kExitNoCloneFile;
     }
-    const NominalOrbit& orbit = read.orbit;
 
     // A clone file that cannot fit is refused before it is opened, so an
     // existing file of that name is left as it was.
-    if (std::string tooLarge; !CloneFileFits(cloneFileName, orbit, count, tooLarge)) {
+    if (std::string tooLarge; !CloneFileFits(cloneFileName, read.orbit, count, tooLarge)) {
         ConsoleWrite(tooLarge);
         ConsoleLineEnd();
         CloseWithKeyWait();
@@ -260,27 +275,18 @@ int RunFlow(const Seeding& seeding) {
     // 8 to 10. The clone file, written record by record, then closed.  A
     //    hang-up stops the loop and ends the run with the terminal as it
     //    is; the break key stays swallowed.
-    OpenResult cloneFile = OpenForWriting(cloneFileName);
-    LoopEnd end;
-    end.error = cloneFile.error;
-    if (end.error == 0) {
-        StopWatchStart(false);
-        Progress progress = ProgressStart(static_cast<std::int64_t>(count) + 1);
-        end = WriteClones(cloneFile.file, cloneFileName, count, orbit, read.factor, read.normal,
-                          seeding, false, progress);
-        StopWatchEnd();
-    }
-    CloseFile(cloneFile.file);
+    StopWatchStart(false);
+    const LoopEnd end = WriteCloneFile(cloneFileName, count, read, seeding, false);
+    StopWatchEnd();
     if (end.stop == StopCause::kHangUp) {
         return kExitNoCloneFile;
     }
-    const int error = end.error;
 
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written; a written
     //     one by its stored name and the directory that holds it.
-    if (error != 0) {
-        ConsoleWrite(CannotText("write", cloneFileName, ErrorText(error)));
+    if (end.error != 0) {
+        ConsoleWrite(CannotText("write", cloneFileName, ErrorText(end.error)));
         ConsoleLineEnd();
         CloseWithKeyWait();
         return kExitNoCloneFile;
@@ -317,9 +323,12 @@ std::string RepeatLine(std::int32_t count, const Seeding& seeding, const LoopEnd
     if (seeding.kind == SeedKind::kNumber) {
         return line + "repeat with --seed " + std::to_string(seeding.number);
     }
-    if (end.seeded || seeding.kind == SeedKind::kClockGiven) {
-        const ClockReading reading = end.seeded ? end.reading : seeding.reading;
-        return line + "repeat with --clock " + ClockReadingText(reading);
+    if (seeding.kind == SeedKind::kClockGiven) {
+        return line + "repeat with --clock " + ClockReadingText(seeding.reading);
+    }
+    // The whole file is written, so with clones the clock seeded them.
+    if (count > 0) {
+        return line + "repeat with --clock " + ClockReadingText(end.reading);
     }
     // No clone drew, so no clock was read: any seeding writes the same.
     return line + "the nominal orbit needs no seed";
@@ -338,26 +347,18 @@ int RunScriptedWatched(const Arguments& arguments) {
         }
         return kExitNoCloneFile;
     }
-    const NominalOrbit& orbit = read.orbit;
     if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
         return StoppedBeforeWriting(stop);
     }
 
     // 2. The clone file in blocks, flushed before it is closed; one that
     //    cannot fit is refused before it is opened.
-    if (std::string tooLarge; !CloneFileFits(cloneFileName, orbit, arguments.count, tooLarge)) {
+    if (std::string tooLarge; !CloneFileFits(cloneFileName, read.orbit, arguments.count, tooLarge)) {
         ErrorLine(tooLarge);
         return kExitNoCloneFile;
     }
-    LoopEnd end;
-    OpenResult cloneFile = OpenForWriting(cloneFileName);
-    end.error = cloneFile.error;
-    if (end.error == 0) {
-        Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(arguments.count) + 1);
-        end = WriteClones(cloneFile.file, cloneFileName, arguments.count, orbit, read.factor,
-                          read.normal, arguments.seeding, true, progress);
-    }
-    CloseFile(cloneFile.file);
+    const LoopEnd end =
+        WriteCloneFile(cloneFileName, arguments.count, read, arguments.seeding, true);
 
     // 3. How it ended: a hang-up says nothing; a failed write names the
     //    file; Ctrl+C tells how far the file goes; a written file is named

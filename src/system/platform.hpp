@@ -374,7 +374,7 @@ void StopWatchEnd();
 // ---------------------------------------------------------------------
 // The clock
 // ---------------------------------------------------------------------
-// ClockSeconds (system/clock.hpp) is supplied by each backend's clock.cpp;
+// ReadWallClock (system/clock.hpp) is supplied by each backend's clock.cpp;
 // tests link a fixed clock in its place.
 
 /*
@@ -387,7 +387,7 @@ void StopWatchEnd();
  * call where the system offers a faster way); the resolution may be as
  * coarse as the system's clock tick (up to about 16 ms).  Supplied by
  * each backend's monotonic_clock.cpp, which every program links: unlike
- * ClockSeconds it has no test stand-in.
+ * ReadWallClock it has no test stand-in.
  */
 std::int64_t MonotonicMilliseconds();
 

@@ -120,28 +120,4 @@ TEST(ArgumentsTest, ClockReadingsAsTextAndBack) {
     }
 }
 
-// The reading told after a run seeded by the clock must give the seeding
-// the same value again: every millisecond of the day's first and last
-// minutes, and a step of 997 ms (prime, so every millisecond figure comes
-// up) through the rest.
-TEST(ArgumentsTest, ClockReadingsComeBackFromTheirSeconds) {
-    constexpr int kDayMs = 86400000;
-    std::vector<int> totals;
-    for (int ms = 0; ms < 60000; ++ms) {
-        totals.push_back(ms);
-        totals.push_back(kDayMs - 1 - ms);
-    }
-    for (int ms = 60000; ms < kDayMs - 60000; ms += 997) {
-        totals.push_back(ms);
-    }
-    for (const int total : totals) {
-        const ClockReading r{total / 3600000, total / 60000 % 60, total / 1000 % 60, total % 1000};
-        const Real c = ClockReadingSeconds(r);
-        const ClockReading back = ClockReadingOf(c);
-        if (ClockReadingText(back) != ClockReadingText(r) || ClockReadingSeconds(back) != c) {
-            FAIL() << ClockReadingText(r) << " came back as " << ClockReadingText(back);
-        }
-    }
-}
-
 }  // namespace

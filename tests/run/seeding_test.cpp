@@ -11,15 +11,9 @@
 #include "run/clone_step.hpp"
 #include "stats/gaussian_source.hpp"
 #include "stats/uniform_source.hpp"
+#include "support/recurrence.hpp"
 
 namespace {
-
-constexpr std::int64_t M = 2147483647;
-
-// The next term after (prev, cur), from the two remainders taken apart.
-std::int64_t NextTerm(std::int64_t prev, std::int64_t cur) {
-    return ((271828183 * cur) % M + (314159269 * prev) % M) % M;
-}
 
 TEST(SeedFromNumberTest, TermsStartFromTheNumbersQuotientAndRemainder) {
     struct Case {
@@ -39,19 +33,13 @@ TEST(SeedFromNumberTest, TermsStartFromTheNumbersQuotientAndRemainder) {
         SeedUniformSourceFromNumber(st, c.number);
         EXPECT_EQ(st.seeded, 1);
         // Slots 1 to 97 hold terms 1 to 97; term 98 picks the first slot.
-        std::int64_t prev = c.prev;
-        std::int64_t cur = c.cur;
-        for (int slot = 1; slot <= 98; ++slot) {
-            const std::int64_t next = NextTerm(prev, cur);
-            prev = cur;
-            cur = next;
-            if (slot <= 97) {
-                ASSERT_EQ(st.shuffleTable[slot], next) << "slot " << slot;
-            }
+        const std::vector<std::int64_t> t = Terms(c.prev, c.cur, 98);
+        for (int slot = 1; slot <= 97; ++slot) {
+            ASSERT_EQ(st.shuffleTable[slot], t[static_cast<std::size_t>(slot - 1)]) << "slot " << slot;
         }
-        EXPECT_EQ(st.y, cur);
-        EXPECT_EQ(st.xCur, cur);
-        EXPECT_EQ(st.xPrev, prev);
+        EXPECT_EQ(st.y, t[97]);
+        EXPECT_EQ(st.xCur, t[97]);
+        EXPECT_EQ(st.xPrev, t[96]);
     }
 }
 

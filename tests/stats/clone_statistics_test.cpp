@@ -61,7 +61,7 @@ class CloneStatisticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         generator = Generator{};
-        SeedUniformSource(generator.uniform, ClockSecondsOf(12, 34, 56, 789));
+        SeedUniformSource(generator.uniform, ClockSeconds({12, 34, 56, 789}));
     }
     Generator generator{};
 };

@@ -6,31 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "stats/uniform_source.hpp"
+#include "support/recurrence.hpp"
 #include "system/clock.hpp"
 
 namespace {
 
-constexpr std::int64_t M = 2147483647;
-
-// The recurrence term after (prev, cur), from the two remainders taken
-// separately.
-std::int64_t NextTerm(std::int64_t prev, std::int64_t cur) {
-    return ((271828183 * cur) % M + (314159269 * prev) % M) % M;
-}
-
-// Terms 1, 2, ... of the recurrence started from (0, start).
-std::vector<std::int64_t> Terms(std::int64_t start, int count) {
-    std::vector<std::int64_t> out;
-    std::int64_t prev = 0;
-    std::int64_t cur = start;
-    for (int i = 0; i < count; ++i) {
-        const std::int64_t next = NextTerm(prev, cur);
-        out.push_back(next);
-        prev = cur;
-        cur = next;
-    }
-    return out;
-}
+constexpr std::int64_t M = kRecurrenceModulus;
 
 bool SameState(const UniformState& a, const UniformState& b) {
     if (a.xPrev != b.xPrev || a.xCur != b.xCur || a.xNew != b.xNew || a.y != b.y ||
@@ -53,10 +34,10 @@ protected:
     // with term 98, returns that slot's term and refills it with term 99.
     void ExpectSeededFrom(int hour, int minute, int second, int millisecond,
                           std::uint32_t seedAfterStep, std::int64_t start) {
-        SeedUniformSource(st, ClockSecondsOf(hour, minute, second, millisecond));
+        SeedUniformSource(st, ClockSeconds({hour, minute, second, millisecond}));
         const Real u = UniformSource(st);
 
-        const std::vector<std::int64_t> t = Terms(start, 99);
+        const std::vector<std::int64_t> t = Terms(0, start, 99);
         EXPECT_EQ(st.seedState, seedAfterStep);
         EXPECT_EQ(st.seeded, 1);
         const std::int64_t y98 = t[97];
@@ -172,14 +153,14 @@ TEST_F(UniformSourceTest, LargestTermGivesLessThanOne) {
 TEST_F(UniformSourceTest, SeedingAgainMidRunEqualsAFreshSeeding) {
     // Seeding after some draws equals a fresh start at the new reading:
     // same value, same state, table and x_prev included.
-    SeedUniformSource(st, ClockSecondsOf(1, 2, 3, 4));
+    SeedUniformSource(st, ClockSeconds({1, 2, 3, 4}));
     const Real fresh = UniformSource(st);
     const UniformState freshState = st;
 
     st = UniformState{};
-    SeedUniformSource(st, ClockSecondsOf(12, 34, 56, 789));
+    SeedUniformSource(st, ClockSeconds({12, 34, 56, 789}));
     for (int i = 0; i < 150; ++i) UniformSource(st);
-    SeedUniformSource(st, ClockSecondsOf(1, 2, 3, 4));
+    SeedUniformSource(st, ClockSeconds({1, 2, 3, 4}));
 
     EXPECT_EQ(UniformSource(st), fresh);
     EXPECT_TRUE(SameState(st, freshState));

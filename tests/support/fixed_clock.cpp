@@ -5,19 +5,13 @@
 #include "system/clock.hpp"
 
 namespace {
-int fixedHour = 12;
-int fixedMinute = 34;
-int fixedSecond = 56;
-int fixedMillisecond = 789;
+ClockReading fixedReading{12, 34, 56, 789};
 }  // namespace
 
 void SetFixedClock(int hour, int minute, int second, int millisecond) {
-    fixedHour = hour;
-    fixedMinute = minute;
-    fixedSecond = second;
-    fixedMillisecond = millisecond;
+    fixedReading = {hour, minute, second, millisecond};
 }
 
-Real ClockSeconds() {
-    return ClockSecondsOf(fixedHour, fixedMinute, fixedSecond, fixedMillisecond);
+ClockReading ReadWallClock() {
+    return fixedReading;
 }

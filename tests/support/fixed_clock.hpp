@@ -1,4 +1,4 @@
-// A clock stand-in: ClockSeconds returns the reading set here.
+// A clock stand-in: ReadWallClock returns the reading set here.
 #pragma once
 
 // Sets the reading to hour:minute:second.millisecond of local time.

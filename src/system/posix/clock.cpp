@@ -3,7 +3,7 @@
 
 #include <time.h>
 
-Real ClockSeconds() {
+ClockReading ReadWallClock() {
     // 1. Read the real-time clock.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -12,6 +12,5 @@ Real ClockSeconds() {
     const time_t seconds = now.tv_sec;
     localtime_r(&seconds, &local);
     // 3. Milliseconds from the nanoseconds, truncated.
-    const int millisecond = static_cast<int>(now.tv_nsec / 1000000L);
-    return ClockSecondsOf(local.tm_hour, local.tm_min, local.tm_sec, millisecond);
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000L)};
 }

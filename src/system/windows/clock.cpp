@@ -3,10 +3,8 @@
 
 #include <windows.h>
 
-Real ClockSeconds() {
-    // 1. Local time, to the millisecond.
+ClockReading ReadWallClock() {
     SYSTEMTIME local{};
     GetLocalTime(&local);
-    // 2. Seconds of the day.
-    return ClockSecondsOf(local.wHour, local.wMinute, local.wSecond, local.wMilliseconds);
+    return {local.wHour, local.wMinute, local.wSecond, local.wMilliseconds};
 }
