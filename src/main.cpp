@@ -25,23 +25,23 @@ namespace {
 
 // What the command line asks for, the run included; returns the status.
 int Run(const Arguments& arguments) {
+    // Everything but the dialog uses standard output and standard error
+    // only: the terminal is never opened, so its mode and the break key
+    // stay as they are.
+    if (arguments.action != Action::kDialog) {
+        StandardStreamsForScripts();
+    }
     switch (arguments.action) {
         case Action::kHelp:
-            StandardStreamsForScripts();
             StandardOutputWrite(HelpText());
             return 0;
         case Action::kVersion:
-            StandardStreamsForScripts();
             StandardOutputWrite(VersionText());
             return 0;
         case Action::kUsageError:
-            StandardStreamsForScripts();
             StandardErrorWrite("orbclone: " + arguments.error + "; " + UsageText() + "\n");
             return kExitUsage;
         case Action::kScripted:
-            // Standard output and standard error only: the terminal is
-            // never opened, so its mode and the break key stay as they are.
-            StandardStreamsForScripts();
             return RunScripted(arguments);
         case Action::kDialog:
             break;

@@ -1,14 +1,11 @@
 #include "clonefile/clone_file_size.hpp"
 
-#include "clonefile/number_formatting.hpp"
-#include "common/control_bytes.hpp"
+#include <string_view>
+
+#include "clonefile/block_writer.hpp"
+#include "clonefile/clone_file.hpp"
 
 namespace {
-
-constexpr std::uint64_t kLineEnd = std::string_view(kFileLineEnd).size();
-constexpr std::uint64_t kMaskPiece = kLongMask.size();     // one element, its blank included
-constexpr std::uint64_t kShortestNumber = 3;               // " 0 "
-constexpr std::uint64_t kSixParameterLine = 17;            // "0  0  0  0.111262"
 
 // The digits of the indices 0 to count, summed by decades: every index
 // below 10 has one digit, from 10 to 99 two, and so on.
@@ -27,20 +24,27 @@ std::uint64_t IndexDigits(std::uint64_t count) {
     return digits;
 }
 
+// The bytes of a record without its index: the record of clone 0 with
+// every varying text at its shortest (zero elements under the mask, code
+// 0, zero offsets written as " 0 "), less the index's one digit.
+std::uint64_t RecordSizeWithoutIndex(Real H, std::int32_t n) {
+    const RecordTexts texts =
+        CloneRecordTexts("xxx.KRN", H, n, 0, KeplerianSet{}, 0, MakeParamVector(n));
+    std::uint64_t size = 0;
+    for (const std::string_view piece : PiecesOf(texts)) {
+        size += piece.size();
+    }
+    return size - 1;
+}
+
 }  // namespace
 
 std::uint64_t SmallestCloneFileSize(Real epoch, Real H, std::int32_t n, std::int32_t count) {
-    const std::uint64_t epochLine = NumberText(-epoch).size() + kLineEnd;
+    const std::uint64_t epochLine = EpochLineText(epoch).size();
     if (count < 0) {
         return epochLine;
     }
-    // A record: "0  0  ", H, "0  ", the three-character prefix, the index,
-    // six blanks and the six-digit code; three mask pieces; three more and
-    // "0  0"; the extra-parameter line.
-    const std::uint64_t designation = 6 + NumberText(H).size() + 3 + 3 + 6 + 6 + kLineEnd;
-    const std::uint64_t elements = 3 * kMaskPiece + kLineEnd + 3 * kMaskPiece + 4 + kLineEnd;
-    const std::uint64_t extra = (n == 6 ? kSixParameterLine : 4 * kShortestNumber) + kLineEnd;
     const std::uint64_t records = static_cast<std::uint64_t>(count) + 1;
-    return epochLine + records * (designation + elements + extra) +
+    return epochLine + records * RecordSizeWithoutIndex(H, n) +
            IndexDigits(static_cast<std::uint64_t>(count));
 }

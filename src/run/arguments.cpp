@@ -14,26 +14,17 @@ constexpr std::int64_t kLargestCount = 2147483647;  // clones 0 to 2^31 - 1
 constexpr std::string_view kClockOption = "--clock";
 constexpr std::string_view kSeedOption = "--seed";
 
-bool AllDigits(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The value of a text of decimal digits, or false when it has none, holds
 // anything else, or exceeds largest.
 bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
-    if (!AllDigits(text)) {
+    if (text.empty()) {
         return false;
     }
     value = 0;
     for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
         const auto digit = static_cast<std::uint64_t>(c - '0');
         if (value > (largest - digit) / 10) {
             return false;

@@ -23,7 +23,6 @@ std::string ReadableSize(std::uint64_t bytes) {
     std::uint64_t tenths = bytes / scale * 10 + (bytes % scale * 10 + scale / 2) / scale;
     // A count that rounds up to 1024.0 of a unit is 1.0 of the next.
     if (tenths == 10240 && unit + 1 < std::size(kUnits)) {
-        scale *= 1024;
         ++unit;
         tenths = 10;
     }

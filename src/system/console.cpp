@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "common/control_bytes.hpp"
+#include "common/exit_status.hpp"
 #include "system/platform.hpp"
 
 namespace {

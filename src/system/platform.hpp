@@ -22,7 +22,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/exit_status.hpp"
 #include "system/files.hpp"
 
 // ---------------------------------------------------------------------
