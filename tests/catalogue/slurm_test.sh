@@ -105,7 +105,7 @@ for program in munged slurmctld slurmd sbatch scontrol sinfo; do
 done
 if ((${#missing[@]})); then
   echo "SKIP [job array]: no ${missing[*]} (Debian packages munge, slurmctld, slurmd, slurm-client;" \
-       "tools/install-deps --tests installs them)"
+       "tools/install-deps --slurm installs them)"
 elif (($(id -u) != 0)); then
   echo "SKIP [job array]: starting slurmd takes root"
 else

@@ -106,14 +106,18 @@ expect_eq stdout "$out" "install-deps: installing make"
 expect_eq stderr "$err" ""
 expect_eq "input left for the commands that follow" "$rest" "answers"
 
-case_name="a test package missing: only --tests installs it"
+case_name="a test package missing: only --tests installs it, and never the Slurm daemons"
 run tests-plain dpkg-query,apt-get,id FAKE_MISSING="clang python3-numpy" --
 expect_status 0
 expect_eq calls "$log" ""
-run tests dpkg-query,apt-get,id FAKE_MISSING="clang python3-numpy wine" -- --tests
+run tests dpkg-query,apt-get,id FAKE_MISSING="clang python3-numpy munge slurmd wine" -- --tests
 expect_status 0
 expect_eq "install call" "${log##*$'\n'}" \
   "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang python3-numpy"
+run slurm dpkg-query,apt-get,id FAKE_MISSING="clang munge slurmd" -- --slurm
+expect_status 0
+expect_eq "install call" "${log##*$'\n'}" \
+  "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends munge slurmd"
 run windows dpkg-query,apt-get,id FAKE_MISSING="clang wine" -- --windows
 expect_status 0
 expect_eq "install call" "${log##*$'\n'}" \
