@@ -5,6 +5,8 @@
 # including folder itself nor one of those allowed to it.  The backends'
 # system headers (<...>) are not project headers and are not checked.
 # Every source folder must be listed, so a new folder cannot slip past.
+# Sets ORBCLONE_USES_<folder> in the caller to the folders allowed to each
+# one, for the libraries to link.
 function(orbclone_check_layers src_dir)
   set(folders "")
   foreach(rule ${ARGN})
@@ -17,6 +19,7 @@ function(orbclone_check_layers src_dir)
       string(REPLACE "," ";" allowed "${allowed_text}")
     endif()
     set(allowed_${folder} ${folder} ${allowed})
+    set(ORBCLONE_USES_${folder} ${allowed} PARENT_SCOPE)
     list(APPEND folders ${folder})
   endforeach()
 
