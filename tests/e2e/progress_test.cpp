@@ -167,31 +167,61 @@ TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndBlanksIt) {
 TEST_F(ProgressTest, NarrowedTerminalBlanksTheWholeStatusBeforeTheNext) {
     // A status drawn on 80 columns is wrapped over several rows once the
     // terminal is 20 wide: the next frame goes up to its first row and
-    // blanks everything below before it draws, so no piece stays.
-    const std::string onPty = RunDirectory("pty");
-    ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
-    StartDialog(onPty, 80);
-    ASSERT_TRUE(TypeKeys(pty, std::to_string(kLongCount) + "\r"));
-    ASSERT_TRUE(WaitShownWithin("%)\x1b[K", kLongRunLimitMs)) << pty.shown;
-    for (std::size_t before = 0; before != pty.shown.size();) {
-        before = pty.shown.size();
-        DrainPty(pty, 50);
-    }
-    const std::vector<Frame> wide = Frames(pty.shown);
-    ASSERT_FALSE(wide.empty());
-    const std::size_t cells = wide.back().text.size();
-    ASSERT_GT(cells, 20u) << wide.back().text;
-    const std::size_t narrowed = pty.shown.size();
-    SetColumns(pty, 20);
-    ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
-    ASSERT_TRUE(PressKeyAndEnd());
-    const std::string after = pty.shown.substr(narrowed);
-    const std::string up = "\r\x1b[" + std::to_string((cells - 1) / 20) + "A\x1b[J";
-    EXPECT_EQ(after.rfind(up + "Writing clones: ", 0), 0u) << after;
-    // Later frames stay within the narrow row, as on a terminal that was
-    // narrow from the start.
-    for (const Frame& frame : Frames(after)) {
-        EXPECT_LE(frame.text.size(), 19u) << frame.text;
+    // blanks everything below before it draws, so no piece stays.  The
+    // same on the console of the dialog and on standard error of a run
+    // from the command line.
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "standard error");
+        StopPty(pty);
+        pty = PtyProcess();
+        const std::string onPty = RunDirectory(dialog ? "dialog" : "scripted");
+        ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
+        if (dialog) {
+            StartDialog(onPty, 80);
+            ASSERT_TRUE(TypeKeys(pty, std::to_string(kLongCount) + "\r"));
+        } else {
+            // A run from the command line is faster: ten million clones,
+            // stopped by Ctrl+C once the frame after the narrowing is in
+            // (the size limit guards the disk against a run never stopped).
+            PtyOptions options;
+            options.directory = onPty;
+            options.stderrOnPty = true;
+            options.fileSizeLimit = 1L << 30;
+            ASSERT_TRUE(StartCommandOnPty({kFixedClockExe, "433.eq0", "out", "10000000"}, options, pty));
+        }
+        ASSERT_TRUE(WaitShownWithin("%)\x1b[K", kLongRunLimitMs)) << pty.shown;
+        for (std::size_t before = 0; before != pty.shown.size();) {
+            before = pty.shown.size();
+            DrainPty(pty, 50);
+        }
+        const std::vector<Frame> wide = Frames(pty.shown);
+        ASSERT_FALSE(wide.empty());
+        const std::size_t cells = wide.back().text.size();
+        ASSERT_GT(cells, 20u) << wide.back().text;
+        const std::size_t narrowed = pty.shown.size();
+        SetColumns(pty, 20);
+        if (dialog) {
+            ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
+            ASSERT_TRUE(PressKeyAndEnd());
+        } else {
+            for (const long long end = NowMs() + kLongRunLimitMs;
+                 pty.shown.find("Writing clones: ", narrowed) == std::string::npos && NowMs() < end;) {
+                DrainPty(pty, 10);
+            }
+            ASSERT_TRUE(TypeKeys(pty, "\x03"));
+            int status = 0;
+            ASSERT_TRUE(WaitEnd(pty, &status));
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+        }
+        const std::string after = pty.shown.substr(narrowed);
+        const std::string up = "\r\x1b[" + std::to_string((cells - 1) / 20) + "A\x1b[J";
+        EXPECT_EQ(after.rfind(up + "Writing clones: ", 0), 0u) << after;
+        // Later frames stay within the narrow row, as on a terminal that
+        // was narrow from the start.
+        for (const Frame& frame : Frames(after)) {
+            EXPECT_LE(frame.text.size(), 19u) << frame.text;
+        }
     }
 }
 

@@ -36,20 +36,21 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <wchar.h>
 
 #include "common/control_bytes.hpp"
 #include "system/console.hpp"
+#include "system/posix/signals.hpp"
+#include "system/posix/status_line.hpp"
+#include "system/posix/write_all.hpp"
 
 namespace {
 
 constexpr int kSequenceWaitMs = 50;    // wait for the rest of a key sequence
 
 constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kEraseToRowEnd[] = "\x1b[K";  // EL 0: cursor to the row's end
 constexpr char kEraseToScreenEnd[] = "\x1b[J";  // ED 0: cursor to the screen's end
 constexpr char kTerminalLineEnd[] = {static_cast<char>(kCarriageReturn),
                                      static_cast<char>(kLineFeed), '\0'};
@@ -73,8 +74,7 @@ std::vector<std::size_t> skippedRows;  // rows since the last line end whose
 bool utf8 = false;              // the terminal's character set is UTF-8
 volatile sig_atomic_t continued = 0;  // continued in the foreground after a
                                       // stop; the row is not drawn again yet
-std::size_t statusCells = 0;    // cells of the status shown, 0 for none
-std::size_t statusWidth = 0;    // the terminal's width when it was drawn
+StatusLine status;              // the status line, on the terminal once open
 
 /*
  * TerminalGone: the terminal has been closed or hung up.
@@ -88,47 +88,17 @@ std::size_t statusWidth = 0;    // the terminal's width when it was drawn
     _exit(ConsoleGoneStatus());
 }
 
-/*
- * WriteAll: write bytes to fd, continuing short and interrupted writes.
- *
- * On the terminal a failed write means it is gone; on standard output a
- * failure is dropped silently.
- */
-void WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = write(fd, data, size);
-        if (put > 0) {
-            data += put;
-            size -= static_cast<std::size_t>(put);
-            continue;
-        }
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, -1);
-            continue;
-        }
-        if (fd == ttyFd) {
-            TerminalGone();
-        }
-        return;
-    }
-}
-
-// Writes bytes to the terminal as they are.
+// Writes bytes to the terminal as they are; a failed write means the
+// terminal is gone.
 void WriteRaw(std::string_view bytes) {
-    WriteAll(ttyFd, bytes.data(), bytes.size());
+    if (!WriteAll(ttyFd, bytes)) {
+        TerminalGone();
+    }
 }
 
 // Columns of the terminal, or 0 when the terminal does not say.
 std::size_t TerminalWidth() {
-    winsize size{};
-    if (ttyFd < 0 || ioctl(ttyFd, TIOCGWINSZ, &size) != 0) {
-        return 0;
-    }
-    return size.ws_col;
+    return TerminalColumns(ttyFd);
 }
 
 /*
@@ -284,21 +254,13 @@ void EndBySignal(int signal) {
 // Installs EndBySignal for a signal, unless the signal is ignored (as
 // under nohup), which stays so.
 void CatchEndingSignal(int signal) {
-    struct sigaction previous{};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    if (SignalIgnored(signal)) {
         return;
     }
     struct sigaction action{};
     action.sa_handler = EndBySignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    sigaction(signal, &action, nullptr);
-}
-
-void IgnoreSignal(int signal) {
-    struct sigaction action{};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
 }
 
@@ -314,15 +276,6 @@ void TakeRawMode() {
     if (rawWanted != 0 && InForeground()) {
         tcsetattr(ttyFd, TCSANOW, &rawMode);
     }
-}
-
-// Installs handler for signal with restarted system calls.
-void CatchSignal(int signal, void (*handler)(int)) {
-    struct sigaction action{};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
 }
 
 /*
@@ -381,6 +334,7 @@ bool TerminalOpen() {
         return false;
     }
     ttyFd = fd;
+    status.fd = fd;
     modeSaved = 1;
     // The character set the terminal shows: LC_CTYPE from the environment
     // (only that category: messages and number formats stay as they are).
@@ -410,8 +364,7 @@ bool TerminalOpen() {
     // 5. A stop gives the mode back first, a continue takes raw mode again
     //    (a stop signal that is ignored, as in a shell without job
     //    control, stays so).
-    struct sigaction previous{};
-    if (sigaction(SIGTSTP, nullptr, &previous) != 0 || previous.sa_handler != SIG_IGN) {
+    if (!SignalIgnored(SIGTSTP)) {
         CatchSignal(SIGTSTP, StopWithTerminalRestored);
     }
     CatchSignal(SIGCONT, ContinueWithRawMode);
@@ -503,43 +456,18 @@ std::size_t TerminalStatusWidth() {
     return width > 0 ? width - 1 : 0;
 }
 
-/*
- * StatusRowStart: the moves to the first cell of the status drawn before.
- *
- * Within the width it was drawn at, the status is one row: CR, and the
- * row is blanked by the caller after what it writes.  A terminal made
- * narrower since then has wrapped the status over several rows, ending on
- * the cursor's row: CR, up to the row of its first cell, and everything
- * below blanked at once, so that no piece of it stays on the screen.
- */
-std::string StatusRowStart(std::size_t width) {
-    std::string moves(1, static_cast<char>(kCarriageReturn));
-    if (width > 0 && width < statusWidth && statusCells > width) {
-        moves += "\x1b[" + std::to_string((statusCells - 1) / width) + "A";
-        moves += kEraseToScreenEnd;
-    }
-    return moves;
-}
-
 void TerminalShowStatus(std::string_view text) {
-    // One write: to the row's start, the text, the rest of the row blanked.
     // The status is drawn from the row's start and cleared back to it, so
     // the column record is left alone.
-    const std::size_t width = TerminalWidth();
-    std::string frame = StatusRowStart(width);
-    frame += text;
-    frame += kEraseToRowEnd;
-    WriteRaw(frame);
-    statusCells = text.size();
-    statusWidth = width;
+    if (!StatusLineShow(status, text)) {
+        TerminalGone();
+    }
 }
 
 void TerminalClearStatus() {
-    std::string blank = StatusRowStart(TerminalWidth());
-    blank += kEraseToRowEnd;
-    WriteRaw(blank);
-    statusCells = 0;
-    statusWidth = 0;
+    if (!StatusLineClear(status)) {
+        TerminalGone();
+    }
 }
 
 void TerminalShowCursor() {
@@ -582,5 +510,5 @@ int StandardInputByte() {
 }
 
 void StandardOutputWrite(std::string_view bytes) {
-    WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    WriteAll(STDOUT_FILENO, bytes);
 }

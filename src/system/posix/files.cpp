@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system/posix/signals.hpp"
+
 namespace {
 
 // The descriptor a handle stands for.
@@ -98,10 +100,7 @@ void KeepFileSizeLimitFromKilling() {
     if (done) {
         return;
     }
-    struct sigaction action{};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGXFSZ, &action, nullptr);
+    IgnoreSignal(SIGXFSZ);
     done = true;
 }
 

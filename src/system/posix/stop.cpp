@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "system/posix/signals.hpp"
+
 namespace {
 
 // The cause asked, as a StopCause; written only by AskStop.
@@ -30,11 +32,7 @@ bool Watch(int signal, struct sigaction& previous) {
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
         return false;
     }
-    struct sigaction action{};
-    action.sa_handler = AskStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return sigaction(signal, &action, nullptr) == 0;
+    return CatchSignal(signal, AskStop);
 }
 
 }  // namespace
