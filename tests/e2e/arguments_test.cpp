@@ -65,23 +65,20 @@ struct ArgumentsTest : PtyDirectoryTest {
         fs::copy_file(kTestData + "/" + from, in + "/" + to, fs::copy_options::overwrite_existing);
     }
 
-    // The program with arguments, without a terminal, in directory in:
-    // standard error goes to a file beside it, read back.
+    // The program with arguments, without a terminal, in directory in.
     Outcome RunArguments(const std::vector<std::string>& args, const std::string& in = {},
                          const std::string& exe = kExe, long fileSizeLimit = -1) {
-        const std::string errPath = dir + ".stderr";
-        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"$ERR_PATH\"", "sh", exe};
+        std::vector<std::string> argv = {exe};
         argv.insert(argv.end(), args.begin(), args.end());
-        setenv("ERR_PATH", errPath.c_str(), 1);
         ProcessOptions options;
         options.directory = in.empty() ? dir : in;
         options.fileSizeLimit = fileSizeLimit;
+        options.captureError = true;
         const ProcessResult run = RunCommandWithoutTerminal(argv, options);
         Outcome outcome;
         outcome.status = run.signal == 0 ? run.exitStatus : -1;
         outcome.out = run.output;
-        outcome.err = ReadFileBytes(errPath);
-        std::remove(errPath.c_str());
+        outcome.err = run.error;
         return outcome;
     }
 };
@@ -256,11 +253,12 @@ TEST_F(ArgumentsTest, StandardOutputWithoutAReaderLeavesTheRunWhole) {
     CopyOrbit("orbits/433.eq0", "433.eq0", dir);
     ProcessOptions options;
     options.directory = dir;
-    const ProcessResult run = RunCommandWithoutTerminal(
-        {"/bin/sh", "-c", "{ sleep 0.3; \"$@\"; echo $? > status; } | true", "sh", kExe, "433.eq0", "out", "3000"},
-        options);
+    options.outputWithoutReader = true;
+    options.captureError = true;
+    const ProcessResult run = RunCommandWithoutTerminal({kExe, "433.eq0", "out", "3000"}, options);
+    EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(ReadFileBytes(Path("status")), "0\n");
+    EXPECT_EQ(run.error, "");
     const std::string file = ReadFileBytes(Path("out.KRN"));
     EXPECT_TRUE(WholeRecords(file));
     EXPECT_EQ(CrLfLines(file).size(), 1u + 4u * 3001u);

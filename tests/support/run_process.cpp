@@ -19,9 +19,12 @@ bool PrepareChild(const std::string& directory, long fileSizeLimit) {
     if (!directory.empty() && chdir(directory.c_str()) != 0) {
         return false;
     }
-    // SIGXFSZ at its default action, as a shell starts a program: the
-    // program itself must keep a write past the limit from killing it.
+    // SIGXFSZ and SIGPIPE at their default actions, as a shell starts a
+    // program (the test process ignores SIGPIPE): the program itself must
+    // keep a write past the limit, or to a pipe without a reader, from
+    // killing it.
     signal(SIGXFSZ, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     if (fileSizeLimit >= 0) {
         rlimit limit{};
         limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
@@ -35,6 +38,22 @@ ProcessResult RunWithoutTerminal(const std::string& program, const ProcessOption
     return RunCommandWithoutTerminal(std::vector<std::string>{program}, options);
 }
 
+namespace {
+
+// Reads what is ready on fd onto text; false once the pipe is at its end
+// (or broken).
+bool ReadInto(int fd, std::string& text) {
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    return got < 0 && errno == EINTR;
+}
+
+}  // namespace
+
 ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, const ProcessOptions& options) {
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -43,8 +62,13 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
     args.push_back(nullptr);
     int in[2];
     int out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) {
+    int err[2] = {-1, -1};
+    if (pipe(in) != 0 || pipe(out) != 0 || (options.captureError && pipe(err) != 0)) {
         throw std::runtime_error("pipe failed");
+    }
+    if (options.outputWithoutReader) {
+        close(out[0]);
+        out[0] = -1;
     }
     const pid_t pid = fork();
     if (pid < 0) {
@@ -55,10 +79,14 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
         setsid();
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        close(in[0]);
-        close(in[1]);
-        close(out[0]);
-        close(out[1]);
+        if (options.captureError) {
+            dup2(err[1], STDERR_FILENO);
+        }
+        for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
         if (!PrepareChild(options.directory, options.fileSizeLimit)) {
             _exit(126);
         }
@@ -67,6 +95,9 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
     }
     close(in[0]);
     close(out[1]);
+    if (err[1] >= 0) {
+        close(err[1]);
+    }
     signal(SIGPIPE, SIG_IGN);
 
     ProcessResult result;
@@ -78,27 +109,38 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
     }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    bool outOpen = true;
-    while (outOpen) {
+    // Until both collected pipes are at their end: the child and every
+    // process it started have let go of them.
+    bool outOpen = out[0] >= 0;
+    bool errOpen = err[0] >= 0;
+    int status = 0;
+    bool ended = false;
+    while (!ended) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             break;
         }
-        pollfd fds[2] = {{out[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
-        const int count = poll(fds, inFd >= 0 ? 2 : 1, 100);
+        if (!outOpen && !errOpen) {
+            // Nothing left to collect: the end of the child itself.
+            ended = waitpid(pid, &status, WNOHANG) != 0;
+        }
+        pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0},
+                         {errOpen ? err[0] : -1, POLLIN, 0},
+                         {inFd, POLLOUT, 0}};
+        const int count = ended ? 0 : poll(fds, 3, outOpen || errOpen ? 100 : 10);
         if (count < 0 && errno != EINTR) {
             break;
         }
-        if (fds[0].revents != 0) {
-            char buffer[4096];
-            const ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got > 0) {
-                result.output.append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                outOpen = false;
-            }
+        if (count <= 0) {
+            continue;
         }
-        if (inFd >= 0 && fds[1].revents != 0) {
+        if (fds[0].revents != 0) {
+            outOpen = ReadInto(out[0], result.output);
+        }
+        if (fds[1].revents != 0) {
+            errOpen = ReadInto(err[0], result.error);
+        }
+        if (inFd >= 0 && fds[2].revents != 0) {
             const ssize_t put =
                 write(inFd, options.input.data() + written, options.input.size() - written);
             if (put > 0) {
@@ -110,12 +152,14 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
             }
         }
     }
-    if (inFd >= 0) {
-        close(inFd);
+    for (const int fd : {inFd, out[0], err[0]}) {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!ended) {
+        waitpid(pid, &status, 0);
+    }
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

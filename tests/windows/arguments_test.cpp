@@ -4,7 +4,6 @@
 // output (but for the folder in the closing message), standard error and
 // the exit status must be the same; where the system's reason for a
 // failure is shown, only the text before it.
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,23 +26,20 @@ struct Outcome {
 };
 
 // Runs command in a fresh folder holding 433.eq0 and 219071.eq1, with
-// standard error caught in a file outside it and input on standard input.
+// input on standard input.
 Outcome RunIn(const std::vector<std::string>& command, const std::string& input = {}) {
     const std::string dir = MakeTempDirectory();
     const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits";
     fs::copy_file(data / "433.eq0", dir + "/433.eq0");
     fs::copy_file(data / "219071.eq1", dir + "/219071.eq1");
-    const std::string errPath = dir + ".stderr";
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>\"$ERR_PATH\"", "sh"};
-    argv.insert(argv.end(), command.begin(), command.end());
-    setenv("ERR_PATH", errPath.c_str(), 1);
     ProcessOptions options;
     options.directory = dir;
     options.input = input;
-    const ProcessResult run = RunCommandWithoutTerminal(argv, options);
+    options.captureError = true;
+    const ProcessResult run = RunCommandWithoutTerminal(command, options);
     Outcome outcome;
     outcome.status = run.signal == 0 ? run.exitStatus : -1;
-    outcome.err = ReadFileBytes(errPath);
+    outcome.err = run.error;
     // The folder as each system spells it.
     outcome.out = run.output;
     for (const std::string& spelled : {WindowsPathOf(dir), dir}) {
@@ -54,7 +50,6 @@ Outcome RunIn(const std::vector<std::string>& command, const std::string& input 
     for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         outcome.files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
     }
-    fs::remove(errPath);
     RemoveTree(dir);
     return outcome;
 }
