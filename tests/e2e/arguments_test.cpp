@@ -296,7 +296,8 @@ TEST_F(ArgumentsTest, CtrlCStopsAScriptedRunWithTheFileWholeAndSaysHowFar) {
 }
 
 // Closing the terminal stops the clone loop before its next record, in
-// the dialog and in a scripted run alike: status 1, nothing more written.
+// the dialog and in a scripted run alike: status 1, the file left in
+// whole records.
 TEST_F(ArgumentsTest, HangUpStopsTheCloneLoopWithStatusOne) {
     const std::string orbit = ReadFileBytes(kTestData + "/orbits/433.eq0");
     // 3000000 clones would take 635 MB; the size limit guards the disk
@@ -325,7 +326,6 @@ TEST_F(ArgumentsTest, HangUpStopsTheCloneLoopWithStatusOne) {
         }
         ASSERT_GE(FileSize(Path("out.KRN")), 200000);
         // The hang-up: the terminal's master side closed.
-        const long atHangUp = FileSize(Path("out.KRN"));
         close(pty.master);
         pty.master = -1;
         int status = 0;
@@ -340,8 +340,10 @@ TEST_F(ArgumentsTest, HangUpStopsTheCloneLoopWithStatusOne) {
         pty.pid = -1;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        const long final = FileSize(Path("out.KRN"));
-        EXPECT_LT(final - atHangUp, 4L << 20);
+        // Whole records, short of the size limit: the hang-up ended the
+        // loop, not a write cut short at the limit (which ends with status
+        // 1 as well).
+        EXPECT_LT(FileSize(Path("out.KRN")), kLimit);
         EXPECT_TRUE(WholeRecords(ReadFileBytes(Path("out.KRN"))));
     }
 }

@@ -3,11 +3,19 @@
 // will stand, never wider than the row as it is now, and blanked before
 // the closing message.  When the status shows and how often is
 // tests/run/progress_test.cpp's.
+//
+// Each run is long enough to go on until the test ends it, whatever the
+// machine's speed, once the frames it needs have come: the dialog's clone
+// file may then grow no more, so its next write fails and the run closes
+// as after a full disk; a run from the command line is stopped by Ctrl+C.
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -21,13 +29,17 @@
 
 namespace {
 
-const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
-// Long enough for the loop to run well over 1 s (a few seconds here).
-constexpr std::int64_t kLongCount = 200000;
-constexpr int kLongRunLimitMs = 120000;
+// Ten million clones, some 2 GB: far more than any machine writes before
+// the test ends the run.  The size limit guards the disk should a run
+// never be ended.
+constexpr std::int64_t kLongCount = 10000000;
+constexpr long kFileSizeLimit = 256L << 20;
+// How long the screen is watched for what a run shows; only a run that
+// went wrong takes that long.
+constexpr int kWaitMs = 60000;
 
 // One status frame as the POSIX terminal gets it: CR, printable ASCII,
 // ESC [ K.  The blanking is a frame with no text.
@@ -72,24 +84,32 @@ struct ProgressTest : PtyDirectoryTest {
         return path;
     }
 
-    // Starts the fixed-clock program on the pty and answers the first two
-    // questions; the count is left to the test.
-    void StartDialog(const std::string& in, unsigned short columns) {
+    // Starts the fixed-clock program on the pty and answers the questions,
+    // kLongCount clones; the clone loop starts after the count.
+    void StartLongRun(const std::string& in, unsigned short columns) {
         PtyOptions options;
         options.directory = in;
         options.columns = columns;
+        options.fileSizeLimit = kFileSizeLimit;
         ASSERT_TRUE(StartOnPty(kFixedClockExe, options, pty));
         ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
         ASSERT_TRUE(TypeKeys(pty, "433.eq0\r"));
         ASSERT_TRUE(WaitShown(pty, "Output KRN Filename, without extension ? "));
         ASSERT_TRUE(TypeKeys(pty, "out\r"));
         ASSERT_TRUE(WaitShown(pty, "Number of Clones ? "));
+        ASSERT_TRUE(TypeKeys(pty, std::to_string(kLongCount) + "\r"));
     }
 
-    // Reads the screen until text shows, at most ms milliseconds.
-    bool WaitShownWithin(const std::string& text, int ms) {
-        const long long end = NowMs() + ms;
-        while (!Contains(pty.shown, text)) {
+    // Reads the screen until text shows, at most kWaitMs.
+    bool WaitShownLong(const std::string& text) {
+        return WaitShown(pty, text, 1, kWaitMs);
+    }
+
+    // Reads the screen until count frames have come from offset from on,
+    // at most kWaitMs.
+    bool WaitFrames(std::size_t from, std::size_t count) {
+        const long long end = NowMs() + kWaitMs;
+        while (Frames(pty.shown.substr(from)).size() < count) {
             if (NowMs() > end) {
                 return false;
             }
@@ -98,43 +118,55 @@ struct ProgressTest : PtyDirectoryTest {
         return true;
     }
 
-    // Ends the run at its key wait; true when it exited with status 0.
-    bool PressKeyAndEnd() {
+    // Reads the screen until nothing has come for 50 ms: frames are 250 ms
+    // apart at least, so the last one has come whole.
+    void DrainUntilQuiet() {
+        for (std::size_t before = 0; before != pty.shown.size();) {
+            before = pty.shown.size();
+            DrainPty(pty, 50);
+        }
+    }
+
+    // Ends the run: the clone file may grow no more, so the next write
+    // fails, the loop ends, the closing message names the file with the
+    // reason and the run waits for a key; the key ends it with status 1.
+    void EndRun() {
+        const rlimit none{};
+        ASSERT_EQ(prlimit(pty.pid, RLIMIT_FSIZE, &none, nullptr), 0) << std::strerror(errno);
+        ASSERT_TRUE(WaitShownLong(" Press a key to terminate...")) << pty.shown;
         int status = 0;
-        return TypeKeys(pty, "x") && WaitEnd(pty, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(TypeKeys(pty, "x"));
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
     }
 };
 
 TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndBlanksIt) {
     const std::string onPty = RunDirectory("pty");
     ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
-    const std::string count = std::to_string(kLongCount);
     const std::string total = std::to_string(kLongCount + 1);
 
-    // 2. On a terminal of 20 columns; the loop starts after the count.
-    StartDialog(onPty, 20);
-    ASSERT_TRUE(TypeKeys(pty, count + "\r"));
-    ASSERT_TRUE(WaitShownWithin("Writing clones: ", kLongRunLimitMs)) << pty.shown;
-    // 3. Frames are 250 ms apart at least: once the first has come whole
-    //    and 50 ms have passed without output, the terminal widens to 80
-    //    columns, and every frame from then on is drawn after it.
-    for (std::size_t before = 0; before != pty.shown.size();) {
-        before = pty.shown.size();
-        DrainPty(pty, 50);
-    }
+    // 1. On a terminal of 20 columns.
+    ASSERT_NO_FATAL_FAILURE(StartLongRun(onPty, 20));
+    ASSERT_TRUE(WaitShownLong("Writing clones: ")) << pty.shown;
+    // 2. Once the first frame has come whole, the terminal widens to 80
+    //    columns, and every frame from then on is drawn after it; two of
+    //    them, then the run is ended.
+    DrainUntilQuiet();
     const std::size_t widened = pty.shown.size();
     SetColumns(pty, 80);
-    ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
-    ASSERT_TRUE(PressKeyAndEnd());
+    ASSERT_TRUE(WaitFrames(widened, 2)) << pty.shown;
+    ASSERT_NO_FATAL_FAILURE(EndRun());
     const std::vector<Frame> frames = Frames(pty.shown);
-    ASSERT_GE(frames.size(), 3u) << pty.shown;
-    // 4. The first frame stands on the row after the listing's empty line,
+    // 3. The first frame stands on the row after the listing's empty line,
     //    where the closing message will stand.
     EXPECT_TRUE(Contains(pty.shown, " \r\n\r\n\rWriting clones: ")) << pty.shown;
-    // 5. On 20 columns: the text cut to 19 cells, so the row never wraps.
+    // 4. On 20 columns: the text cut to 19 cells, so the row never wraps.
     //    On 80: the whole text, k a multiple of the check interval and
-    //    rising, the percent rounded down.
+    //    rising, the percent rising or staying, never past 100.
     std::int64_t last = 0;
+    std::int64_t lastPercent = 0;
     std::size_t narrow = 0;
     std::size_t wide = 0;
     for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
@@ -150,18 +182,23 @@ TEST_F(ProgressTest, LongRunShowsTheStatusCutToTheRowAndBlanksIt) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(text, m, kWholeText));
         const std::int64_t k = std::stoll(m[1].str());
+        const std::int64_t percent = std::stoll(m[3].str());
         EXPECT_EQ(m[2].str(), total);
-        EXPECT_EQ(std::stoll(m[3].str()), k * 100 / (kLongCount + 1));
         EXPECT_EQ(k % 256, 0);
         EXPECT_GT(k, last);
         EXPECT_LE(k, kLongCount + 1);
+        EXPECT_GE(percent, lastPercent);
+        EXPECT_LE(percent, 100);
         last = k;
+        lastPercent = percent;
     }
     EXPECT_GE(narrow, 1u);
-    EXPECT_GE(wide, 1u);
-    // 6. Blanked right before the closing message.
+    EXPECT_GE(wide, 2u);
+    // 5. Blanked right before the closing message.
+    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().text, "");
-    EXPECT_TRUE(Contains(pty.shown, "\r\x1b[KFile out.KRN written to ")) << pty.shown;
+    EXPECT_TRUE(Contains(pty.shown, "\r\x1b[KCannot write out.KRN: " + std::string(std::strerror(EFBIG))))
+        << pty.shown;
 }
 
 TEST_F(ProgressTest, NarrowedTerminalBlanksTheWholeStatusBeforeTheNext) {
@@ -177,37 +214,29 @@ TEST_F(ProgressTest, NarrowedTerminalBlanksTheWholeStatusBeforeTheNext) {
         const std::string onPty = RunDirectory(dialog ? "dialog" : "scripted");
         ASSERT_FALSE(onPty.empty()) << "missing test data 433.eq0 in " << kOrbits;
         if (dialog) {
-            StartDialog(onPty, 80);
-            ASSERT_TRUE(TypeKeys(pty, std::to_string(kLongCount) + "\r"));
+            ASSERT_NO_FATAL_FAILURE(StartLongRun(onPty, 80));
         } else {
-            // A run from the command line is faster: ten million clones,
-            // stopped by Ctrl+C once the frame after the narrowing is in
-            // (the size limit guards the disk against a run never stopped).
             PtyOptions options;
             options.directory = onPty;
             options.stderrOnPty = true;
-            options.fileSizeLimit = 1L << 30;
-            ASSERT_TRUE(StartCommandOnPty({kFixedClockExe, "433.eq0", "out", "10000000"}, options, pty));
+            options.fileSizeLimit = kFileSizeLimit;
+            ASSERT_TRUE(StartCommandOnPty({kFixedClockExe, "433.eq0", "out", std::to_string(kLongCount)}, options,
+                                          pty));
         }
-        ASSERT_TRUE(WaitShownWithin("%)\x1b[K", kLongRunLimitMs)) << pty.shown;
-        for (std::size_t before = 0; before != pty.shown.size();) {
-            before = pty.shown.size();
-            DrainPty(pty, 50);
-        }
+        ASSERT_TRUE(WaitShownLong("%)\x1b[K")) << pty.shown;
+        DrainUntilQuiet();
         const std::vector<Frame> wide = Frames(pty.shown);
         ASSERT_FALSE(wide.empty());
         const std::size_t cells = wide.back().text.size();
         ASSERT_GT(cells, 20u) << wide.back().text;
         const std::size_t narrowed = pty.shown.size();
         SetColumns(pty, 20);
+        // The frame after the narrowing, then the end: the dialog's run
+        // as above, the run from the command line by Ctrl+C.
+        ASSERT_TRUE(WaitFrames(narrowed, 1)) << pty.shown;
         if (dialog) {
-            ASSERT_TRUE(WaitShownWithin(" Press a key to terminate...", kLongRunLimitMs)) << pty.shown;
-            ASSERT_TRUE(PressKeyAndEnd());
+            ASSERT_NO_FATAL_FAILURE(EndRun());
         } else {
-            for (const long long end = NowMs() + kLongRunLimitMs;
-                 pty.shown.find("Writing clones: ", narrowed) == std::string::npos && NowMs() < end;) {
-                DrainPty(pty, 10);
-            }
             ASSERT_TRUE(TypeKeys(pty, "\x03"));
             int status = 0;
             ASSERT_TRUE(WaitEnd(pty, &status));

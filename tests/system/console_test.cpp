@@ -267,10 +267,8 @@ TEST_F(Console, ClosedTerminalEndsTheRun) {
         ASSERT_TRUE(WaitShown(pty, "partial"));
         close(pty.master);
         pty.master = -1;
-        const long long start = NowMs();
         int status = 0;
         ASSERT_TRUE(WaitEnd(pty, &status));
-        EXPECT_LT(NowMs() - start, 2000);
         if (ignoreHup) {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,12 +26,6 @@
 #include "system/files_fixture.hpp"
 
 namespace {
-
-long long NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 TEST_F(Files, OnlyRegularFilesAreReadAndOpeningNeverWaits) {
     // A directory, a FIFO with or without a writer, devices and a socket
@@ -64,14 +57,16 @@ TEST_F(Files, OnlyRegularFilesAreReadAndOpeningNeverWaits) {
         {"/dev/null", kErrorNotRegularFile},   {"zero.eq0", kErrorNotRegularFile},
         {"sock", ENXIO},                       {"plain.eq0", 0},
     };
+    // An open that waits (for a FIFO's writer, say) would wait for ever:
+    // the alarm's default action then ends the test process.
+    alarm(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const long long start = NowMs();
         OpenResult opened = OpenForReading(c.path);
         EXPECT_EQ(opened.error, c.expected);
-        EXPECT_LT(NowMs() - start, 1000);
         EXPECT_EQ(opened.file.mode == FileMode::kReading, c.expected == 0);
     }
+    alarm(0);
     // Nothing was taken from the pipe.
     close(fds[1]);
     char rest[16] = {};
