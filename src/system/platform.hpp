@@ -384,9 +384,10 @@ void StopWatchEnd();
  * changes of the wall clock, so their differences are elapsed time.
  * Notes: for timing within one run, never for seeding.  Cheap (no system
  * call where the system offers a faster way); the resolution may be as
- * coarse as the system's clock tick (up to about 16 ms).  Supplied by
- * each backend's monotonic_clock.cpp, which every program links: unlike
- * ReadWallClock it has no test stand-in.
+ * coarse as the system's clock tick (up to about 16 ms).  Supplied,
+ * with PauseMilliseconds, by each backend's monotonic_clock.cpp, which
+ * every program links but the orbit file tests: they link a stand-in
+ * whose clock moves only when paused.
  */
 std::int64_t MonotonicMilliseconds();
 

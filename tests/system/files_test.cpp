@@ -1,11 +1,13 @@
 // Open files on every platform: line reading, unbuffered writing, readers
-// sharing a file and a writer holding it alone, what may be read, closing
+// sharing a file and a writer holding it alone, a waiting open giving up
+// on a held file, what may be read, closing
 // by scope and by hand, the mode and path checks, stored names, path attributes and
 // directories.  The error numbers checked here are the portable layer's
 // own and those every backend shares (kErrorInUse, ...); what the system
 // says for its own failures is checked per platform (posix/files_test.cpp,
 // windows/files_test.cpp).
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -114,6 +116,23 @@ TEST_F(Files, ReadersShareAFileAndAWriterHoldsItAlone) {
     CloseFile(second.file);
     EXPECT_EQ(OpenForWriting("held.txt").error, 0);
     EXPECT_EQ(Get("held.txt"), "");
+}
+
+TEST_F(Files, WaitingOpenGivesUpOnAFileHeldThroughTheWait) {
+    // Held for writing for the whole wait, of none at all or of 20 ms:
+    // refused as in use, and nothing cut.  (A holder that lets go during
+    // the wait: posix/files_test.cpp.)
+    OpenResult writer = OpenForWriting("held.txt");
+    ASSERT_EQ(writer.error, 0);
+    ASSERT_EQ(WriteText(writer.file, "keep"), 0);
+    for (const std::int64_t waitMs : {0, 20}) {
+        SCOPED_TRACE(waitMs);
+        const OpenResult refused = OpenForWritingNoFollowWhenFree("held.txt", waitMs);
+        EXPECT_EQ(refused.error, kErrorInUse);
+        EXPECT_EQ(refused.file.mode, FileMode::kClosed);
+    }
+    CloseFile(writer.file);
+    EXPECT_EQ(Get("held.txt"), "keep");
 }
 
 TEST_F(Files, ErrorTextOfTheFailuresNamedAlikeEverywhere) {

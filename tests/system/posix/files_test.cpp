@@ -3,7 +3,8 @@
 // devices, sockets, pipes); written bytes are in the file before it is
 // closed, created with 0666 less the umask; a full device's failure comes
 // back; another process's flock excludes as this program's does; links
-// are refused where asked; the errno values of the refusals; names are
+// are refused where asked; a waiting open takes a file once another
+// process lets go of it; the errno values of the refusals; names are
 // spelled with letter case; directories are resolved lexically.
 #include <cerrno>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -228,6 +231,53 @@ TEST_F(Files, OpenForWritingNoFollowRefusesEveryLink) {
     EXPECT_EQ(Get("target.txt"), "new");
 }
 
+
+// Starts a child that holds path open for writing, as another run does
+// while it writes, and lets go of it by ending once an open of the file by
+// someone else has been closed again (inotify tells): a waiting open is
+// then sure to have found the file held first.  Returns the child, or -1.
+pid_t HoldUntilTried(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        const OpenResult held = OpenForWriting(path);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        const bool holding =
+            held.error == 0 && watch >= 0 && inotify_add_watch(watch, path.c_str(), IN_CLOSE) >= 0;
+        const char byte = holding ? 'y' : 'n';
+        char events[sizeof(inotify_event) + NAME_MAX + 1];
+        if (write(ready[1], &byte, 1) != 1 || !holding || read(watch, events, sizeof events) <= 0) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 'n';
+    const bool held = child > 0 && read(ready[0], &byte, 1) == 1 && byte == 'y';
+    close(ready[0]);
+    if (!held && child > 0) {
+        waitpid(child, nullptr, 0);
+    }
+    return held ? child : -1;
+}
+
+TEST_F(Files, WaitingOpenTakesTheFileOnceItsHolderLetsGo) {
+    // The holder lets go only after the first try has failed; the wait
+    // allowed is far longer than that takes.
+    const pid_t holder = HoldUntilTried("scratch.txt");
+    ASSERT_GT(holder, 0);
+    OpenResult taken = OpenForWritingNoFollowWhenFree("scratch.txt", 60000);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder saw no try";
+    ASSERT_EQ(taken.error, 0);
+    EXPECT_EQ(WriteText(taken.file, "mine"), 0);
+    EXPECT_EQ(Get("scratch.txt"), "mine");
+}
 
 TEST_F(Files, RefusalsCarryTheSystemsErrorNumbers) {
     // A file whose name holds "*" exists here and is still refused.
