@@ -88,17 +88,8 @@ struct ArgumentsTest : PtyDirectoryTest {
 
 TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
     CopyOrbit("orbits/433.eq0", "433.eq0", dir);
-    // A covariance of zeros cannot be factored.
-    std::string zeros = ReadFileBytes(kTestData + "/orbits/433.eq0");
-    for (std::size_t at = 0, line = 1; at < zeros.size(); ++at) {
-        if (line >= 15 && line <= 21 && zeros[at] >= '1' && zeros[at] <= '9') {
-            zeros[at] = '0';
-        }
-        if (zeros[at] == '\n') {
-            ++line;
-        }
-    }
-    WriteFileBytes(Path("zeros.eq0"), zeros);
+    // A covariance that cannot be factored.
+    CopyOrbit("orbits-unfactorable/433-negative-variance.eq0", "unfactorable.eq0", dir);
     fs::create_directory(Path("sub"));
     const std::string dialogPrefix = "Elements and covariances Filename ? 433.eq0\n"
                                      "Output KRN Filename, without extension ? out\n"
@@ -131,8 +122,8 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
         {{"missing.eq0", "out", "3"}, 1, "", "Cannot read missing.eq0: " + std::string(std::strerror(ENOENT)) + "\n",
          ""},
         {{"sub", "out", "3"}, 1, "", "Cannot read sub: not a regular file\n", ""},
-        {{"zeros.eq0", "out", "3"}, 1, "", "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n",
-         ""},
+        {{"unfactorable.eq0", "out", "3"}, 1, "",
+         "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n", ""},
         {{"433.eq0", "nowhere/out", "3"}, 1, listing,
          "Cannot write nowhere/out.KRN: " + std::string(std::strerror(ENOENT)) + "\n", ""},
         {{"--help"}, 0, "", "", ""},

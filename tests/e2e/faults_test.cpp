@@ -36,9 +36,6 @@ const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 
-const std::string kFactorizationFailure =
-    "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
-
 bool Contains(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }

@@ -16,7 +16,7 @@
 #include "support/console_capture.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/orbit_fixture.hpp"
-#include "support/scratch_directory.hpp"
+#include "support/scratch_test.hpp"
 #include "support/whole_file.hpp"
 
 namespace {
@@ -49,18 +49,15 @@ std::string UnfactorableOrbitFile() {
     return FixedLayoutOrbitFile(fixture);
 }
 
-struct RunFlowTest : ::testing::Test {
-    ScratchDirectory scratch;
+struct RunFlowTest : ScratchDirectoryTest {
     std::string here;  // the scratch directory as the system names it
 
     void SetUp() override {
-        scratch = EnterScratchDirectory("run-flow");
-        ASSERT_FALSE(scratch.dir.empty()) << "no temporary directory could be made";
+        ScratchDirectoryTest::SetUp();
         here = std::filesystem::current_path().string();
         ClearConsoleCapture();
         SetFixedClock(12, 34, 56, 789);
     }
-    void TearDown() override { LeaveScratchDirectory(scratch); }
 
     static void CopyOrbit(const std::string& name) {
         const std::string source = kOrbits + "/" + name;
