@@ -1,4 +1,6 @@
 // The steady clock on Windows: milliseconds since the system started.
+// Tests of waits link a stand-in for this whole file, so it defines these two
+// procedures and nothing else.
 #include "system/platform.hpp"
 
 #include <windows.h>
