@@ -1,0 +1,68 @@
+// Keplerian elements to a heliocentric state vector and to cometary
+// elements, for the tables that propagators read.
+#pragma once
+
+#include "common/real.hpp"
+
+// The Gaussian gravitational constant k (au^(3/2) / day), and GM = k^2 of
+// the Sun in au^3 / day^2; the asteroid's own mass is neglected.
+inline constexpr Real kGaussK = 0.01720209895L;
+inline constexpr Real kSunGM = kGaussK * kGaussK;
+
+// A position (au) and a velocity (au / day) in the frame of the elements.
+struct StateVector {
+    Real x = 0.0L, y = 0.0L, z = 0.0L;
+    Real xdot = 0.0L, ydot = 0.0L, zdot = 0.0L;
+};
+
+// Cometary elements: perihelion distance, eccentricity, angles in degrees
+// (0 up to 360), the time of perihelion passage in the unit of the epoch.
+struct CometarySet {
+    Real q = 0.0L;         // perihelion distance, au
+    Real e = 0.0L;         // eccentricity
+    Real i = 0.0L;         // inclination, degrees
+    Real node = 0.0L;      // longitude of the ascending node, degrees, [0, 360)
+    Real argPeri = 0.0L;   // argument of perihelion, degrees, [0, 360)
+    Real tPeri = 0.0L;     // time of the perihelion passage nearest the epoch
+};
+
+/*
+ * EccentricAnomaly: the root of Kepler's equation E - e sin E = M.
+ *
+ * Given:   M   mean anomaly, radians, any value
+ *          e   eccentricity, 0 <= e < 1
+ * Returns: E in radians, in the same turn as M reduced to (-pi, pi].
+ * Notes:   Newton's iteration from a start that converges for every
+ *          ellipse; it stops when a step no longer changes E, at most 64
+ *          steps.  An e outside [0, 1) gives NaN.
+ */
+Real EccentricAnomaly(Real M, Real e);
+
+/*
+ * KeplerianToState: the state vector of an elliptic orbit.
+ *
+ * Given:   set  e, i, omega, node, a, M, angles in degrees (any turn:
+ *               a negative omega or an M above 360 is read as it stands)
+ *          gm   the central body's GM, au^3 / day^2
+ * Returns: position (au) and velocity (au / day) in the frame whose
+ *          x-axis and reference plane the elements' node and inclination
+ *          refer to (for the orbit files: ecliptic J2000, origin the Sun).
+ * Notes:   an orbit that is not an ellipse (e >= 1, a <= 0) gives NaN in
+ *          every component.  A circular or equatorial orbit is well
+ *          defined: only omega + M (and node + omega) matter then.
+ */
+StateVector KeplerianToState(const KeplerianSet& set, Real gm);
+
+/*
+ * KeplerianToCometary: perihelion distance, angles in [0, 360) and the
+ * time of the perihelion passage nearest the epoch.
+ *
+ * Given:   set    e, i, omega, node, a, M, angles in degrees
+ *          epoch  the time the elements hold at, in days (MJD, say)
+ *          gm     the central body's GM, au^3 / day^2
+ * Returns: q = a (1 - e), e, i, node and omega reduced to [0, 360), and
+ *          tPeri = epoch - M' / n with M' the mean anomaly reduced to
+ *          [-180, 180) degrees and n = sqrt(gm / a^3) the mean motion.
+ * Notes:   an orbit that is not an ellipse gives NaN for tPeri.
+ */
+CometarySet KeplerianToCometary(const KeplerianSet& set, Real epoch, Real gm);
