@@ -13,7 +13,11 @@ int BlockFlush(BlockWriter& writer) {
         return 0;
     }
     const int error = WriteText(*writer.file, writer.block);
+    if (error == 0) {
+        writer.textsWritten += writer.textsInBlock;
+    }
     writer.block.clear();
+    writer.textsInBlock = 0;
     return error;
 }
 
@@ -35,6 +39,7 @@ int AppendWhole(BlockWriter& writer, std::span<const std::string_view> pieces) {
     for (const std::string_view piece : pieces) {
         writer.block += piece;
     }
+    ++writer.textsInBlock;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ constexpr std::size_t kBlockBytes = 65536;
 struct BlockWriter {
     TextFile* file = nullptr;  // the open clone file, which outlives the writer
     std::string block;         // whole texts, at most kBlockBytes in all
+    std::int64_t textsInBlock = 0;  // the whole texts the block holds
+    std::int64_t textsWritten = 0;  // the whole texts the file holds: after a
+                                    // failed write, those of its first
+                                    // file->written bytes
 };
 
 /*

@@ -67,8 +67,10 @@ struct FactoredOrbit {
 // How a clone loop ended.
 struct LoopEnd {
     int error = 0;                      // error number of the failed write, or 0
+    bool opened = false;                // the clone file was opened: error is a write's
+    int cutError = 0;                   // after a failed write: that of the cut, or 0
     StopCause stop = StopCause::kNone;  // a stop asked from outside
-    std::int64_t records = 0;           // without a failed write: the records written
+    std::int64_t records = 0;           // the whole records the file holds
     ClockReading reading;               // the reading that seeded a clock seeding
 };
 
@@ -86,8 +88,9 @@ void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
 // Writes the epoch line and the records of clones 0 to count into the open
 // clone file: each piece in its own write (the dialog), or in blocks of
 // whole records.  Stops before the first record after a stop is asked,
-// and after the first failed write; the blocks are flushed at every end
-// but a failed write.
+// and after the first failed write, which leaves the file cut back to its
+// last whole record (to the epoch line when no record is whole); the
+// blocks are flushed at every end but a failed write.
 LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
                     const FactoredOrbit& read, const Seeding& seeding, bool inBlocks,
                     Progress& progress) {
@@ -98,8 +101,15 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
     Generator generator{};
     LoopEnd end;
     BlockWriter writer{&cloneFile, {}};
+    // The epoch line goes in a write of its own, so that a file cut back
+    // after a failed write keeps it.
     end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
                          : WriteEpochLine(cloneFile, orbit.epoch);
+    if (end.error == 0) {
+        end.error = BlockFlush(writer);
+    }
+    // The dialog's file is whole up to here: the epoch line, or nothing.
+    std::uint64_t wholeBytes = cloneFile.written;
     // The counter is 64 bits wide so that a count of 2^31 - 1 ends the loop.
     std::int64_t k = 0;
     for (; end.error == 0 && k <= count; ++k) {
@@ -121,12 +131,28 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
         } else {
             end.error = WriteCloneRecord(cloneFile, cloneFileName, orbit.H, n, k, clone.elements,
                                          clone.code, d);
+            if (end.error == 0) {
+                wholeBytes = cloneFile.written;
+            }
         }
         ProgressTick(progress, k + 1);
     }
     end.records = k;
     if (end.error == 0) {
         end.error = BlockFlush(writer);
+    }
+    // A failed write may have left part of a record: the file goes back
+    // to its whole records.  Blocks hold whole texts, the epoch line the
+    // first of them, so what the writes that succeeded took is whole.
+    if (end.error != 0) {
+        if (inBlocks) {
+            wholeBytes = cloneFile.written;
+            end.records = writer.textsWritten > 0 ? writer.textsWritten - 1 : 0;
+        } else {
+            // The loop counted the record whose write failed.
+            end.records = k > 0 ? k - 1 : 0;
+        }
+        end.cutError = CutFile(cloneFile, wholeBytes);
     }
     // A hang-up leaves the terminal as it is: the status is not blanked.
     if (end.stop != StopCause::kHangUp) {
@@ -157,6 +183,7 @@ LoopEnd WriteCloneFile(const std::string& cloneFileName, std::int32_t count,
         Progress progress =
             scripted ? ProgressStartOnStandardError(records) : ProgressStart(records);
         end = WriteClones(cloneFile.file, cloneFileName, count, read, seeding, scripted, progress);
+        end.opened = true;
     }
     CloseFile(cloneFile.file);
     return end;
@@ -214,6 +241,20 @@ bool ReadAndFactor(const std::string& orbitFileName, FactoredOrbit& read,
         return false;
     }
     return true;
+}
+
+// A clone file that could not be written: the reason, and once begun, the
+// whole records it was cut back to (of count + 1).
+std::string CutShortText(const std::string& cloneFileName, std::int32_t count, const LoopEnd& end) {
+    std::string text = CannotText("write", cloneFileName, ErrorText(end.error));
+    if (!end.opened) {
+        return text;
+    }
+    if (end.cutError != 0) {
+        return text + "; its last record may be cut short (" + ErrorText(end.cutError) + ")";
+    }
+    return text + "; it holds the first " + std::to_string(end.records) + " of its " +
+           std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
 }
 
 // Names the written clone file: "File ", the name the file system stores
@@ -286,7 +327,7 @@ int RunFlow(const Seeding& seeding) {
     //     named with the reason and never reported as written; a written
     //     one by its stored name and the directory that holds it.
     if (end.error != 0) {
-        ConsoleWrite(CannotText("write", cloneFileName, ErrorText(end.error)));
+        ConsoleWrite(CutShortText(cloneFileName, count, end));
         ConsoleLineEnd();
         CloseWithKeyWait();
         return kExitNoCloneFile;
@@ -367,7 +408,7 @@ int RunScriptedWatched(const Arguments& arguments) {
         return kExitNoCloneFile;
     }
     if (end.error != 0) {
-        ErrorLine(CannotText("write", cloneFileName, ErrorText(end.error)));
+        ErrorLine(CutShortText(cloneFileName, arguments.count, end));
         return kExitNoCloneFile;
     }
     if (end.stop == StopCause::kInterrupt) {

@@ -111,6 +111,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         std::copy(std::begin(other.buffer), std::end(other.buffer), std::begin(buffer));
         count = std::exchange(other.count, 0);
         position = std::exchange(other.position, 0);
+        written = std::exchange(other.written, 0);
     }
     return *this;
 }
@@ -154,12 +155,31 @@ int WriteText(TextFile& file, std::string_view text) {
     if (file.mode != FileMode::kWriting) {
         return EBADF;
     }
-    // 2. The whole text in one system write.
-    return SystemWrite(file.handle, text.data(), text.size());
+    // 2. The whole text in one system write; only a write that succeeded
+    //    counts in what the file holds for certain.
+    const int error = SystemWrite(file.handle, text.data(), text.size());
+    if (error == 0) {
+        file.written += text.size();
+    }
+    return error;
 }
 
 int WriteLineEnd(TextFile& file) {
     return WriteText(file, kFileLineEnd);
+}
+
+int CutFile(TextFile& file, std::uint64_t size) {
+    if (file.mode != FileMode::kWriting) {
+        return EBADF;
+    }
+    if (size > file.written) {
+        return EINVAL;
+    }
+    const int error = SystemCutFile(file.handle, size);
+    if (error == 0) {
+        file.written = size;
+    }
+    return error;
 }
 
 int ReadLine(TextFile& file, std::string& line) {
@@ -204,6 +224,7 @@ void CloseFile(TextFile& file) {
     file.mode = FileMode::kClosed;
     file.count = 0;
     file.position = 0;
+    file.written = 0;
 }
 
 std::string StoredName(std::string_view path) {

@@ -55,6 +55,7 @@ struct TextFile {
     unsigned char buffer[kReadBufferSize]{};  // read buffer
     std::size_t count = 0;                    // bytes the buffer holds
     std::size_t position = 0;                 // next unread byte in the buffer
+    std::uint64_t written = 0;                // bytes of the writes that succeeded
 
     TextFile() = default;
     TextFile(TextFile&& other) noexcept;
@@ -115,6 +116,18 @@ int WriteText(TextFile& file, std::string_view text);
 
 // Writes CR LF to a file open for writing.
 int WriteLineEnd(TextFile& file);
+
+/*
+ * CutFile: cut a file open for writing back to its first size bytes.
+ *
+ * Given:   file  open for writing; size at most file.written
+ * Returns: 0, or EBADF, EINVAL or the system's error number (the file is
+ *          then as it was).
+ * Notes:   meant for a file whose last write failed part way: what the
+ *          system took of it goes, back to a point the writer knows to
+ *          be whole.  Write nothing after a cut.
+ */
+int CutFile(TextFile& file, std::uint64_t size);
 
 // Reads the next line of a file open for reading into line (empty text on
 // failure).  A CR, a CR LF or a lone LF ends a line; a Ctrl+Z (26) acts as

@@ -97,6 +97,16 @@ int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std
  */
 int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
 
+/*
+ * SystemCutFile: cut a file open for writing back to its first size
+ * bytes.
+ *
+ * Returned: 0, or the system's error number (the file is then as it was).
+ * Notes: the file may be longer than size (never shorter); the write
+ * position is left where it was, so nothing is written after a cut.
+ */
+int SystemCutFile(SystemHandle handle, std::uint64_t size);
+
 // Releases an open file (and its lock).
 void SystemClose(SystemHandle handle);
 

@@ -227,15 +227,47 @@ TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
     EXPECT_TRUE(dialog.output.ends_with(" Press a key to terminate...\n")) << dialog.output;
 }
 
-TEST_F(ArgumentsTest, FileSizeLimitIsReportedAndTheBlocksBeforeItStay) {
+// A write cut short by a file-size limit: the file goes back to its last
+// whole record, from the blocks and from the dialog's piece-by-piece
+// writes alike, and the message says how many records it holds.
+TEST_F(ArgumentsTest, FileSizeLimitCutsTheFileBackToItsWholeRecords) {
     CopyOrbit("orbits/433.eq0", "433.eq0", dir);
-    // 100000 bytes: one whole block of 64 KiB, then a write cut short at
-    // the limit and the next refused.
-    const Outcome run = RunArguments({"433.eq0", "out", "2000"}, dir, kExe, 100000);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot write out.KRN: " + std::string(std::strerror(EFBIG)) + "\n");
-    EXPECT_FALSE(Contains(run.out, "written to")) << run.out;
-    EXPECT_EQ(FileSize(Path("out.KRN")), 100000);
+    struct Case {
+        bool dialog;
+        long limit;
+    };
+    // 100000 bytes: one whole block of 64 KiB, then a write cut short;
+    // 1000 bytes (the scratch files take 490 each): the first block cut
+    // short, the epoch line alone left.
+    for (const Case c : {Case{false, 100000}, Case{true, 100000}, Case{false, 1000}, Case{true, 1000}}) {
+        SCOPED_TRACE(std::string(c.dialog ? "dialog " : "scripted ") + std::to_string(c.limit));
+        fs::remove(Path("out.KRN"));
+        std::string told;
+        int status = -1;
+        if (c.dialog) {
+            const ProcessResult run = RunWithoutTerminal(
+                kExe, {.directory = dir, .input = "433.eq0\nout\n2000\n", .fileSizeLimit = c.limit});
+            status = run.exitStatus;
+            told = run.output;
+        } else {
+            const Outcome run = RunArguments({"433.eq0", "out", "2000"}, dir, kExe, c.limit);
+            status = run.status;
+            told = run.err;
+            EXPECT_FALSE(Contains(run.out, "written to")) << run.out;
+        }
+        EXPECT_EQ(status, 1);
+        const std::string file = ReadFileBytes(Path("out.KRN"));
+        const long records = WholeRecordCount(file);
+        ASSERT_GE(records, 0) << file.substr(file.size() > 80 ? file.size() - 80 : 0);
+        EXPECT_LE(static_cast<long>(file.size()), c.limit);
+        // A record of this orbit takes some 200 bytes: every one that fits
+        // whole stays; the blocks keep what their whole writes hold.
+        EXPECT_GT(static_cast<long>(file.size()), c.dialog ? c.limit - 250 : std::min(c.limit - 65536, 0L));
+        EXPECT_TRUE(Contains(told, "Cannot write out.KRN: " + std::string(std::strerror(EFBIG)) +
+                                       "; it holds the first " + std::to_string(records) +
+                                       " of its 2001 records\n"))
+            << told;
+    }
 }
 
 // A reader of standard output that went away (a pipe into a program that

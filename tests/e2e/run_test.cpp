@@ -100,7 +100,8 @@ TEST_F(RunTest, CountsBeyondTheRangeSaturate) {
             EXPECT_FALSE(std::filesystem::exists(dir + "/out.KRN"));
         } else {
             EXPECT_EQ(run.exitStatus, 1) << run.output;
-            EXPECT_EQ(written.size(), static_cast<std::size_t>(kLimit));
+            EXPECT_LE(written.size(), static_cast<std::size_t>(kLimit));
+            EXPECT_GT(WholeRecordCount(written), 0);
             EXPECT_NE(run.output.find(std::string("Cannot write out.KRN: ") + std::strerror(EFBIG)),
                       std::string::npos)
                 << run.output;
@@ -137,7 +138,7 @@ TEST_F(RunTest, FileSizeLimitIsReportedLikeAFullDisk) {
         const ProcessResult run = Run("433.eq0\nout\n100\n", kExe, c.limit);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_NE(run.output.find(std::string("Cannot write ") + c.file + ": " + std::strerror(EFBIG) + "\n"),
+        EXPECT_NE(run.output.find(std::string("Cannot write ") + c.file + ": " + std::strerror(EFBIG)),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(run.output.find("written to"), std::string::npos);

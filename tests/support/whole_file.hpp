@@ -32,3 +32,14 @@ inline std::vector<std::string> CrLfLines(const std::string& bytes) {
     }
     return lines;
 }
+
+// The records in a clone file's bytes: an epoch line, then whole
+// four-line records, every line ended by CR LF; -1 for bytes that end
+// inside a line or a record, or hold no epoch line.
+inline long WholeRecordCount(const std::string& bytes) {
+    const std::vector<std::string> lines = CrLfLines(bytes);
+    if (lines.empty() || !bytes.ends_with("\r\n") || (lines.size() - 1) % 4 != 0) {
+        return -1;
+    }
+    return static_cast<long>((lines.size() - 1) / 4);
+}

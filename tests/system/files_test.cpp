@@ -78,6 +78,24 @@ TEST_F(Files, WritesGoOutAsGiven) {
     EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0\n", 8));
 }
 
+// A cut goes back to a length the writes reached, never past them.
+TEST_F(Files, CutFileGoesBackToWhatTheWritesHeld) {
+    Put("in.txt", "data");
+    OpenResult in = OpenForReading("in.txt");
+    OpenResult out = OpenForWriting("out.txt");
+    ASSERT_EQ(out.error, 0);
+    ASSERT_EQ(WriteText(out.file, "abc"), 0);
+    ASSERT_EQ(WriteText(out.file, "defg"), 0);
+    EXPECT_EQ(out.file.written, 7u);
+    EXPECT_EQ(CutFile(out.file, 8), EINVAL);
+    EXPECT_EQ(CutFile(in.file, 0), EBADF);
+    EXPECT_EQ(CutFile(out.file, 3), 0);
+    EXPECT_EQ(out.file.written, 3u);
+    CloseFile(out.file);
+    EXPECT_EQ(Get("out.txt"), "abc");
+    EXPECT_EQ(Get("in.txt"), "data");
+}
+
 TEST_F(Files, OpenForWritingTruncatesAnExistingFile) {
     Put("old.txt", std::string(1000, 'q'));
     {

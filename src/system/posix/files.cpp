@@ -207,6 +207,19 @@ int SystemWrite(SystemHandle handle, const char* data, std::size_t size) {
     return 0;
 }
 
+int SystemCutFile(SystemHandle handle, std::uint64_t size) {
+    // Cutting a file shorter is never refused by a size limit or a full
+    // disk; an interrupted cut is tried again.
+    for (;;) {
+        if (ftruncate(Descriptor(handle), static_cast<off_t>(size)) == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+}
+
 void SystemClose(SystemHandle handle) {
     // Closing the descriptor releases its lock as well.
     close(Descriptor(handle));

@@ -222,6 +222,22 @@ int SystemWrite(SystemHandle handle, const char* data, std::size_t size) {
     return 0;
 }
 
+int SystemCutFile(SystemHandle handle, std::uint64_t size) {
+    const QuietFileSystem quiet;
+    // The end of the file is set at the file pointer: moved there for the
+    // cut, then back to where the writes left it.
+    LARGE_INTEGER at{};
+    LARGE_INTEGER before{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(AsHandle(handle), LARGE_INTEGER{}, &before, FILE_CURRENT) ||
+        !SetFilePointerEx(AsHandle(handle), at, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(AsHandle(handle))) {
+        return LastError();
+    }
+    SetFilePointerEx(AsHandle(handle), before, nullptr, FILE_BEGIN);
+    return 0;
+}
+
 void SystemClose(SystemHandle handle) {
     const QuietFileSystem quiet;
     CloseHandle(AsHandle(handle));
