@@ -9,6 +9,7 @@
 
 #include "clonefile/number_formatting.hpp"
 #include "common/control_bytes.hpp"
+#include "common/utf8.hpp"
 #include "system/files.hpp"
 
 int WriteEpochLine(TextFile& file, Real epoch) {
@@ -41,12 +42,12 @@ std::string ExtraParameterText(std::int32_t n, const ParamVector& d) {
 
 }  // namespace
 
-std::string_view DesignationPrefix(std::string_view cloneFileName, std::string_view separators) {
+std::string DesignationPrefix(std::string_view cloneFileName, std::string_view separators) {
     const std::size_t lastSeparator = cloneFileName.find_last_of(separators);
     if (lastSeparator != std::string_view::npos) {
         cloneFileName.remove_prefix(lastSeparator + 1);
     }
-    return cloneFileName.substr(0, 3);
+    return WholeUtf8Prefix(cloneFileName, 3);
 }
 
 int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
@@ -63,7 +64,7 @@ RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_
     texts.hText = NumberText(H);
     // 2. The clone designation (prefix and index), the separator and the
     //    code, written as one text.
-    texts.designation = std::string(DesignationPrefix(cloneFileName, FolderSeparators()));
+    texts.designation = DesignationPrefix(cloneFileName, FolderSeparators());
     texts.designation += IndexText(static_cast<Real>(k));
     texts.designation += "      ";
     texts.designation += CodeText(static_cast<Real>(code));

@@ -39,10 +39,12 @@ int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std
  *          separators     the bytes that end a folder part of a path
  *                         (FolderSeparators() for this system's paths)
  * Returns: the first three bytes of the name's last part (after the last
- *          separator), fewer when that part is shorter; a view into
- *          cloneFileName.
+ *          separator), fewer when that part is shorter.  A UTF-8
+ *          character that the cut would split has its bytes before the
+ *          cut made blanks, so the prefix never ends inside one; bytes
+ *          that are not valid UTF-8 (a Latin-1 name) stay as they are.
  */
-std::string_view DesignationPrefix(std::string_view cloneFileName, std::string_view separators);
+std::string DesignationPrefix(std::string_view cloneFileName, std::string_view separators);
 
 // The texts of one record that vary from clone to clone, in the order of
 // their writes; the literals between them are WriteRecordTexts's own.

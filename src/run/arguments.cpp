@@ -6,6 +6,7 @@
 
 #include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
+#include "system/files.hpp"
 
 namespace {
 
@@ -95,7 +96,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+        // A lone "-" and a negative number ("-1") are plain arguments.
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
             plain.emplace_back(arg);
             continue;
         }
@@ -153,6 +155,16 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     if (!DigitsValue(plain[2], kLargestCount, count)) {
         return UsageError("COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
                           " in decimal digits, not " + plain[2]);
+    }
+    // NAME.KRN must be a file of its own in the folder NAME names: a NAME
+    // whose last part is empty, "." or ".." would give a hidden ".KRN",
+    // "..KRN" or "...KRN" that every such NAME shares.
+    const std::string_view name = plain[1];
+    const std::size_t lastSeparator = name.find_last_of(FolderSeparators());
+    const std::string_view lastPart =
+        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
+    if (lastPart.empty() || lastPart == "." || lastPart == "..") {
+        return UsageError("NAME must end in a file name, not \"" + plain[1] + "\"");
     }
     arguments.action = Action::kScripted;
     arguments.orbitFileName = plain[0];

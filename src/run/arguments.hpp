@@ -49,13 +49,15 @@ struct Arguments {
  * Returns: the action and its values.  --help and --version win over
  *          everything else; then any fault gives kUsageError with its
  *          text: an unknown option, an option without its value, a value
- *          out of form or range, --clock with --seed, or a count of other
- *          than 0 or 3 arguments.
+ *          out of form or range, --clock with --seed, a count of other
+ *          than 0 or 3 arguments, or a NAME whose last part (after the
+ *          last folder separator) is empty, "." or "..".
  * Notes:
  *  1. Options may stand before, between or after the three arguments, as
  *     "--clock VALUE" or "--clock=VALUE"; after "--" every argument is a
  *     plain one, so a NAME may start with "-".  A lone "-" is a plain
- *     argument.
+ *     argument, and so is a "-" followed by a digit (a negative COUNT is
+ *     refused as a count, not as an option).
  *  2. COUNT is decimal digits only, at most 2147483647; "10,000", "1e4",
  *     "+5" and "abc" are refused.
  *  3. --clock takes HH:MM:SS.mmm, two digits, two, two and three, within

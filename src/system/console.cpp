@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "common/control_bytes.hpp"
+#include "common/utf8.hpp"
 #include "common/exit_status.hpp"
 #include "system/platform.hpp"
 
@@ -26,87 +27,6 @@ bool utf8Terminal = false;  // ... and its character set is UTF-8
 int goneStatus = kConsoleGoneStatus;  // the exit status if the console goes away
 std::string rowText;  // the terminal's text since the last line end: a
                       // prompt, and the typed text shown after it
-
-// The well-formed UTF-8 sequences by their first byte: the sequence's
-// length and the range of its second byte (every later byte is 80 to BF).
-// Overlong forms, surrogates and values above U+10FFFF are left out.
-struct Utf8Lead {
-    unsigned char first;       // first byte, from
-    unsigned char last;        // first byte, to
-    std::size_t length;        // bytes in the sequence
-    unsigned char secondLow;   // second byte, from
-    unsigned char secondHigh;  // second byte, to
-};
-
-constexpr Utf8Lead kUtf8Leads[] = {
-    {0x00, 0x7f, 1, 0x00, 0x00},
-    {0xc2, 0xdf, 2, 0x80, 0xbf},
-    {0xe0, 0xe0, 3, 0xa0, 0xbf},
-    {0xe1, 0xec, 3, 0x80, 0xbf},
-    {0xed, 0xed, 3, 0x80, 0x9f},
-    {0xee, 0xef, 3, 0x80, 0xbf},
-    {0xf0, 0xf0, 4, 0x90, 0xbf},
-    {0xf1, 0xf3, 4, 0x80, 0xbf},
-    {0xf4, 0xf4, 4, 0x80, 0x8f},
-};
-
-// The value bits of the first byte of a sequence of each length (1 to 4).
-constexpr unsigned char kUtf8LeadBits[] = {0x00, 0x7f, 0x1f, 0x0f, 0x07};
-
-// Continuation bytes: 10xxxxxx, six value bits.
-constexpr unsigned char kContinuationLow = 0x80;
-constexpr unsigned char kContinuationHigh = 0xbf;
-constexpr unsigned char kContinuationBits = 0x3f;
-
-// The longest UTF-8 sequence, and the first code point it takes more than
-// one byte for.
-constexpr std::size_t kUtf8MaxLength = 4;
-constexpr char32_t kFirstNonAscii = 0x80;
-
-// What the bytes at the start of a text are, read as UTF-8.
-enum class Utf8Start {
-    kCharacter,   // a whole valid sequence
-    kIncomplete,  // the text ends inside a sequence that is valid so far
-    kInvalid,     // the first byte starts no valid sequence
-};
-
-/*
- * ReadUtf8: the sequence at the start of a non-empty text.
- *
- * Returns kCharacter with length and code point set; kIncomplete when the
- * text ends before the sequence does, every byte so far fitting; kInvalid
- * otherwise (the first byte is then a character of its own).
- */
-Utf8Start ReadUtf8(std::string_view text, std::size_t& length, char32_t& c) {
-    // 1. The first byte gives the length and the second byte's range.
-    const auto first = static_cast<unsigned char>(text[0]);
-    const Utf8Lead* lead = nullptr;
-    for (const Utf8Lead& entry : kUtf8Leads) {
-        if (first >= entry.first && first <= entry.last) {
-            lead = &entry;
-            break;
-        }
-    }
-    if (lead == nullptr) {
-        return Utf8Start::kInvalid;
-    }
-    // 2. Each later byte in its range, its six bits added to the value.
-    c = first & kUtf8LeadBits[lead->length];
-    for (std::size_t i = 1; i < lead->length; ++i) {
-        if (i >= text.size()) {
-            return Utf8Start::kIncomplete;
-        }
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const unsigned char low = i == 1 ? lead->secondLow : kContinuationLow;
-        const unsigned char high = i == 1 ? lead->secondHigh : kContinuationHigh;
-        if (byte < low || byte > high) {
-            return Utf8Start::kInvalid;
-        }
-        c = (c << 6) | (byte & kContinuationBits);
-    }
-    length = lead->length;
-    return Utf8Start::kCharacter;
-}
 
 // The cells of a character: one for a byte below 128 (a control byte shows
 // as '^'); the system's width otherwise, one when it does not know it.

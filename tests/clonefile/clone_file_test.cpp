@@ -250,6 +250,29 @@ TEST(DesignationPrefix, FolderSeparatorsOfEachSystem) {
     }
 }
 
+// The three bytes never end inside a UTF-8 character: the bytes of one
+// that the cut splits are blanks; bytes that are not UTF-8 stay.
+TEST(DesignationPrefix, NeverSplitsAUtf8Character) {
+    struct Case {
+        const char* name;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"ab\xc3\xa9.KRN", "ab "},               // abé
+        {"a\xe2\x82\xacx.KRN", "a  "},          // a€x
+        {"a\xc3\xa9.KRN", "a\xc3\xa9"},          // aé, whole
+        {"\xf0\x9f\x9a\x80.KRN", "   "},        // a rocket, four bytes
+        {"sub/x\xc3\xa9z.KRN", "x\xc3\xa9"},     // after the folder
+        {"cl\xf6ne.KRN", "cl\xf6"},              // Latin-1 clone: kept
+        {"ab\xc3(.KRN", "ab\xc3"},               // a lead byte without its follower
+        {"ab\xe0\x80\x80.KRN", "ab\xe0"},        // overlong: not UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DesignationPrefix(c.name, "/"), c.prefix);
+    }
+}
+
 // A negative H takes the sign position right after "0  0  ".
 TEST_F(CloneFile, NegativeH) {
     EXPECT_EQ(Designation("ab.KRN", -0.25L, 0, 9900), "0  0  -.25 0  ab.0      009900\r\n");

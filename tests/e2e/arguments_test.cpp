@@ -134,6 +134,9 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
         {{"433.eq0", "out", "10,000"}, 2, "",
          "orbclone: COUNT must be a whole number from 0 to 2147483647 in decimal digits, not 10,000; " + kUsage, ""},
         {{"--colour", "433.eq0", "out", "3"}, 2, "", "orbclone: unknown option --colour; " + kUsage, ""},
+        {{"433.eq0", "out", "-1"}, 2, "",
+         "orbclone: COUNT must be a whole number from 0 to 2147483647 in decimal digits, not -1; " + kUsage, ""},
+        {{"433.eq0", "", "3"}, 2, "", "orbclone: NAME must end in a file name, not \"\"; " + kUsage, ""},
         {{"--clock", "7:00", "433.eq0", "out", "3"}, 2, "", "orbclone: --clock needs HH:MM:SS.mmm, not 7:00; " + kUsage,
          ""},
     };
@@ -155,6 +158,7 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
             EXPECT_TRUE(WholeRecords(ReadFileBytes(Path(c.file))));
         }
         EXPECT_EQ(Exists("out.KRN"), c.file == "out.KRN");
+        EXPECT_FALSE(Exists(".KRN"));
     }
 }
 

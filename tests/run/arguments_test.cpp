@@ -74,7 +74,14 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"a", "b", " 5"}, " 5"},
         {{"a", "b", "2147483648"}, "2147483648"},
         {{"a", "b", "99999999999999999999999"}, "99999999999999999999999"},
-        {{"a", "b", "-1"}, "-1"},
+        // A negative count is a count out of range, not an option.
+        {{"a", "b", "-1"}, "COUNT must be a whole number from 0 to 2147483647 in decimal digits, not -1"},
+        {{"-5", "a", "b"}, "COUNT must be a whole number from 0"},
+        // A NAME that leaves no file name of its own.
+        {{"a", "", "1"}, "NAME must end in a file name, not \"\""},
+        {{"a", "x/", "1"}, "\"x/\""},
+        {{"a", ".", "1"}, "\".\""},
+        {{"a", "sub/..", "1"}, "\"sub/..\""},
         {{"--bogus"}, "--bogus"},
         {{"-x", "a", "b", "1"}, "-x"},
         {{"--seed"}, "--seed needs a value"},
