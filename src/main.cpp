@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
 #include "run/arguments.hpp"
 #include "run/run_flow.hpp"
 #include "system/console.hpp"
+#include "system/files.hpp"
 #include "system/platform.hpp"
 
 namespace {
@@ -23,14 +25,9 @@ namespace {
     std::_Exit(kExitInternalFailure);
 }
 
-// What the command line asks for, the run included; returns the status.
-int Run(const Arguments& arguments) {
-    // Everything but the dialog uses standard output and standard error
-    // only: the terminal is never opened, so its mode and the break key
-    // stay as they are.
-    if (arguments.action != Action::kDialog) {
-        StandardStreamsForScripts();
-    }
+// Everything but the dialog: help, version, usage error, a run from the
+// three arguments; returns the status.
+int RunWithoutDialog(const Arguments& arguments) {
     switch (arguments.action) {
         case Action::kHelp:
             StandardOutputWrite(HelpText());
@@ -42,9 +39,27 @@ int Run(const Arguments& arguments) {
             StandardErrorWrite("orbclone: " + arguments.error + "; " + UsageText() + "\n");
             return kExitUsage;
         case Action::kScripted:
-            return RunScripted(arguments);
         case Action::kDialog:
             break;
+    }
+    return RunScripted(arguments);
+}
+
+// What the command line asks for, the run included; returns the status.
+int Run(const Arguments& arguments) {
+    // Everything but the dialog uses standard output and standard error
+    // only: the terminal is never opened, so its mode and the break key
+    // stay as they are.  Standard output that could not take its text (a
+    // full disk, /dev/full) is a failure of the run, said on standard
+    // error; a reader that went away is not.
+    if (arguments.action != Action::kDialog) {
+        StandardStreamsForScripts();
+        const int status = RunWithoutDialog(arguments);
+        if (const int failure = StandardOutputFailure(); failure != 0) {
+            StandardErrorWrite(CannotText("write", "standard output", ErrorText(failure)) + "\n");
+            return status == kExitCloneFileWritten ? kExitNoCloneFile : status;
+        }
+        return status;
     }
     // The console for the dialog, the dialog, the console back.
     ConsoleOpen();

@@ -304,8 +304,18 @@ void TerminalClearStatus();
 int StandardInputByte();
 
 // Writes bytes to standard output as they are (no line-end translation);
-// a failure is dropped.
+// a failure is dropped, the first one kept for StandardOutputFailure.
 void StandardOutputWrite(std::string_view bytes);
+
+/*
+ * StandardOutputFailure: the first write to standard output that failed.
+ *
+ * Returned: 0 when every write went through, and when the only failures
+ * were those of a reader that went away (a pipe into a program that
+ * ended: POSIX EPIPE, Windows a closed pipe); otherwise the error number
+ * of that write (a full disk, /dev/full), for ErrorText.
+ */
+int StandardOutputFailure();
 
 // For a run without the dialog: standard output and standard error pass
 // bytes as they are (Windows: binary mode), and a reader of standard

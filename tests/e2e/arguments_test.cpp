@@ -291,6 +291,34 @@ TEST_F(ArgumentsTest, StandardOutputWithoutAReaderLeavesTheRunWhole) {
     EXPECT_EQ(CrLfLines(file).size(), 1u + 4u * 3001u);
 }
 
+// Standard output that takes nothing (a full disk) is a failed run, said
+// on standard error, whatever else went well.
+TEST_F(ArgumentsTest, StandardOutputThatCannotBeWrittenIsReportedWithStatusOne) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    const std::string told = "Cannot write standard output: " + std::string(std::strerror(ENOSPC)) + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"433.eq0", "out", "3"}, 1, told},
+        {{"--version"}, 1, told},
+        {{"433.eq0", "out"}, 2, "orbclone: expected ORBIT_FILE NAME COUNT, got 2 arguments; " + kUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> argv = {kExe};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ProcessResult run = RunCommandWithoutTerminal(
+            argv, {.directory = dir, .captureError = true, .outputPath = "/dev/full"});
+        EXPECT_EQ(run.exitStatus, c.status);
+        EXPECT_EQ(run.error, c.err);
+    }
+    // The clone file itself is whole.
+    EXPECT_EQ(WholeRecordCount(ReadFileBytes(Path("out.KRN"))), 4);
+}
+
 // ---------------------------------------------------------------------------
 // Ctrl+C and a hang-up, on a terminal.
 

@@ -122,3 +122,5 @@ int StandardInputByte() {
 }
 
 void StandardOutputWrite(std::string_view bytes) { consoleCapture.append(bytes); }
+
+int StandardOutputFailure() { return 0; }

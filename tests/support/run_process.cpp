@@ -79,6 +79,14 @@ ProcessResult RunCommandWithoutTerminal(const std::vector<std::string>& argv, co
         setsid();
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
+        if (!options.outputPath.empty()) {
+            const int file = open(options.outputPath.c_str(), O_WRONLY);
+            if (file < 0) {
+                _exit(126);
+            }
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
         if (options.captureError) {
             dup2(err[1], STDERR_FILENO);
         }

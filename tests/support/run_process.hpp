@@ -16,14 +16,17 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string directory;        // working directory of the child
-    std::string input;            // bytes fed to standard input, then closed
+    std::string directory = {};   // working directory of the child
+    std::string input = {};       // bytes fed to standard input, then closed
     long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes, or -1 for none
     int timeoutSeconds = 120;     // the child is killed after this long
     bool captureError = false;    // standard error collected too (else inherited)
     // Standard output a pipe whose reading end is closed before the child
     // starts, as after a reader that went away: every write to it fails.
     bool outputWithoutReader = false;
+    // Standard output this existing file (such as /dev/full) instead of
+    // the collecting pipe, when not empty.
+    std::string outputPath = {};
 };
 
 // In a forked child before exec: enters directory (when not empty),

@@ -509,6 +509,16 @@ int StandardInputByte() {
     }
 }
 
+namespace {
+int outputFailure = 0;  // the first failed write to standard output, or 0
+}  // namespace
+
 void StandardOutputWrite(std::string_view bytes) {
-    WriteAll(STDOUT_FILENO, bytes);
+    if (!WriteAll(STDOUT_FILENO, bytes) && outputFailure == 0 && errno != EPIPE) {
+        outputFailure = errno;
+    }
+}
+
+int StandardOutputFailure() {
+    return outputFailure;
 }

@@ -32,6 +32,7 @@
 // both in binary mode: no CR LF translation and no end at a Ctrl+Z.
 #include "system/platform.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -443,5 +444,17 @@ int StandardInputByte() {
     return _read(0, &got, 1) == 1 ? got : -1;
 }
 
-void StandardOutputWrite(std::string_view bytes) { WriteAll(1, bytes); }
+namespace {
+int outputFailure = 0;  // the first failed write to standard output, or 0
+}  // namespace
+
+void StandardOutputWrite(std::string_view bytes) {
+    if (!WriteAll(1, bytes) && outputFailure == 0 && errno != EPIPE) {
+        outputFailure = errno != 0 ? errno : EIO;
+    }
+}
+
+int StandardOutputFailure() {
+    return outputFailure;
+}
 

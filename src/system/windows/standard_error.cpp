@@ -3,6 +3,7 @@
 #include "system/platform.hpp"
 #include "system/windows/write_all.hpp"
 
+#include <cerrno>
 #include <string>
 
 #include <fcntl.h>
@@ -25,18 +26,23 @@ std::size_t ConsoleWidth() {
 
 }  // namespace
 
-void WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t size = bytes.size();
     while (size > 0) {
         const unsigned int request = size < 0x40000000 ? static_cast<unsigned int>(size) : 0x40000000;
+        errno = 0;
         const int put = _write(fd, data, request);
         if (put <= 0) {
-            return;
+            if (put == 0 && errno == 0) {
+                errno = ENOSPC;  // nothing taken and no reason: a full disk
+            }
+            return false;
         }
         data += put;
         size -= static_cast<std::size_t>(put);
     }
+    return true;
 }
 
 void StandardStreamsForScripts() {

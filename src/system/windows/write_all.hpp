@@ -5,4 +5,6 @@
 
 // Writes all of bytes to descriptor fd (1 standard output, 2 standard
 // error), in pieces of at most 1 GiB; stops at the first failure.
-void WriteAll(int fd, std::string_view bytes);
+// Returned: true when every byte was written; false with errno set (the C
+// runtime's number) at a failure.
+bool WriteAll(int fd, std::string_view bytes);
