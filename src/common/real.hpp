@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 // Every value of the system is an 80-bit extended real with a 64-bit
@@ -78,6 +79,8 @@ struct NominalOrbit {
     Real H = 0.0L;       // magnitude value, passed through to every record
     Real epoch = 0.0L;   // Julian Date
     std::int32_t n = 6;  // parameter count: 6, 7, 8 or 9
+    std::string designation;  // the record's name line without trailing
+                              // blanks; empty when it has none
 };
 
 // Keplerian elements, angles in degrees, in the order the clone file uses.

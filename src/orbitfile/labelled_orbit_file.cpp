@@ -113,8 +113,7 @@ LineRun FirstRun(std::span<const std::string> lines, std::string_view label) {
  */
 std::size_t EndOfRecord(std::span<const std::string> lines, std::size_t within) {
     for (std::size_t i = within + 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (!line.empty() && line[0] != ' ' && line[0] != '!') {
+        if (IsNameLine(lines[i])) {
             return i;
         }
     }
@@ -221,6 +220,26 @@ bool IsLabelLine(std::string_view line, std::string_view label) {
            line.substr(1, label.size()) == label;
 }
 
+bool IsNameLine(std::string_view line) {
+    return !line.empty() && line[0] != ' ' && line[0] != '!';
+}
+
+std::string RecordDesignation(std::span<const std::string> lines, std::size_t equLine) {
+    for (std::size_t i = equLine; i-- > 0 && i < lines.size();) {
+        if (IsHeaderEnd(lines[i])) {
+            return std::string();
+        }
+        if (IsNameLine(lines[i])) {
+            std::string_view name = lines[i];
+            while (!name.empty() && IsBlank(name.back())) {
+                name.remove_suffix(1);
+            }
+            return std::string(name);
+        }
+    }
+    return std::string();
+}
+
 bool IsHeaderEnd(std::string_view line) {
     std::size_t end = line.size();
     while (end > 0 && IsBlank(line[end - 1])) {
@@ -265,6 +284,7 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
     const std::span<const std::string> lines =
         allLines.first(EndOfRecord(allLines, result.equLine));
     const std::string& elementLine = lines[result.equLine];
+    result.orbit.designation = RecordDesignation(lines, result.equLine);
     result.orbit.a = NumberOf(elementLine, 1);
     result.orbit.h = NumberOf(elementLine, 2);
     result.orbit.k = NumberOf(elementLine, 3);

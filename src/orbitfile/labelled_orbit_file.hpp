@@ -18,6 +18,21 @@ bool IsLabelLine(std::string_view line, std::string_view label);
 // True when line, without trailing blanks, is "END_OF_HEADER".
 bool IsHeaderEnd(std::string_view line);
 
+// True when line opens a record: not empty, and starting with neither a
+// blank (a label line) nor "!" (a comment).
+bool IsNameLine(std::string_view line);
+
+/*
+ * RecordDesignation: the designation of the record whose EQU line is given.
+ *
+ * Given:   lines    the file's lines
+ *          equLine  0-based index of the record's EQU line
+ * Returns: the nearest name line above equLine, without trailing blanks
+ *          and TABs; empty when the search meets the END_OF_HEADER line or
+ *          the file's start first.
+ */
+std::string RecordDesignation(std::span<const std::string> lines, std::size_t equLine);
+
 /*
  * FixedLayoutHolds: do the lines stand at the fixed positions?
  *

@@ -233,6 +233,7 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
     orbit.lambda = FieldValue(elementLine, kFieldLambda);
     orbit.epoch = kMjdZero + FieldValue(epochLine, kFieldEpoch);
     orbit.H = FieldValue(magnitudeLine, kFieldMagnitude);
+    orbit.designation = RecordDesignation(lines, first);
     // The count is the digit in column 16; anything else counts as 0.
     const std::string count = Substring(countLine, kFieldCount.column, kFieldCount.width);
     std::int32_t n = (count.size() == 1 && count[0] >= '0' && count[0] <= '9') ? count[0] - '0' : 0;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
 #include "system/files.hpp"
 
@@ -128,11 +127,11 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             clockGiven = true;
             arguments.seeding.kind = SeedKind::kClockGiven;
         } else {
-            if (seedGiven || !DigitsValue(value, kLargestSeedNumber, arguments.seeding.number) ||
+            if (seedGiven || !DigitsValue(value, kLargestSeed, arguments.seeding.number) ||
                 arguments.seeding.number == 0) {
                 return UsageError(seedGiven ? "--seed given twice"
                                             : "--seed needs a whole number from 1 to " +
-                                                  std::to_string(kLargestSeedNumber) + ", not " +
+                                                  std::to_string(kLargestSeed) + ", not " +
                                                   std::string(value));
             }
             seedGiven = true;
@@ -187,10 +186,11 @@ std::string HelpText() {
            "\n"
            "  --clock HH:MM:SS.mmm  seed as if the wall clock read this time of day; a run\n"
            "                        repeats the run that drew its first clone at that reading\n"
-           "  --seed N              seed from the number N, 1 to " +
-           std::to_string(kLargestSeedNumber) +
-           ";\n"
-           "                        distinct numbers give distinct clones\n"
+           "  --seed N              draw from the keyed generator with the key N, 1 to\n"
+           "                        " +
+           std::to_string(kLargestSeed) +
+           "; each orbit's stream is set by N and\n"
+           "                        its designation\n"
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"

@@ -15,8 +15,11 @@
 enum class SeedKind {
     kWallClock,   // the wall clock as read then (the default)
     kClockGiven,  // the given reading, as if the wall clock showed it
-    kNumber,      // a chosen number
+    kNumber,      // a chosen number: the keyed generator, keyed by it
 };
+
+// The largest seed --seed takes: 2^64 - 1.
+inline constexpr std::uint64_t kLargestSeed = 18446744073709551615u;
 
 struct Seeding {
     SeedKind kind = SeedKind::kWallClock;
@@ -61,7 +64,7 @@ struct Arguments {
  *  2. COUNT is decimal digits only, at most 2147483647; "10,000", "1e4",
  *     "+5" and "abc" are refused.
  *  3. --clock takes HH:MM:SS.mmm, two digits, two, two and three, within
- *     a day; --seed N takes decimal digits, 1 to kLargestSeedNumber.
+ *     a day; --seed N takes decimal digits, 1 to kLargestSeed.
  */
 Arguments ParseArguments(const std::vector<std::string>& args);
 

@@ -19,6 +19,7 @@
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
 #include "stats/cholesky.hpp"
+#include "stats/keyed_source.hpp"
 #include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
 #include "system/console.hpp"
@@ -74,11 +75,13 @@ struct LoopEnd {
     ClockReading reading;               // the reading that seeded a clock seeding
 };
 
-// Seeds the random sources as the seeding says; for a clock, the reading
-// used is kept for the line that tells how to repeat the run.
-void Seed(Generator& generator, const Seeding& seeding, LoopEnd& end) {
+// Seeds the random sources as the seeding says: a chosen number keys the
+// keyed generator, on the stream of the orbit's designation; for a clock,
+// the reading used is kept for the line that tells how to repeat the run.
+void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbit, LoopEnd& end) {
     if (seeding.kind == SeedKind::kNumber) {
-        SeedUniformSourceFromNumber(generator.uniform, seeding.number);
+        generator.keyed = true;
+        SeedKeyedSource(generator.keyedState, seeding.number, DesignationHash(orbit.designation));
         return;
     }
     end.reading = seeding.kind == SeedKind::kWallClock ? ReadWallClock() : seeding.reading;
@@ -120,7 +123,7 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
         // The sources are seeded when the first draw needs them: clone 0
         // draws nothing.
         if (k == 1) {
-            Seed(generator, seeding, end);
+            Seed(generator, seeding, orbit, end);
         }
         // 1. Offsets, distance code and Keplerian elements.
         const CloneValues clone = CloneStep(generator, k, orbit, read.factor, read.normal, z, d);

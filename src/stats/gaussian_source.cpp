@@ -3,6 +3,14 @@
 
 #include <cmath>
 
+namespace {
+
+// The next uniform deviate of the generator's source.
+Real NextUniform(Generator& g) {
+    return g.keyed ? KeyedUniform(g.keyedState) : UniformSource(g.uniform);
+}
+
+}  // namespace
 
 /*
  * GaussianSource, how: both rejection tests are made on every pass, and f
@@ -24,8 +32,8 @@ Real GaussianSource(Generator& g, Real scale) {
     Real r2 = 0.0L;
     // 2. Draw points until one lies strictly inside the unit disc, off the centre.
     while (r2 <= 0.0L || r2 >= 1.0L) {
-        v1 = 2.0L * UniformSource(g.uniform) - 1.0L;
-        v2 = 2.0L * UniformSource(g.uniform) - 1.0L;
+        v1 = 2.0L * NextUniform(g) - 1.0L;
+        v2 = 2.0L * NextUniform(g) - 1.0L;
         r2 = v1 * v1 + v2 * v2;
     }
     // 3. The radial factor: -2 ln r^2, then / r^2, then the root.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/real.hpp"
+#include "stats/keyed_source.hpp"
 #include "stats/uniform_source.hpp"
 
 // The unscaled deviate held back from the last accepted pair.
@@ -12,10 +13,14 @@ struct GaussianState {
 };
 
 // Everything the random sources remember between draws: one value that the
-// run creates, seeds and passes to every step that draws.
+// run creates, seeds and passes to every step that draws.  The uniform
+// deviates come from the system's own source, or from the keyed source
+// when keyed is set (a run with --seed, every record of a catalogue).
 struct Generator {
     UniformState uniform;
     GaussianState gaussian;
+    KeyedState keyedState;
+    bool keyed;
 };
 
 /*
@@ -28,8 +33,9 @@ struct Generator {
  *          otherwise (v2 * scale) * f of a freshly accepted point, holding
  *          f * v1 as the new spare.
  * Notes:
- *  1. A point (v1, v2) of [-1, 1) x [-1, 1) is drawn from two values of
- *     UniformSource and rejected while r^2 <= 0 or r^2 >= 1.
+ *  1. A point (v1, v2) of [-1, 1) x [-1, 1) is drawn from two uniform
+ *     values (UniformSource, or KeyedUniform for a keyed generator) and
+ *     rejected while r^2 <= 0 or r^2 >= 1.
  *  2. f = sqrt((-2 ln r^2) / r^2).
  *  3. The returned deviate comes from the second uniform draw, the held
  *     one from the first.

@@ -80,15 +80,6 @@ void SeedUniformSource(UniformState& st, Real c) {
     FillShuffleTable(st);
 }
 
-void SeedUniformSourceFromNumber(UniformState& st, std::uint64_t number) {
-    assert(number >= 1 && number <= kLargestSeedNumber);
-    const auto modulus = static_cast<std::uint64_t>(kModulus);
-    st.seedState = 0;
-    st.xPrev = static_cast<std::int64_t>(number / modulus);
-    st.xCur = static_cast<std::int64_t>(number % modulus);
-    FillShuffleTable(st);
-}
-
 // UniformSource, how: the slot is chosen from the term last returned, its
 // term is returned, and the recurrence's next term refills the slot.
 Real UniformSource(UniformState& st) {

@@ -32,24 +32,6 @@ struct UniformState {
  */
 void SeedUniformSource(UniformState& st, Real c);
 
-// The largest number SeedUniformSourceFromNumber takes: M^2 - 1 with
-// M = 2^31 - 1, that is 4611686014132420608 (above 2^61).
-constexpr std::uint64_t kLargestSeedNumber = 4611686014132420608u;
-
-/*
- * SeedUniformSourceFromNumber: restart the source from a chosen number.
- *
- * Given:    number  N, 1 <= N <= kLargestSeedNumber (checked by the caller)
- * Returned: st      x_prev = N div M and x_cur = N mod M with M = 2^31 - 1,
- *                   then the table filled by the same steps as after a
- *                   clock reading; seeded is 1, seedState 0
- * Notes:    N = M * x_prev + x_cur is one-to-one between 1 .. M^2 - 1 and
- *           the pairs of terms in [0, M) other than (0, 0), so distinct
- *           numbers start distinct states and the all-zero pair, which
- *           would repeat 0 for ever, never occurs.
- */
-void SeedUniformSourceFromNumber(UniformState& st, std::uint64_t number);
-
 /*
  * UniformSource: the next uniform deviate, in [0, 1 - 1/M] with
  * M = 2^31 - 1 (so always below 1).

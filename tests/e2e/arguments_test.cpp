@@ -215,7 +215,7 @@ TEST_F(ArgumentsTest, TheRepeatLineOfAClockRunRepeatsIt) {
 TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
     CopyOrbit("orbits/219071.eq1", "orbit.eq1", dir);
     std::vector<std::string> files;
-    for (const char* seed : {"7", "7", "8", "4611686014132420608"}) {
+    for (const char* seed : {"7", "7", "8", "18446744073709551615"}) {
         const Outcome run = RunArguments({"--seed", seed, "orbit.eq1", "out", "100"});
         ASSERT_EQ(run.status, 0) << run.err;
         files.push_back(ReadFileBytes(Path("out.KRN")));

@@ -241,6 +241,23 @@ TEST(LabelledLayoutTest, LabelLinesAndHeaderEnd) {
     EXPECT_FALSE(IsHeaderEnd("end_of_header"));
 }
 
+TEST(LabelledLayoutTest, TheDesignationIsTheNearestNameLineAboveTheElements) {
+    struct Case {
+        Lines lines;  // the EQU line last
+        std::string designation;
+    };
+    const std::vector<Case> cases = {
+        {{"format = 'OEF2.0'", "END_OF_HEADER", "433", "! comment", " EQU 1"}, "433"},
+        {{"END_OF_HEADER", "2015TF202_2=K15T02Z \t ", " MJD 1", " EQU 1"}, "2015TF202_2=K15T02Z"},
+        {{"433", "END_OF_HEADER", "! no name", " EQU 1"}, ""},
+        {{"! no header, no name", " EQU 1"}, ""},
+        {{"a b", " EQU 1"}, "a b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RecordDesignation(c.lines, c.lines.size() - 1), c.designation);
+    }
+}
+
 TEST(LabelledLayoutTest, FixedLayoutAndLabelledFile) {
     const Lines fixed = Concat({Header(), {kEqu, kMjd, kMag, "! NG", " LSP   0  0    6", "! RMS",
                                            "! EIG", "! WEA"},

@@ -50,11 +50,10 @@ TEST(ArgumentsTest, OptionValues) {
     EXPECT_EQ(clock.seeding.reading.minute, 5);
     EXPECT_EQ(clock.seeding.reading.second, 7);
     EXPECT_EQ(clock.seeding.reading.millisecond, 42);
-    // The largest number: (2^31 - 1)^2 - 1, above 2^61.
-    const Arguments largest = ParseArguments({"--seed", "4611686014132420608"});
+    // The largest seed: 2^64 - 1.
+    const Arguments largest = ParseArguments({"--seed", "18446744073709551615"});
     ASSERT_EQ(largest.action, Action::kDialog) << largest.error;
-    EXPECT_EQ(largest.seeding.number, 4611686014132420608u);
-    EXPECT_GT(largest.seeding.number, std::uint64_t{1} << 61);
+    EXPECT_EQ(largest.seeding.number, ~std::uint64_t{0});
 }
 
 TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
@@ -87,7 +86,7 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"--seed"}, "--seed needs a value"},
         {{"--clock"}, "--clock needs a value"},
         {{"--seed", "0"}, "0"},
-        {{"--seed", "4611686014132420609"}, "4611686014132420609"},
+        {{"--seed", "18446744073709551616"}, "18446744073709551616"},
         {{"--seed", "12x"}, "12x"},
         {{"--seed=", "a", "b", "1"}, "--seed"},
         {{"--clock", "24:00:00.000"}, "24:00:00.000"},

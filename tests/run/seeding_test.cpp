@@ -1,51 +1,22 @@
-// Seeding from a chosen number: the state it starts, checked against a
-// recurrence computed here, and the first clones it gives.
+// Seeding from a chosen number: the keyed generator on the stream of the
+// orbit's designation, and the first clones it gives.
 #include <cstdint>
 #include <set>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "clonefile/clone_file.hpp"
 #include "run/clone_step.hpp"
 #include "stats/gaussian_source.hpp"
-#include "stats/uniform_source.hpp"
-#include "support/recurrence.hpp"
+#include "stats/keyed_source.hpp"
 
 namespace {
 
-TEST(SeedFromNumberTest, TermsStartFromTheNumbersQuotientAndRemainder) {
-    struct Case {
-        std::uint64_t number;
-        std::int64_t prev, cur;  // N div M and N mod M, by hand
-    };
-    const std::vector<Case> cases = {
-        {1, 0, 1},
-        {2147483646, 0, 2147483646},
-        {2147483647, 1, 0},
-        {2147483648, 1, 1},
-        {4611686014132420608u, 2147483646, 2147483646},  // M^2 - 1
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.number);
-        UniformState st{};
-        SeedUniformSourceFromNumber(st, c.number);
-        EXPECT_EQ(st.seeded, 1);
-        // Slots 1 to 97 hold terms 1 to 97; term 98 picks the first slot.
-        const std::vector<std::int64_t> t = Terms(c.prev, c.cur, 98);
-        for (int slot = 1; slot <= 97; ++slot) {
-            ASSERT_EQ(st.shuffleTable[slot], t[static_cast<std::size_t>(slot - 1)]) << "slot " << slot;
-        }
-        EXPECT_EQ(st.y, t[97]);
-        EXPECT_EQ(st.xCur, t[97]);
-        EXPECT_EQ(st.xPrev, t[96]);
-    }
-}
-
-// The first clone of a six-parameter orbit drawn after seeding from number:
-// its two element lines as the clone file holds them.
-std::string FirstClone(std::uint64_t number) {
+// The first clone of a six-parameter orbit drawn from the keyed generator
+// with the seed and the designation: its two element lines as the clone
+// file holds them.
+std::string FirstClone(std::uint64_t seed, const std::string& designation) {
     NominalOrbit orbit;
     orbit.a = 2.5L;
     orbit.h = 0.1L;
@@ -63,19 +34,23 @@ std::string FirstClone(std::uint64_t number) {
     ParamVector z = MakeParamVector(6);
     ParamVector d = MakeParamVector(6);
     Generator generator{};
-    SeedUniformSourceFromNumber(generator.uniform, number);
+    generator.keyed = true;
+    SeedKeyedSource(generator.keyedState, seed, DesignationHash(designation));
     const CloneValues clone = CloneStep(generator, 1, orbit, factor, normal, z, d);
     const RecordTexts texts = CloneRecordTexts("s.KRN", orbit.H, 6, 1, clone.elements, clone.code, d);
     return texts.firstLine + texts.secondLine;
 }
 
-TEST(SeedFromNumberTest, TheSameNumberRepeatsAndAThousandNumbersGiveAThousandClones) {
-    EXPECT_EQ(FirstClone(12345), FirstClone(12345));
+TEST(SeedFromNumberTest, SeedAndDesignationEachChooseTheStream) {
+    EXPECT_EQ(FirstClone(12345, "433"), FirstClone(12345, "433"));
+    // A thousand seeds, and a thousand designations under one seed, give
+    // two thousand different clones.
     std::set<std::string> clones;
-    for (std::uint64_t number = 1; number <= 1000; ++number) {
-        clones.insert(FirstClone(number));
+    for (std::uint64_t seed = 1; seed <= 1000; ++seed) {
+        clones.insert(FirstClone(seed, "433"));
+        clones.insert(FirstClone(1, "433_" + std::to_string(seed)));
     }
-    EXPECT_EQ(clones.size(), 1000u);
+    EXPECT_EQ(clones.size(), 2000u);
 }
 
 }  // namespace

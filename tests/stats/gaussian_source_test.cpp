@@ -87,4 +87,15 @@ TEST_F(GaussianSourceTest, ScaleMultipliesBeforeTheRadialFactor) {
     EXPECT_NE(returned, (0.375L * f) * 3.0L);
 }
 
+TEST_F(GaussianSourceTest, TheKeyedSourcesFinestStepGivesTheLargestDeviate) {
+    // The keyed source's values are multiples of 2^-64, so v is a multiple
+    // of 2^-63 and the smallest r^2 above 0 is 2^-126, with v1 = 2^-63 and
+    // v2 = 0: the held deviate is sqrt(-2 ln 2^-126) = sqrt(252 ln 2), the
+    // largest |z| that source can give (orbclone(1) states it).
+    scriptedUniform = {0.5L + 0x1p-64L, 0.5L};
+    EXPECT_EQ(GaussianSource(generator, 1.0L), 0.0L);
+    // sqrt(252 ln 2) to 40 digits: 13.21639472402009556343597636845938855468.
+    EXPECT_REAL_NEAR(generator.gaussian.spare, 13.2163947240200955634L, 1e-17L);
+}
+
 }  // namespace
