@@ -21,5 +21,10 @@ constexpr int kExitUsage = 2;
 // written before, flushed.
 constexpr int kExitInterrupted = 130;
 
+// A run from the command line asked to end (128 + SIGTERM, as a shell
+// reports a run that the signal ended): kill, a batch system's time limit
+// or its cancel.  The clone file holds the records written before.
+constexpr int kExitTerminated = 143;
+
 // Memory ran out, or something the run cannot go on from happened.
 constexpr int kExitInternalFailure = 255;

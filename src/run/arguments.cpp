@@ -197,7 +197,8 @@ std::string HelpText() {
            "Without --clock or --seed the wall clock seeds the run; a run with the three\n"
            "arguments ends with the option that repeats it.  Exit status: 0 when the clone\n"
            "file was written, 1 for any other end, 2 for a command line that cannot be\n"
-           "used, 130 when Ctrl+C ended a run with the three arguments.  See orbclone(1).\n";
+           "used, 130 when Ctrl+C and 143 when SIGTERM ended a run with the three\n"
+           "arguments.  See orbclone(1).\n";
 }
 
 std::string VersionText() {

@@ -28,6 +28,10 @@
 
 namespace {
 
+// The dialog's clone loop asks whether its terminal is gone once in this
+// many records (some 30 ms of writing).
+constexpr std::int64_t kTerminalCheckRecords = 1024;
+
 // Asks for the orbit file's name up to three times; true with the name
 // when an existing path was given.
 bool AskOrbitFileName(std::string& name) {
@@ -117,6 +121,13 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
     std::int64_t k = 0;
     for (; end.error == 0 && k <= count; ++k) {
         end.stop = StopRequested();
+        // The dialog's terminal may go without a hang-up signal reaching
+        // the run (only its writes would fail): asked now and then, it
+        // stops the loop as a hang-up does.
+        if (end.stop == StopCause::kNone && !inBlocks && k % kTerminalCheckRecords == 0 &&
+            ConsoleHungUp()) {
+            end.stop = StopCause::kHangUp;
+        }
         if (end.stop != StopCause::kNone) {
             break;
         }
@@ -143,6 +154,12 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
     end.records = k;
     if (end.error == 0) {
         end.error = BlockFlush(writer);
+    }
+    // Every record is in the dialog's file: a terminal lost from here on
+    // (a hang-up, a request to end) ends the run as a success that could
+    // not be shown.
+    if (!inBlocks && end.error == 0 && end.stop == StopCause::kNone) {
+        ConsoleSetGoneStatus(kExitCloneFileWritten);
     }
     // A failed write may have left part of a record: the file goes back
     // to its whole records.  Blocks hold whole texts, the epoch line the
@@ -317,12 +334,12 @@ int RunFlow(const Seeding& seeding) {
     }
 
     // 8 to 10. The clone file, written record by record, then closed.  A
-    //    hang-up stops the loop and ends the run with the terminal as it
-    //    is; the break key stays swallowed.
+    //    hang-up, or a request to end, stops the loop and ends the run
+    //    without a word; the break key stays swallowed.
     StopWatchStart(false);
     const LoopEnd end = WriteCloneFile(cloneFileName, count, read, seeding, false);
     StopWatchEnd();
-    if (end.stop == StopCause::kHangUp) {
+    if (end.stop != StopCause::kNone) {
         return kExitNoCloneFile;
     }
 
@@ -335,9 +352,8 @@ int RunFlow(const Seeding& seeding) {
         CloseWithKeyWait();
         return kExitNoCloneFile;
     }
-    // The clone file is complete: a console lost from here on ends the
-    // run as a success that could not be shown.
-    ConsoleSetGoneStatus(kExitCloneFileWritten);
+    // The clone file is complete (WriteClones has made a console lost
+    // from here on end the run with status 0).
     ShowWrittenFile(cloneFileName);
     CloseWithKeyWait();
     return kExitCloneFileWritten;
@@ -350,14 +366,24 @@ void ErrorLine(const std::string& text) {
     StandardErrorWrite(text + "\n");
 }
 
-// The end of a run without the dialog that a stop asked for before the
-// clone file was begun: silent after a hang-up, a message after Ctrl+C.
-int StoppedBeforeWriting(StopCause stop) {
-    if (stop == StopCause::kInterrupt) {
-        ErrorLine("Interrupted: no clone file written");
-        return kExitInterrupted;
+// The status of a run without the dialog that a stop ended: 130 after
+// Ctrl+C, 143 after a request to end, 1 after a hang-up.
+int StoppedStatus(StopCause stop) {
+    switch (stop) {
+        case StopCause::kInterrupt: return kExitInterrupted;
+        case StopCause::kTerminate: return kExitTerminated;
+        case StopCause::kHangUp:
+        case StopCause::kNone: break;
     }
     return kExitNoCloneFile;
+}
+
+// The end of a run without the dialog that a stop asked for before the
+// clone file was begun.  Standard error may be the terminal that hung up:
+// then the line is lost, the status still tells.
+int StoppedBeforeWriting(StopCause stop) {
+    ErrorLine("Interrupted: no clone file written");
+    return StoppedStatus(stop);
 }
 
 // The line after a written clone file: the clones written, and the option
@@ -404,21 +430,18 @@ int RunScriptedWatched(const Arguments& arguments) {
     const LoopEnd end =
         WriteCloneFile(cloneFileName, arguments.count, read, arguments.seeding, true);
 
-    // 3. How it ended: a hang-up says nothing; a failed write names the
-    //    file; Ctrl+C tells how far the file goes; a written file is named
-    //    as in the dialog, with the line that repeats the run.
-    if (end.stop == StopCause::kHangUp) {
-        return kExitNoCloneFile;
-    }
+    // 3. How it ended: a failed write names the file; a stop (Ctrl+C, a
+    //    request to end, a hang-up) tells how far the file goes; a written
+    //    file is named as in the dialog, with the line that repeats the run.
     if (end.error != 0) {
         ErrorLine(CutShortText(cloneFileName, arguments.count, end));
         return kExitNoCloneFile;
     }
-    if (end.stop == StopCause::kInterrupt) {
+    if (end.stop != StopCause::kNone) {
         ErrorLine("Interrupted: " + cloneFileName + " holds the first " + std::to_string(end.records) +
                   " of its " + std::to_string(static_cast<std::int64_t>(arguments.count) + 1) +
                   " records");
-        return kExitInterrupted;
+        return StoppedStatus(end.stop);
     }
     ShowWrittenFile(cloneFileName);
     ConsoleWrite(RepeatLine(arguments.count, arguments.seeding, end));

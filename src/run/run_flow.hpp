@@ -13,8 +13,11 @@
  *          not found, an orbit file that cannot be read or is refused, a
  *          scratch file or the clone file that cannot be written, a
  *          covariance that cannot be factored (each end shows its own
- *          message), and a hang-up during the clone loop (the loop stops
+ *          message), and a hang-up or a request to end (SIGTERM) during
+ *          the clone loop, or a terminal found gone there (the loop stops
  *          before its next record; nothing more is shown, no key wait).
+ *          A failed write leaves the clone file cut back to its last
+ *          whole record, and the message says how many it holds.
  */
 int RunFlow(const Seeding& seeding = {});
 
@@ -24,9 +27,11 @@ int RunFlow(const Seeding& seeding = {});
  *
  * Given:   arguments  a kScripted result of ParseArguments
  * Returns: the exit status: 0 when the clone file was written in full;
- *          kExitInterrupted when Ctrl+C stopped the run (the clone file,
- *          if begun, holds the records written before, flushed); 1 at
- *          every other end, a hang-up included (then nothing is shown).
+ *          kExitInterrupted when Ctrl+C stopped the run, kExitTerminated
+ *          when a request to end (SIGTERM) did, 1 when a hang-up did (the
+ *          clone file, if begun, holds the records written before,
+ *          flushed, and standard error says how many); 1 at every other
+ *          end.
  * Notes:   the echo, the listing, the closing message and the line that
  *          tells how to repeat the run go to standard output; every
  *          failure to standard error; the status line, when standard error

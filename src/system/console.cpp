@@ -6,11 +6,12 @@
 // without a terminal are decided here, once.
 #include "system/console.hpp"
 
+#include <csignal>
 #include <cstddef>
 
 #include "common/control_bytes.hpp"
-#include "common/utf8.hpp"
 #include "common/exit_status.hpp"
+#include "common/utf8.hpp"
 #include "system/platform.hpp"
 
 namespace {
@@ -24,7 +25,8 @@ constexpr char kStandardLineEnd[] = {static_cast<char>(kLineFeed), '\0'};
 
 bool hasTerminal = false;   // the run has an interactive console
 bool utf8Terminal = false;  // ... and its character set is UTF-8
-int goneStatus = kConsoleGoneStatus;  // the exit status if the console goes away
+// The exit status if the console goes away; read by signal handlers.
+volatile std::sig_atomic_t goneStatus = kConsoleGoneStatus;
 std::string rowText;  // the terminal's text since the last line end: a
                       // prompt, and the typed text shown after it
 
@@ -213,6 +215,10 @@ void ConsoleWrite(std::string_view text) {
         return;
     }
     StandardOutputWrite(VisibleText(text));
+}
+
+bool ConsoleHungUp() {
+    return hasTerminal && TerminalHungUp();
 }
 
 void ConsoleSetGoneStatus(int status) {

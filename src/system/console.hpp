@@ -78,6 +78,13 @@ void ConsoleSetGoneStatus(int status);
 // end the process with it when the console is gone.
 int ConsoleGoneStatus();
 
+// True when the interactive console has gone away (hung up or closed)
+// without the hang-up reaching the run as a stop, so that its next read or
+// write would end the run; false without a terminal, and where the
+// hang-up is ignored (nohup).  One system call: for a long step to ask
+// now and then.
+bool ConsoleHungUp();
+
 // Waits for one key press and discards it (a whole key sequence counts as
 // one key; keys typed ahead count).  Without a terminal it returns at once.
 void ConsoleWaitKey();

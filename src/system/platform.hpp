@@ -211,6 +211,20 @@ bool TerminalIsUtf8();
  */
 int TerminalCellWidth(char32_t c);
 
+/*
+ * TerminalHungUp: whether the console is gone, asked without reading or
+ * writing it.
+ *
+ * Returned: true when the console has hung up or been closed, so that
+ * its reads and writes would fail (POSIX: the terminal polls as hung up,
+ * as after its other side closed without a hang-up signal reaching the
+ * run); false while it is there, and always where the hang-up is ignored
+ * (POSIX: SIGHUP ignored, as under nohup), so that such a run goes on.
+ * Notes: cheap, one system call; Windows: always false (a closed console
+ * window reaches the run as CTRL_CLOSE_EVENT).
+ */
+bool TerminalHungUp();
+
 // Gives the console back the mode it had before TerminalOpen, for good: a
 // later continue after a stop leaves it so.  Safe to call more than once,
 // and from a signal handler.
@@ -363,11 +377,14 @@ enum class StopCause {
                  // CTRL_C_EVENT or CTRL_BREAK_EVENT)
     kHangUp,     // the terminal hung up or the console window was closed
                  // (POSIX: SIGHUP; Windows: CTRL_CLOSE_EVENT)
+    kTerminate,  // asked to end (POSIX: SIGTERM, as from kill, a batch
+                 // system's time limit or its cancel; none on Windows)
 };
 
 /*
- * StopWatchStart: from now on a hang-up, and with breakStops also the
- * break key, asks the run to stop instead of ending or being swallowed.
+ * StopWatchStart: from now on a hang-up and a request to end, and with
+ * breakStops also the break key, ask the run to stop instead of ending or
+ * being swallowed.
  *
  * Given:    breakStops  true when Ctrl+C is to stop the run; false leaves
  *                       the break key as it is (the dialog swallows it)
@@ -382,12 +399,12 @@ enum class StopCause {
 void StopWatchStart(bool breakStops);
 
 // The first cause asked since StopWatchStart (a hang-up wins over a break
-// that came before it), or kNone.  A flag read: cheap enough for every
-// record of the clone loop.
+// or a request to end that came before it), or kNone.  A flag read: cheap
+// enough for every record of the clone loop.
 StopCause StopRequested();
 
-// Gives the hang-up and the break key back what they did before
-// StopWatchStart; the cause asked stays readable.
+// Gives the hang-up, the request to end and the break key back what they
+// did before StopWatchStart; the cause asked stays readable.
 void StopWatchEnd();
 
 // ---------------------------------------------------------------------

@@ -350,6 +350,45 @@ TEST_F(ArgumentsTest, CtrlCStopsAScriptedRunWithTheFileWholeAndSaysHowFar) {
     EXPECT_FALSE(Contains(out, "written")) << out;
 }
 
+// A request to end (kill, a batch system's time limit or its cancel) and a
+// hang-up stop a run from the command line as Ctrl+C does: the file left
+// in whole records, standard error saying how far it goes; status 143 for
+// the request, 1 for the hang-up.
+TEST_F(ArgumentsTest, TerminateAndHangUpSayHowFarTheFileGoes) {
+    CopyOrbit("orbits/433.eq0", "433.eq0", dir);
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 1}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        StopPty(pty);
+        pty = PtyProcess();
+        fs::remove(Path("out.KRN"));
+        PtyOptions options;
+        options.directory = dir;
+        options.stdoutPath = Path("stdout.txt");
+        options.stderrPath = Path("stderr.txt");
+        options.fileSizeLimit = 64L << 20;
+        ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "3000000"}, options, pty));
+        const long long deadline = NowMs() + 20000;
+        while (FileSize(Path("out.KRN")) < 200000 && NowMs() < deadline) {
+            DrainPty(pty, 10);
+        }
+        ASSERT_GE(FileSize(Path("out.KRN")), 200000);
+        kill(pty.pid, c.signal);
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const long records = WholeRecordCount(ReadFileBytes(Path("out.KRN")));
+        ASSERT_GT(records, 0);
+        EXPECT_EQ(ReadFileBytes(Path("stderr.txt")),
+                  "Interrupted: out.KRN holds the first " + std::to_string(records) + " of its 3000001 records\n");
+        EXPECT_FALSE(Contains(ReadFileBytes(Path("stdout.txt")), "written")) << ReadFileBytes(Path("stdout.txt"));
+    }
+}
+
 // Closing the terminal stops the clone loop before its next record, in
 // the dialog and in a scripted run alike: status 1, the file left in
 // whole records.

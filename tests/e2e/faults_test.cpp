@@ -365,18 +365,26 @@ TEST_F(FaultsTest, CloneFileFollowsALinkAsAnyFileDoes) {
 // ---------------------------------------------------------------------------
 // The terminal: its mode after signals, and the real dialog.
 
+// Where the dialog is when a signal comes.
+enum class At { kTyping, kCloneLoop, kKeyWait };
+
 struct SignalCase {
     int signal;
-    bool inCloneLoop;   // false: while a name is being typed
+    At at;
+    int status;  // the exit status it ends with
 };
 
-TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
+// SIGTERM and SIGHUP end the dialog as a terminal that went away ends it:
+// the terminal restored, status 1 before the clone file is complete (the
+// loop stopped between records), 0 once it is, at the key wait.
+TEST_F(FaultsTest, TerminateAndHangUpEndTheDialogAsALostTerminal) {
     const std::string orbit = RealOrbit("433.eq0");
     ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::vector<SignalCase> cases = {
-        {SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+        {SIGTERM, At::kTyping, 1},    {SIGHUP, At::kTyping, 1},  {SIGTERM, At::kCloneLoop, 1},
+        {SIGHUP, At::kCloneLoop, 1},  {SIGTERM, At::kKeyWait, 0}, {SIGHUP, At::kKeyWait, 0}};
     for (const SignalCase& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.inCloneLoop ? " in the clone loop" : " in the dialog"));
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + std::to_string(static_cast<int>(c.at)));
         std::filesystem::remove(Path("out.KRN"));
         WriteFileBytes(Path("433.eq0"), orbit);
         StopPty(pty);
@@ -386,7 +394,7 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
         options.fileSizeLimit = 64L << 20;
         StartProgram(options);
         ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
-        if (c.inCloneLoop) {
+        if (c.at == At::kCloneLoop) {
             // Two million clones (about 420 MB): the loop runs until it is
             // stopped, into the size limit at the latest.
             ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r2000000\r"));
@@ -395,6 +403,9 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
                 DrainPty(pty, 10);
             }
             ASSERT_GE(FileSize(Path("out.KRN")), 100000);
+        } else if (c.at == At::kKeyWait) {
+            ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r3\r"));
+            ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
         } else {
             ASSERT_TRUE(TypeKeys(pty, "433.e"));
             ASSERT_TRUE(WaitShown(pty, "433.e"));
@@ -404,19 +415,54 @@ TEST_F(FaultsTest, TerminateAndHangUpRestoreTheTerminalAndNeverReportTheFile) {
         kill(pty.pid, c.signal);
         int status = 0;
         ASSERT_TRUE(WaitEnd(pty, &status));
-        if (c.signal == SIGHUP && c.inCloneLoop) {
-            // A hang-up stops the clone loop, which ends the run with status 1.
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 1);
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), c.signal);
-        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
-        EXPECT_FALSE(Contains(pty.shown, "written to")) << pty.shown;
+        EXPECT_EQ(Contains(pty.shown, "written to"), c.at == At::kKeyWait) << pty.shown;
         EXPECT_FALSE(Contains(pty.shown, "Cannot ")) << pty.shown;
-        EXPECT_EQ(Exists("out.KRN"), c.inCloneLoop);
+        EXPECT_EQ(Exists("out.KRN"), c.at != At::kTyping);
+        if (c.at != At::kTyping) {
+            const long records = WholeRecordCount(ReadFileBytes(Path("out.KRN")));
+            EXPECT_GE(records, c.at == At::kKeyWait ? 4 : 0);
+        }
     }
+}
+
+// A terminal that goes without a hang-up signal reaching the run (its
+// session leader takes the signal and passes nothing on): the dialog's
+// clone loop finds it gone and stops as a hang-up stops it.
+TEST_F(FaultsTest, TerminalGoneWithoutAHangUpSignalStopsTheCloneLoop) {
+    WriteFileBytes(Path("433.eq0"), RealOrbit("433.eq0"));
+    // 3000000 clones would take 635 MB; the limit guards the disk.
+    constexpr long kLimit = 64L << 20;
+    PtyOptions options;
+    options.asJob = true;
+    options.leaderKeepsHangUp = true;
+    options.fileSizeLimit = kLimit;
+    StartProgram(options);
+    ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
+    ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r3000000\r"));
+    const long long deadline = NowMs() + 20000;
+    while (FileSize(Path("out.KRN")) < 200000 && NowMs() < deadline) {
+        DrainPty(pty, 10);
+    }
+    ASSERT_GE(FileSize(Path("out.KRN")), 200000);
+    close(pty.master);
+    pty.master = -1;
+    int status = 0;
+    pid_t ended = 0;
+    for (const long long end = NowMs() + 5000; ended == 0 && NowMs() < end;) {
+        ended = waitpid(pty.pid, &status, WNOHANG);
+        if (ended == 0) {
+            SleepMs(10);
+        }
+    }
+    ASSERT_EQ(ended, pty.pid) << "the run went on after its terminal went";
+    pty.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(FileSize(Path("out.KRN")), kLimit);
+    EXPECT_GE(WholeRecordCount(ReadFileBytes(Path("out.KRN"))), 1000);
 }
 
 TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {

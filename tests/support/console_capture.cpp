@@ -124,3 +124,5 @@ int StandardInputByte() {
 void StandardOutputWrite(std::string_view bytes) { consoleCapture.append(bytes); }
 
 int StandardOutputFailure() { return 0; }
+
+bool TerminalHungUp() { return false; }

@@ -33,7 +33,7 @@ void CloseIfOpen(int& fd) {
  * job's pid on reportFd, waits for the job and ends as it ended; only the
  * job returns from here.
  */
-void StartJob(int terminal, int reportFd) {
+void StartJob(int terminal, int reportFd, bool keepHangUp) {
     const pid_t job = fork();
     if (job < 0) {
         _exit(126);
@@ -48,6 +48,14 @@ void StartJob(int terminal, int reportFd) {
         return;
     }
     setpgid(job, job);
+    if (keepHangUp) {
+        // A handler, which the job's exec does not inherit: the leader
+        // lives on after a hang-up and passes nothing on.
+        struct sigaction keep{};
+        keep.sa_handler = [](int) {};
+        sigemptyset(&keep.sa_mask);
+        sigaction(SIGHUP, &keep, nullptr);
+    }
     if (write(reportFd, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
         _exit(126);
     }
@@ -146,12 +154,19 @@ bool StartCommandOnPty(const std::vector<std::string>& argv, const PtyOptions& o
             _exit(126);
         }
         if (options.asJob) {
-            StartJob(p.slave, jobPipe[1]);
+            StartJob(p.slave, jobPipe[1], options.leaderKeepsHangUp);
         }
         dup2(options.stdinOnPty ? p.slave : p.stdinRead, STDIN_FILENO);
         dup2(stdoutFd, STDOUT_FILENO);
         if (options.stderrOnPty) {
             dup2(p.slave, STDERR_FILENO);
+        } else if (!options.stderrPath.empty()) {
+            const int err = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0) {
+                _exit(126);
+            }
+            dup2(err, STDERR_FILENO);
+            close(err);
         }
         close(p.master);
         close(p.slave);

@@ -19,6 +19,7 @@ struct PtyOptions {
     unsigned short rows = 24;
     bool stdinOnPty = false;   // standard input is the terminal (else the pipe)
     bool stderrOnPty = false;  // standard error goes to the terminal (else it is inherited)
+    std::string stderrPath = {};  // without stderrOnPty: file that receives standard error
     // The locale whose character set the program takes for the terminal's
     // (LC_CTYPE; LC_ALL removed), chosen rather than inherited.
     std::string characterSet = "C";
@@ -28,6 +29,10 @@ struct PtyOptions {
     // stop it (the system ignores one sent to a group without a parent in
     // the session).
     bool asJob = false;
+    // With asJob: the session leader survives a hang-up and does not pass
+    // it on (as a shell that leaves its jobs alone), so the program finds
+    // its terminal gone only by asking it.
+    bool leaderKeepsHangUp = false;
 };
 
 struct PtyProcess {

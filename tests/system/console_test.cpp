@@ -243,13 +243,14 @@ TEST_F(Console, BreakSignalsAreIgnoredAndTerminateRestores) {
     ASSERT_TRUE(WaitShown(pty, "L>", 2));
     int status = 0;
     EXPECT_EQ(waitpid(pty.pid, &status, WNOHANG), 0) << "the probe ended";
-    // SIGTERM in the middle of a line: mode back, death by SIGTERM.
+    // SIGTERM in the middle of a line: mode back, the end of a lost
+    // terminal (status 1).
     ASSERT_TRUE(TypeKeys(pty, "half"));
     ASSERT_TRUE(WaitShown(pty, "half"));
     kill(pty.pid, SIGTERM);
     ASSERT_TRUE(WaitEnd(pty, &status));
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
     const std::vector<std::string> expected = {Hex("ok")};
     EXPECT_EQ(Reported(), expected);
@@ -257,8 +258,8 @@ TEST_F(Console, BreakSignalsAreIgnoredAndTerminateRestores) {
 
 TEST_F(Console, ClosedTerminalEndsTheRun) {
     // Hang-up by closing the master: SIGHUP ends the probe, or, with
-    // SIGHUP ignored, the read that finds the terminal gone ends it with
-    // status 1.  Either way promptly, and without reaching the key wait.
+    // SIGHUP ignored, the read that finds the terminal gone does; either
+    // way with status 1, promptly, and without reaching the key wait.
     for (const bool ignoreHup : {false, true}) {
         SCOPED_TRACE(ignoreHup ? "SIGHUP ignored" : "SIGHUP default");
         Start(80, 2, ignoreHup ? "ignore-hup" : "");
@@ -269,13 +270,8 @@ TEST_F(Console, ClosedTerminalEndsTheRun) {
         pty.master = -1;
         int status = 0;
         ASSERT_TRUE(WaitEnd(pty, &status));
-        if (ignoreHup) {
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 1);
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status));
-            EXPECT_EQ(WTERMSIG(status), SIGHUP);
-        }
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(Reported(), std::vector<std::string>{});
     }
 }

@@ -7,8 +7,9 @@
 // here.  Standard input and output are then never touched.
 //
 // The terminal's previous mode is given back on every way out: the normal
-// end and exit() (atexit), SIGTERM, SIGHUP and the fatal signals (restore,
-// then die by the same signal), and a lost terminal (restore, exit 1).  A
+// end and exit() (atexit), the fatal signals (restore, then die by the
+// same signal), and a lost terminal, SIGHUP and SIGTERM (restore, then
+// exit with ConsoleGoneStatus: 1, or 0 once the clone file is complete).  A
 // stop by SIGTSTP (kill -TSTP; Ctrl+Z itself is a plain byte) gives it back
 // before the process stops, and SIGCONT takes raw mode again, so that the
 // dialog and the key wait work after fg whatever the shell did to the
@@ -55,8 +56,11 @@ constexpr char kEraseToScreenEnd[] = "\x1b[J";  // ED 0: cursor to the screen's 
 constexpr char kTerminalLineEnd[] = {static_cast<char>(kCarriageReturn),
                                      static_cast<char>(kLineFeed), '\0'};
 
-// Signals that end the process with the terminal restored first.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+// Signals that end the run as a terminal that went away ends it: the
+// terminal restored, the status of ConsoleGoneStatus.  The clone loop
+// watches both itself (StopWatchStart) and stops between records.
+constexpr int kGoneSignals[] = {SIGTERM, SIGHUP};
+// Signals that end the process by themselves, the terminal restored first.
 constexpr int kFatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 int ttyFd = -1;                 // the terminal, or -1 without one
@@ -251,14 +255,21 @@ void EndBySignal(int signal) {
     raise(signal);
 }
 
-// Installs EndBySignal for a signal, unless the signal is ignored (as
-// under nohup), which stays so.
-void CatchEndingSignal(int signal) {
+// SIGHUP and SIGTERM: the run ends as when the terminal is found gone, with
+// status 0 once the clone file is complete, 1 before.
+void EndAsGone(int) {
+    TerminalRestore();
+    _exit(ConsoleGoneStatus());
+}
+
+// Installs handler for a signal, unless the signal is ignored (as under
+// nohup), which stays so.
+void CatchEndingSignal(int signal, void (*handler)(int)) {
     if (SignalIgnored(signal)) {
         return;
     }
     struct sigaction action{};
-    action.sa_handler = EndBySignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigaction(signal, &action, nullptr);
@@ -343,11 +354,11 @@ bool TerminalOpen() {
     utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     // 3. Every way out gives the mode back.
     std::atexit(TerminalRestore);
-    for (const int signal : kEndingSignals) {
-        CatchEndingSignal(signal);
+    for (const int signal : kGoneSignals) {
+        CatchEndingSignal(signal, EndAsGone);
     }
     for (const int signal : kFatalSignals) {
-        CatchEndingSignal(signal);
+        CatchEndingSignal(signal, EndBySignal);
     }
     // 4. Raw mode: bytes as typed, no echo, no signals from keys, no
     //    output processing; typed-ahead input is kept.
@@ -380,6 +391,14 @@ void TerminalRestore() {
     if (modeSaved != 0 && ttyFd >= 0 && InForeground()) {
         tcsetattr(ttyFd, TCSANOW, &savedMode);
     }
+}
+
+bool TerminalHungUp() {
+    if (ttyFd < 0 || SignalIgnored(SIGHUP)) {
+        return false;
+    }
+    pollfd p{ttyFd, POLLOUT, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool TerminalIsUtf8() {

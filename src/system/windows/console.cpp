@@ -262,6 +262,11 @@ bool TerminalOpen() {
     return true;
 }
 
+bool TerminalHungUp() {
+    // A closed console window reaches the run as CTRL_CLOSE_EVENT.
+    return false;
+}
+
 bool TerminalIsUtf8() {
     // Cells hold bytes: one byte, one character, one cell.
     return false;
