@@ -102,11 +102,23 @@ struct ScratchBytes {
     std::string normal;      // NORMAL.DAT
 };
 
+// The bytes a block's lines give a scratch file: each line from column 7
+// on, followed by CR LF.
+std::string BlockBytes(std::span<const std::string> block) {
+    std::string bytes;
+    for (const std::string& line : block) {
+        bytes += Substring(line, kBlockDataColumn, kToEnd);
+        bytes += kFileLineEnd;
+    }
+    return bytes;
+}
+
 /*
  * WriteScratchFiles: create COVAR.DAT and NORMAL.DAT and copy the two
  * blocks into them; both are closed on return.
  *
  * Given:   covarianceBlock, normalBlock  the block lines
+ *          scratch  false: no file is touched, the bytes are only formed
  * Returned:
  *          written  the bytes written to each file
  *          failure  "Cannot write NAME: reason" when a scratch file cannot
@@ -114,8 +126,13 @@ struct ScratchBytes {
  * Returns: true on success.
  */
 bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
-                       std::span<const std::string> normalBlock, ScratchBytes& written,
-                       std::string& failure) {
+                       std::span<const std::string> normalBlock, bool scratch,
+                       ScratchBytes& written, std::string& failure) {
+    if (!scratch) {
+        written.covariance = BlockBytes(covarianceBlock);
+        written.normal = BlockBytes(normalBlock);
+        return true;
+    }
     // 1. Neither scratch file is ever written through a symbolic link (in a
     //    folder that others can write to, a link would let them have this
     //    run overwrite a file of their choice).  Both names are checked
@@ -213,7 +230,7 @@ bool HasEquLine(std::span<const std::string> lines) {
  * lines, by fixed line and column, the matrices from the bytes of the
  * scratch files.
  */
-bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
+bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOrbit& orbit,
                      ParamMatrix& covariance, ParamMatrix& normal,
                      std::vector<std::string>& echo, std::string& failure) {
     // 1. Lines 7 to 11 are the echo.
@@ -249,7 +266,8 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
     // 4. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT.
     ScratchBytes written;
     if (!WriteScratchFiles(lines.subspan(kCovarianceFirst - 1, kBlockLines),
-                           lines.subspan(kNormalFirst - 1, kBlockLines), written, failure)) {
+                           lines.subspan(kNormalFirst - 1, kBlockLines), scratch, written,
+                           failure)) {
         return false;
     }
 
@@ -278,7 +296,7 @@ bool ReadFixedLayout(std::span<const std::string> lines, NominalOrbit& orbit,
  * The matrices come from the label lines' numbers; the block lines are
  * still copied to the scratch files, where the user always finds them.
  */
-bool ReadLabelledLayout(std::string_view path, std::span<const std::string> lines,
+bool ReadLabelledLayout(std::string_view path, std::span<const std::string> lines, bool scratch,
                         NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
                         std::vector<std::string>& echo, std::string& failure) {
     // 1. Read by the labels.
@@ -297,8 +315,8 @@ bool ReadLabelledLayout(std::string_view path, std::span<const std::string> line
     // 3. The block lines read to COVAR.DAT and NORMAL.DAT.
     ScratchBytes written;
     if (!WriteScratchFiles(lines.subspan(read.covarianceRun.first, read.covarianceRun.count),
-                           lines.subspan(read.normalRun.first, read.normalRun.count), written,
-                           failure)) {
+                           lines.subspan(read.normalRun.first, read.normalRun.count), scratch,
+                           written, failure)) {
         return false;
     }
 
@@ -345,7 +363,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     //    line 28.
     std::span<const std::string> present(lines.data(), had);
     if (FixedLayoutHolds(present)) {
-        return ReadFixedLayout(lines, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, true, orbit, covariance, normal, echo, failure);
     }
     bool more = had == kFixedLines;
     if (more && !HasEquLine(present)) {
@@ -353,7 +371,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         present = std::span<const std::string>(lines.data(), lines.size());
     }
     if (!IsLabelledOrbitFile(present)) {
-        return ReadFixedLayout(lines, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, true, orbit, covariance, normal, echo, failure);
     }
 
     // 4. A labelled file: the rest of its lines, then the reading by labels.
@@ -361,5 +379,22 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         ReadOnward(file, lines, false, keptBytes);
         present = std::span<const std::string>(lines.data(), lines.size());
     }
-    return ReadLabelledLayout(path, present, orbit, covariance, normal, echo, failure);
+    return ReadLabelledLayout(path, present, true, orbit, covariance, normal, echo, failure);
+}
+
+bool ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines, bool scratch,
+                     NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
+                     std::vector<std::string>& echo, std::string& failure) {
+    echo.clear();
+    failure.clear();
+    // The fixed layout reads lines 1 to 28 of the record, a line it lacks
+    // as empty text; a labelled record by its labels, as a whole file.
+    if (FixedLayoutHolds(recordLines) || !IsLabelledOrbitFile(recordLines)) {
+        std::vector<std::string> lines(kFixedLines);
+        for (std::size_t i = 0; i < kFixedLines && i < recordLines.size(); ++i) {
+            lines[i] = recordLines[i];
+        }
+        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure);
+    }
+    return ReadLabelledLayout(path, recordLines, scratch, orbit, covariance, normal, echo, failure);
 }

@@ -2,6 +2,7 @@
 // the scratch files COVAR.DAT and NORMAL.DAT.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,3 +36,21 @@
  */
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
                    ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure);
+
+/*
+ * ReadOrbitRecord: read one record of an orbit file whose lines are at hand.
+ *
+ * Given:   path         the orbit file's name, for the failure text
+ *          recordLines  the file's header lines (up to END_OF_HEADER) and
+ *                       the record's lines, as ReadOrbitRecords gives them
+ *          scratch      true: the blocks go to COVAR.DAT and NORMAL.DAT as
+ *                       in ReadOrbitFile; false: no file is touched
+ * Returned and Returns: as ReadOrbitFile.
+ * Notes:   the record is read by the same rules as a file of that one
+ *          record: by its labels when its header ends before its EQU line
+ *          and its lines do not stand at the fixed positions, otherwise by
+ *          fixed lines 1 to 28.
+ */
+bool ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines, bool scratch,
+                     NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
+                     std::vector<std::string>& echo, std::string& failure);

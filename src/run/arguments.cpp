@@ -13,6 +13,7 @@ constexpr std::int64_t kLargestCount = 2147483647;  // clones 0 to 2^31 - 1
 
 constexpr std::string_view kClockOption = "--clock";
 constexpr std::string_view kSeedOption = "--seed";
+constexpr std::string_view kRecordOption = "--record";
 
 // The value of a text of decimal digits, or false when it has none, holds
 // anything else, or exceeds largest.
@@ -92,6 +93,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     std::vector<std::string> plain;
     bool clockGiven = false;
     bool seedGiven = false;
+    bool recordGiven = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -108,7 +110,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         // argument.
         const std::size_t equals = arg.find('=');
         const std::string_view option = arg.substr(0, equals);
-        if (option != kClockOption && option != kSeedOption) {
+        if (option != kClockOption && option != kSeedOption && option != kRecordOption) {
             return UsageError("unknown option " + std::string(arg));
         }
         std::string_view value;
@@ -119,7 +121,13 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         } else {
             return UsageError(std::string(option) + " needs a value");
         }
-        if (option == kClockOption) {
+        if (option == kRecordOption) {
+            if (recordGiven || value.empty()) {
+                return UsageError(recordGiven ? "--record given twice" : "--record needs a designation");
+            }
+            recordGiven = true;
+            arguments.record = value;
+        } else if (option == kClockOption) {
             if (clockGiven || !ParseClockReading(value, arguments.seeding.reading)) {
                 return UsageError(clockGiven ? "--clock given twice"
                                              : "--clock needs HH:MM:SS.mmm, not " + std::string(value));
@@ -144,6 +152,9 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
     // 3. No plain argument: the dialog; three: a scripted run.
     if (plain.empty()) {
+        if (recordGiven) {
+            return UsageError("--record needs ORBIT_FILE NAME COUNT");
+        }
         return arguments;
     }
     if (plain.size() != 3) {
@@ -173,7 +184,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [ORBIT_FILE NAME COUNT]";
+    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [ORBIT_FILE NAME COUNT]";
 }
 
 std::string HelpText() {
@@ -191,6 +202,8 @@ std::string HelpText() {
            std::to_string(kLargestSeed) +
            "; each orbit's stream is set by N and\n"
            "                        its designation\n"
+           "  --record DESIGNATION  clone the record of ORBIT_FILE whose name line is\n"
+           "                        DESIGNATION (by default the file's first record)\n"
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"

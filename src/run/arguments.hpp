@@ -42,6 +42,7 @@ struct Arguments {
     std::string orbitFileName;  // kScripted: ORBIT_FILE as given
     std::string name;           // kScripted: NAME, without ".KRN"
     std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1
+    std::string record;         // kScripted: --record's designation, or empty
     std::string error;          // kUsageError: what is wrong, one line
 };
 

@@ -15,6 +15,7 @@
 #include "common/real.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
+#include "orbitfile/record_stream.hpp"
 #include "run/clone_step.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
@@ -226,6 +227,8 @@ void ShowEcho(const std::vector<std::string>& echo) {
  * ReadAndFactor: steps 5 to 7 of a run.
  *
  * Given:   orbitFileName  the orbit file's name
+ *          record         the designation of the record to read; empty:
+ *                         the file's first
  * Returned:
  *          read     the orbit, both matrices and the Cholesky factor
  *          failure  the lines to show when the run cannot go on: the
@@ -234,7 +237,7 @@ void ShowEcho(const std::vector<std::string>& echo) {
  * Notes:   the echo of the orbit file and the covariance listing go to the
  *          console (standard output without one) as they come.
  */
-bool ReadAndFactor(const std::string& orbitFileName, FactoredOrbit& read,
+bool ReadAndFactor(const std::string& orbitFileName, const std::string& record, FactoredOrbit& read,
                    std::vector<std::string>& failure) {
     // 5. The orbit file and its echo; one that cannot be read, and a
     //    scratch file that cannot be written, ends the run with its reason
@@ -242,7 +245,10 @@ bool ReadAndFactor(const std::string& orbitFileName, FactoredOrbit& read,
     std::vector<std::string> echo;
     std::string readFailure;
     const bool orbitRead =
-        ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure);
+        record.empty()
+            ? ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure)
+            : ReadNamedOrbitRecord(orbitFileName, record, read.orbit, read.covariance, read.normal, echo,
+                                   readFailure);
     ShowEcho(echo);
     if (!orbitRead) {
         failure = {readFailure};
@@ -316,7 +322,7 @@ int RunFlow(const Seeding& seeding) {
 
     // 5 to 7. The orbit file, its listing and its factorization.
     FactoredOrbit read;
-    if (std::vector<std::string> failure; !ReadAndFactor(orbitFileName, read, failure)) {
+    if (std::vector<std::string> failure; !ReadAndFactor(orbitFileName, "", read, failure)) {
         for (const std::string& line : failure) {
             ConsoleWrite(line);
             ConsoleLineEnd();
@@ -411,7 +417,7 @@ int RunScriptedWatched(const Arguments& arguments) {
     // 1. The orbit file, its listing and its factorization: an orbit file
     //    that cannot be read ends the run at once.
     FactoredOrbit read;
-    if (std::vector<std::string> failure; !ReadAndFactor(arguments.orbitFileName, read, failure)) {
+    if (std::vector<std::string> failure; !ReadAndFactor(arguments.orbitFileName, arguments.record, read, failure)) {
         for (const std::string& line : failure) {
             ErrorLine(line);
         }

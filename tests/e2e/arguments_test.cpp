@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
-const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [ORBIT_FILE NAME COUNT]\n";
+const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [ORBIT_FILE NAME COUNT]\n";
 
 // The real orbit files of the test data.
 const std::vector<std::string> kOrbitFiles = {

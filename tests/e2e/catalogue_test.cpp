@@ -49,4 +49,27 @@ TEST_F(CatalogueTest, ASeedRunWritesTheGoldenFile) {
     EXPECT_TRUE(ReadFileBytes(Path("433.KRN")) == ReadFileBytes(kTestData + "/golden/433-seed-5.KRN"));
 }
 
+TEST_F(CatalogueTest, RecordPicksTheNamedRecordOfAFileOfSeveral) {
+    CopyData("orbits-labelled/three-records.oel", "three.oel");
+    // Each record by its name: the clone file's epoch line is the record's
+    // (MJD 57300, 57400, 57500), and the echo starts with its EQU line.
+    const std::vector<std::string> names = {"2015TF202", "2015TF202_2=K15T02Z", "2015TF202_3=K15T02Z"};
+    const std::vector<std::string> epochs = {"-2457300.5 \r\n", "-2457400.5 \r\n", "-2457500.5 \r\n"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const ProcessResult run = Run({"--record", names[i], "three.oel", "s", "2"});
+        ASSERT_EQ(run.exitStatus, 0) << run.error;
+        EXPECT_TRUE(ReadFileBytes(Path("s.KRN")).starts_with(epochs[i]));
+        EXPECT_TRUE(run.output.starts_with(" EQU   1.7" + std::to_string(i)));
+    }
+    // An unknown name: the file and the designations it holds, status 1,
+    // no clone file.
+    fs::remove(Path("s.KRN"));
+    const ProcessResult unknown = Run({"--record", "2015TF203", "three.oel", "s", "2"});
+    EXPECT_EQ(unknown.exitStatus, 1);
+    EXPECT_EQ(unknown.error,
+              "Cannot read three.oel: no record 2015TF203; it holds 2015TF202, 2015TF202_2=K15T02Z, "
+              "2015TF202_3=K15T02Z\n");
+    EXPECT_FALSE(fs::exists(Path("s.KRN")));
+}
+
 }  // namespace

@@ -50,6 +50,10 @@ TEST(ArgumentsTest, OptionValues) {
     EXPECT_EQ(clock.seeding.reading.minute, 5);
     EXPECT_EQ(clock.seeding.reading.second, 7);
     EXPECT_EQ(clock.seeding.reading.millisecond, 42);
+    // --record's designation as given, blanks and "=" included.
+    const Arguments record = ParseArguments({"--record=2015TF202_2=K15T02Z", "a", "b", "1"});
+    ASSERT_EQ(record.action, Action::kScripted) << record.error;
+    EXPECT_EQ(record.record, "2015TF202_2=K15T02Z");
     // The largest seed: 2^64 - 1.
     const Arguments largest = ParseArguments({"--seed", "18446744073709551615"});
     ASSERT_EQ(largest.action, Action::kDialog) << largest.error;
@@ -98,6 +102,9 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"--clock", "01-02-03.004"}, "01-02-03.004"},
         {{"--seed", "1", "--clock", "01:02:03.004"}, "exclude"},
         {{"--seed", "1", "--seed", "2"}, "twice"},
+        {{"--record", "433"}, "ORBIT_FILE NAME COUNT"},
+        {{"--record=", "a", "b", "1"}, "designation"},
+        {{"--record", "x", "--record", "y", "a", "b", "1"}, "twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,0 +1,142 @@
+// The records of an orbit file, one at a time.
+#include "orbitfile/record_stream.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/failure_text.hpp"
+#include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
+
+namespace {
+
+// The next line of the file, or false at its end (or a read that failed).
+bool ReadNext(OrbitRecords& records, std::string& line) {
+    if (records.ended) {
+        return false;
+    }
+    if (ReadLine(records.file, line) != 0) {
+        records.ended = true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenOrbitRecords(std::string_view path, OrbitRecords& records, std::string& failure) {
+    failure.clear();
+    records = OrbitRecords{};
+    OpenResult opened = OpenForReading(path);
+    if (opened.error != 0) {
+        failure = CannotText("read", path, ErrorText(opened.error));
+        return false;
+    }
+    records.file = std::move(opened.file);
+
+    // The lines up to an END_OF_HEADER line or an EQU line, whichever
+    // comes first: the header in the first case, the first record's first
+    // lines in the second (and at the file's end).  A header longer than a
+    // record may be is no header.
+    std::vector<std::string> read;
+    std::string line;
+    while (read.size() < kRecordLineLimit && ReadNext(records, line)) {
+        const bool headerEnd = IsHeaderEnd(line);
+        const bool elements = IsLabelLine(line, kEquLabel);
+        read.push_back(std::move(line));
+        if (headerEnd) {
+            records.header = std::move(read);
+            return true;
+        }
+        if (elements) {
+            break;
+        }
+    }
+    records.carried = std::move(read);
+    return true;
+}
+
+bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, bool& tooLong) {
+    tooLong = false;
+    if (records.yielded && records.carried.empty() && records.ended) {
+        return false;
+    }
+    records.yielded = true;
+
+    // 1. The header, then the lines read ahead.
+    lines = records.header;
+    std::size_t bytes = 0;
+    bool elementsSeen = false;
+    for (std::string& line : records.carried) {
+        bytes += line.size();
+        elementsSeen = elementsSeen || IsLabelLine(line, kEquLabel);
+        lines.push_back(std::move(line));
+    }
+    records.carried.clear();
+
+    // 2. Further lines up to the name line that follows an EQU line.
+    std::string line;
+    std::size_t count = lines.size();
+    while (ReadNext(records, line)) {
+        if (elementsSeen && IsNameLine(line)) {
+            records.carried.push_back(std::move(line));
+            break;
+        }
+        elementsSeen = elementsSeen || IsLabelLine(line, kEquLabel);
+        ++count;
+        if (count > kRecordLineLimit || bytes + line.size() > kRecordByteLimit) {
+            tooLong = true;
+            continue;
+        }
+        bytes += line.size();
+        lines.push_back(std::move(line));
+    }
+    return true;
+}
+
+std::string RecordLinesDesignation(std::span<const std::string> lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (IsLabelLine(lines[i], kEquLabel)) {
+            return RecordDesignation(lines, i);
+        }
+    }
+    return std::string();
+}
+
+bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, NominalOrbit& orbit,
+                          ParamMatrix& covariance, ParamMatrix& normal, std::vector<std::string>& echo,
+                          std::string& failure) {
+    echo.clear();
+    OrbitRecords records;
+    if (!OpenOrbitRecords(path, records, failure)) {
+        return false;
+    }
+    // The records in order until one has the designation; the others'
+    // designations kept for the message, the first 20 of them.
+    constexpr std::size_t kNamesShown = 20;
+    std::string held;
+    std::size_t count = 0;
+    std::vector<std::string> lines;
+    bool tooLong = false;
+    while (NextOrbitRecord(records, lines, tooLong)) {
+        const std::string name = RecordLinesDesignation(lines);
+        if (name == designation) {
+            if (tooLong) {
+                failure = CannotText("read", path, "record " + name + " is too long");
+                return false;
+            }
+            return ReadOrbitRecord(path, lines, true, orbit, covariance, normal, echo, failure);
+        }
+        if (++count <= kNamesShown) {
+            held += (count > 1 ? ", " : "") + (name.empty() ? std::string("(a record without a name)") : name);
+        }
+    }
+    if (count > kNamesShown) {
+        held += " and " + std::to_string(count - kNamesShown) + " more";
+    }
+    failure = CannotText("read", path,
+                         "no record " + std::string(designation) + "; it holds " + held);
+    return false;
+}

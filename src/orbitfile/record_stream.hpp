@@ -1,0 +1,89 @@
+// The records of an orbit file, read one at a time: a file of several
+// records (each opened by its name line) is never held whole in memory.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/real.hpp"
+#include "system/files.hpp"
+
+// An orbit file open for reading record by record.  Owns the open file.
+struct OrbitRecords {
+    TextFile file;
+    std::vector<std::string> header;  // up to the END_OF_HEADER line; empty without one
+    std::vector<std::string> carried;  // lines read ahead: the next record's first
+    bool ended = false;                // no line left to read
+    bool yielded = false;              // a record has been given
+};
+
+/*
+ * OpenOrbitRecords: open an orbit file and read its header.
+ *
+ * Given:   path     the orbit file's name
+ * Returned:
+ *          records  open, before its first record
+ *          failure  "Cannot read NAME: reason" when the file cannot be
+ *                   opened for reading (missing, no permission, held by a
+ *                   writer, not a regular file)
+ * Returns: true when open.
+ * Notes:   the header is the lines up to an END_OF_HEADER line that comes
+ *          before every EQU line; a file without one has none, and its
+ *          first record starts with its first line.
+ */
+bool OpenOrbitRecords(std::string_view path, OrbitRecords& records, std::string& failure);
+
+/*
+ * NextOrbitRecord: the lines of the next record.
+ *
+ * Given and returned:
+ *          records  advanced past the record
+ * Returned:
+ *          lines    the header, then the record's lines: from the line
+ *                   after the previous record (after the header, for the
+ *                   first) to the line before the next record's name line
+ *          tooLong  true when the record has more than kRecordLineLimit
+ *                   lines or kRecordByteLimit bytes; the lines beyond are
+ *                   dropped (the record is still passed over whole)
+ * Returns: false when the file holds no further record.  The first call
+ *          always gives a record, an empty file's included.
+ * Notes:   a record ends before the first name line (not empty, starting
+ *          with neither a blank nor "!") after one of its EQU lines; a
+ *          file without EQU lines is one record.  A read that fails ends
+ *          the file, as in ReadOrbitFile.
+ */
+bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, bool& tooLong);
+
+// The most lines and bytes a record may have.
+inline constexpr std::size_t kRecordLineLimit = 100000;
+inline constexpr std::size_t kRecordByteLimit = std::size_t{64} << 20;
+
+/*
+ * RecordLinesDesignation: the designation of a record as NextOrbitRecord
+ * gives it.
+ *
+ * Given:   lines  the header and the record's lines
+ * Returns: the name line nearest above the record's first EQU line,
+ *          without trailing blanks (RecordDesignation); empty for a record
+ *          without an EQU line or a name line.
+ */
+std::string RecordLinesDesignation(std::span<const std::string> lines);
+
+/*
+ * ReadNamedOrbitRecord: read the record of an orbit file that has the
+ * designation given, as ReadOrbitFile reads a file's first.
+ *
+ * Given:   path         the orbit file's name
+ *          designation  the record's name line, without trailing blanks
+ * Returned and Returns: as ReadOrbitFile (the scratch files written from
+ *          that record).  A file without such a record fails with
+ *          "Cannot read NAME: no record DESIGNATION; it holds A, B, ..."
+ *          naming the designations it holds (the first 20, then how many
+ *          more).
+ */
+bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, NominalOrbit& orbit,
+                          ParamMatrix& covariance, ParamMatrix& normal, std::vector<std::string>& echo,
+                          std::string& failure);
