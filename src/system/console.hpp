@@ -57,7 +57,9 @@ void ConsoleLineEnd();
 // its own in one cell.  The line always holds what the screen shows.
 // Which keys send what is the backend's to decode (TerminalNextKey); on a
 // POSIX terminal Enter is CR or LF (the LF of a CR LF pair is dropped) and
-// Backspace is DEL (127) or BS (8).  The cursor is shown while typing and
+// Backspace is DEL (127) or BS (8), and the suspend key (Ctrl+Z) stops the
+// run as kill -TSTP does, never reaching the line or the key wait, where
+// the shell has job control.  The cursor is shown while typing and
 // afterwards gets back the visibility it had, where the system can tell (a
 // POSIX terminal cannot be asked, so there it is left shown).  A console
 // that is closed or hung up ends the process at once with the exit status

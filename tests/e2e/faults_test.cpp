@@ -466,20 +466,31 @@ TEST_F(FaultsTest, TerminalGoneWithoutAHangUpSignalStopsTheCloneLoop) {
 }
 
 TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
-    // kill -TSTP, then fg: stopped, the program has given the terminal its
-    // mode back; continued, it takes raw mode again, even after the shell
-    // has put its own mode on the terminal meanwhile, and draws the row it
-    // was on again.  Once in the dialog, once at the key wait.
+    // kill -TSTP or Ctrl+Z, then fg: stopped, the program has given the
+    // terminal its mode back; continued, it takes raw mode again, even
+    // after the shell has put its own mode on the terminal meanwhile, and
+    // draws the row it was on again.  The key is neither a character of
+    // the answer nor the key that ends the key wait.
     const std::string orbit = RealOrbit("433.eq0");
     ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     WriteFileBytes(Path("433.eq0"), orbit);
     PtyOptions options;
     options.asJob = true;
     StartProgram(options);
-    const auto stopAndContinue = [this](const char* where, const std::string& row) {
-        SCOPED_TRACE(where);
+    const auto stopAndContinue = [this](const char* where, const std::string& row, bool byKey) {
+        SCOPED_TRACE(std::string(where) + (byKey ? ", Ctrl+Z" : ", kill -TSTP"));
         EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
-        ASSERT_EQ(kill(pty.job, SIGTSTP), 0);
+        const std::string redrawn = "\r\x1b[J" + row;
+        int drawnBefore = 0;
+        for (std::size_t at = pty.shown.find(redrawn); at != std::string::npos;
+             at = pty.shown.find(redrawn, at + 1)) {
+            ++drawnBefore;
+        }
+        if (byKey) {
+            ASSERT_TRUE(TypeKeys(pty, "\x1a"));
+        } else {
+            ASSERT_EQ(kill(pty.job, SIGTSTP), 0);
+        }
         ASSERT_TRUE(WaitStopped(pty.job, true));
         EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
         // The shell's own mode while it has the terminal.
@@ -493,16 +504,17 @@ TEST_F(FaultsTest, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
         EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty))) << "raw mode not taken again";
         // The row drawn again below what the shell wrote: from its start,
         // the screen blanked below, the prompt and what was typed.
-        EXPECT_TRUE(WaitShown(pty, "\r\x1b[J" + row)) << pty.shown;
+        EXPECT_TRUE(WaitShown(pty, redrawn, drawnBefore + 1)) << pty.shown;
     };
     ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
     ASSERT_TRUE(TypeKeys(pty, "433.e"));
     ASSERT_TRUE(WaitShown(pty, "433.e"));
-    stopAndContinue("in the dialog", "Elements and covariances Filename ? 433.e");
+    stopAndContinue("in the dialog", "Elements and covariances Filename ? 433.e", false);
+    stopAndContinue("in the dialog", "Elements and covariances Filename ? 433.e", true);
     // Keys act one by one again: Backspace edits, Enter ends the line.
     ASSERT_TRUE(TypeKeys(pty, "X\x7fq0\rout\r2\r"));
     ASSERT_TRUE(WaitShown(pty, " Press a key to terminate..."));
-    stopAndContinue("at the key wait", " Press a key to terminate...");
+    stopAndContinue("at the key wait", " Press a key to terminate...", true);
     // One key ends the wait, without Enter and without an echo.
     ASSERT_TRUE(TypeKeys(pty, "k"));
     int status = 0;

@@ -116,7 +116,12 @@ TEST_F(Console, RawModeKeySequencesAndTheModeGivenBack) {
 
     // 1. Raw mode while the dialog runs.
     const termios during = CurrentMode(pty);
-    EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+    // Only the suspend key keeps its signal: the break keys are bytes.
+    EXPECT_NE(during.c_lflag & ISIG, 0u);
+    EXPECT_EQ(during.c_cc[VINTR], _POSIX_VDISABLE);
+    EXPECT_EQ(during.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(during.c_cc[VSUSP], pty.before.c_cc[VSUSP]);
     EXPECT_EQ(during.c_oflag & OPOST, 0u);
     EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
 

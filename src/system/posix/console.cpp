@@ -2,15 +2,16 @@
 //
 // With a controlling terminal, /dev/tty is opened for reading and writing
 // and put in raw mode for the whole run: bytes arrive as typed, nothing is
-// echoed by the system, the break keys (Ctrl+C, Ctrl+Z, Ctrl+\) are plain
-// bytes, and output is sent as it is, so line ends are written as CR LF
-// here.  Standard input and output are then never touched.
+// echoed by the system, the break keys (Ctrl+C, Ctrl+\) are plain bytes,
+// the suspend key (Ctrl+Z) stops the run as kill -TSTP does, and output is
+// sent as it is, so line ends are written as CR LF here.  Standard input
+// and output are then never touched.
 //
 // The terminal's previous mode is given back on every way out: the normal
 // end and exit() (atexit), the fatal signals (restore, then die by the
 // same signal), and a lost terminal, SIGHUP and SIGTERM (restore, then
 // exit with ConsoleGoneStatus: 1, or 0 once the clone file is complete).  A
-// stop by SIGTSTP (kill -TSTP; Ctrl+Z itself is a plain byte) gives it back
+// stop by SIGTSTP (Ctrl+Z, kill -TSTP) gives it back
 // before the process stops, and SIGCONT takes raw mode again, so that the
 // dialog and the key wait work after fg whatever the shell did to the
 // terminal meanwhile; the prompt and the text typed so far are drawn
@@ -360,12 +361,22 @@ bool TerminalOpen() {
     for (const int signal : kFatalSignals) {
         CatchEndingSignal(signal, EndBySignal);
     }
-    // 4. Raw mode: bytes as typed, no echo, no signals from keys, no
-    //    output processing; typed-ahead input is kept.
+    // 4. Raw mode: bytes as typed, no echo, no output processing;
+    //    typed-ahead input is kept.  Of the keys that send signals only
+    //    the suspend key (Ctrl+Z) keeps its own, so that it stops the run
+    //    as kill -TSTP does; the break keys arrive as bytes.  Where the
+    //    stop signal is ignored (a shell without job control) or the
+    //    terminal had no signal keys, Ctrl+Z is a byte as well.
     rawMode = savedMode;
     rawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     rawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     rawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    if ((savedMode.c_lflag & ISIG) != 0 && savedMode.c_cc[VSUSP] != _POSIX_VDISABLE &&
+        !SignalIgnored(SIGTSTP)) {
+        rawMode.c_lflag |= ISIG | NOFLSH;
+        rawMode.c_cc[VINTR] = _POSIX_VDISABLE;
+        rawMode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    }
     rawMode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     rawMode.c_cflag |= CS8;
     rawMode.c_cc[VMIN] = 1;
