@@ -1,7 +1,10 @@
 // The command line: parsing, the usage and help texts, clock readings.
 #include "run/arguments.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <set>
 #include <string_view>
 
 #include "system/clock.hpp"
@@ -14,6 +17,9 @@ constexpr std::int64_t kLargestCount = 2147483647;  // clones 0 to 2^31 - 1
 constexpr std::string_view kClockOption = "--clock";
 constexpr std::string_view kSeedOption = "--seed";
 constexpr std::string_view kRecordOption = "--record";
+constexpr std::string_view kMethodOption = "--method";
+constexpr std::string_view kSigmaOption = "--sigma";
+constexpr std::string_view kFactorOption = "--factor";
 
 // The value of a text of decimal digits, or false when it has none, holds
 // anything else, or exceeds largest.
@@ -54,6 +60,30 @@ bool ParseClockReading(std::string_view text, ClockReading& reading) {
     return true;
 }
 
+// A decimal number such as "2", "-0.5" or "1e-3" filling the whole text,
+// read to the nearest Real; false for anything else, infinities and
+// not-a-numbers included.
+bool DecimalValue(std::string_view text, Real& value) {
+    if (text.empty() || text[0] == '+') {
+        return false;
+    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc{} && stop == end && std::isfinite(value);
+}
+
+// ALPHA,BETA,KAPPA: three decimal numbers, ALPHA above 0.
+bool ParseSigmaParameters(std::string_view text, SigmaParameters& parameters) {
+    const std::size_t first = text.find(',');
+    const std::size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
+    if (second == std::string_view::npos) {
+        return false;
+    }
+    return DecimalValue(text.substr(0, first), parameters.alpha) &&
+           DecimalValue(text.substr(first + 1, second - first - 1), parameters.beta) &&
+           DecimalValue(text.substr(second + 1), parameters.kappa) && parameters.alpha > 0.0L;
+}
+
 Arguments OnlyAction(Action action) {
     Arguments arguments;
     arguments.action = action;
@@ -91,9 +121,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     // 2. Options and plain arguments, in any order up to "--".
     Arguments arguments;
     std::vector<std::string> plain;
-    bool clockGiven = false;
-    bool seedGiven = false;
-    bool recordGiven = false;
+    std::set<std::string> given;  // the options seen
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -110,7 +138,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         // argument.
         const std::size_t equals = arg.find('=');
         const std::string_view option = arg.substr(0, equals);
-        if (option != kClockOption && option != kSeedOption && option != kRecordOption) {
+        if (option != kClockOption && option != kSeedOption && option != kRecordOption &&
+            option != kMethodOption && option != kSigmaOption && option != kFactorOption) {
             return UsageError("unknown option " + std::string(arg));
         }
         std::string_view value;
@@ -121,50 +150,90 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         } else {
             return UsageError(std::string(option) + " needs a value");
         }
+        const std::string name(option);
+        if (given.contains(name)) {
+            return UsageError(name + " given twice");
+        }
+        given.insert(name);
         if (option == kRecordOption) {
-            if (recordGiven || value.empty()) {
-                return UsageError(recordGiven ? "--record given twice" : "--record needs a designation");
+            if (value.empty()) {
+                return UsageError("--record needs a designation");
             }
-            recordGiven = true;
             arguments.record = value;
         } else if (option == kClockOption) {
-            if (clockGiven || !ParseClockReading(value, arguments.seeding.reading)) {
-                return UsageError(clockGiven ? "--clock given twice"
-                                             : "--clock needs HH:MM:SS.mmm, not " + std::string(value));
+            if (!ParseClockReading(value, arguments.seeding.reading)) {
+                return UsageError("--clock needs HH:MM:SS.mmm, not " + std::string(value));
             }
-            clockGiven = true;
             arguments.seeding.kind = SeedKind::kClockGiven;
-        } else {
-            if (seedGiven || !DigitsValue(value, kLargestSeed, arguments.seeding.number) ||
+        } else if (option == kSeedOption) {
+            if (!DigitsValue(value, kLargestSeed, arguments.seeding.number) ||
                 arguments.seeding.number == 0) {
-                return UsageError(seedGiven ? "--seed given twice"
-                                            : "--seed needs a whole number from 1 to " +
-                                                  std::to_string(kLargestSeed) + ", not " +
-                                                  std::string(value));
+                return UsageError("--seed needs a whole number from 1 to " +
+                                  std::to_string(kLargestSeed) + ", not " + std::string(value));
             }
-            seedGiven = true;
             arguments.seeding.kind = SeedKind::kNumber;
+        } else if (option == kMethodOption) {
+            if (value != "mc" && value != "sigma") {
+                return UsageError("--method needs mc or sigma, not " + std::string(value));
+            }
+            arguments.sampling.method = value == "sigma" ? Method::kSigma : Method::kMonteCarlo;
+        } else if (option == kFactorOption) {
+            if (value != "cholesky" && value != "eigen") {
+                return UsageError("--factor needs cholesky or eigen, not " + std::string(value));
+            }
+            arguments.sampling.factor = value == "eigen" ? Factor::kEigen : Factor::kCholesky;
+        } else {
+            if (!ParseSigmaParameters(value, arguments.sampling.sigma)) {
+                return UsageError("--sigma needs ALPHA,BETA,KAPPA, three decimal numbers with ALPHA "
+                                  "above 0, not " + std::string(value));
+            }
         }
     }
-    if (clockGiven && seedGiven) {
+    const bool sigma = arguments.sampling.method == Method::kSigma;
+    if (given.contains(std::string(kClockOption)) && given.contains(std::string(kSeedOption))) {
         return UsageError("--clock and --seed exclude each other");
     }
+    if (given.contains(std::string(kSigmaOption)) && !sigma) {
+        return UsageError("--sigma needs --method sigma");
+    }
+    if (sigma && arguments.seeding.kind != SeedKind::kWallClock) {
+        return UsageError("--method sigma draws nothing at random, so it takes no " +
+                          std::string(arguments.seeding.kind == SeedKind::kNumber ? kSeedOption
+                                                                                  : kClockOption));
+    }
 
-    // 3. No plain argument: the dialog; three: a scripted run.
+    // 3. No plain argument: the dialog, which takes no sampling options;
+    //    three, or two for the sigma points: a scripted run.
     if (plain.empty()) {
-        if (recordGiven) {
+        if (given.contains(std::string(kRecordOption))) {
             return UsageError("--record needs ORBIT_FILE NAME COUNT");
+        }
+        for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
+            if (given.contains(std::string(option))) {
+                return UsageError(std::string(option) + " needs ORBIT_FILE and NAME: the dialog takes no " +
+                                  std::string(option));
+            }
         }
         return arguments;
     }
-    if (plain.size() != 3) {
-        return UsageError("expected ORBIT_FILE NAME COUNT, got " + std::to_string(plain.size()) +
-                          (plain.size() == 1 ? " argument" : " arguments"));
-    }
     std::uint64_t count = 0;
-    if (!DigitsValue(plain[2], kLargestCount, count)) {
-        return UsageError("COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
-                          " in decimal digits, not " + plain[2]);
+    if (sigma) {
+        if (plain.size() == 3) {
+            return UsageError("--method sigma takes no COUNT, it writes the 2n sigma points: " + plain[2]);
+        }
+        if (plain.size() != 2) {
+            return UsageError("expected ORBIT_FILE NAME, got " + std::to_string(plain.size()) +
+                              (plain.size() == 1 ? " argument" : " arguments"));
+        }
+    } else {
+        if (plain.size() != 3) {
+            return UsageError("expected ORBIT_FILE NAME COUNT, got " + std::to_string(plain.size()) +
+                              (plain.size() == 1 ? " argument" : " arguments"));
+        }
+        if (!DigitsValue(plain[2], kLargestCount, count)) {
+            return UsageError("COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
+                              " in decimal digits, not " + plain[2]);
+        }
     }
     // NAME.KRN must be a file of its own in the folder NAME names: a NAME
     // whose last part is empty, "." or ".." would give a hidden ".KRN",
@@ -184,7 +253,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [ORBIT_FILE NAME COUNT]";
+    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--factor cholesky|eigen] "
+           "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME]";
 }
 
 std::string HelpText() {
@@ -204,6 +274,16 @@ std::string HelpText() {
            "                        its designation\n"
            "  --record DESIGNATION  clone the record of ORBIT_FILE whose name line is\n"
            "                        DESIGNATION (by default the file's first record)\n"
+           "  --method mc|sigma     mc: COUNT random clones (the default); sigma: instead of\n"
+           "                        COUNT, the 2n sigma points of the unscented transform,\n"
+           "                        mean +- sqrt(n + lambda) times each column of the factor\n"
+           "  --sigma A,B,K         the sigma points' alpha, beta and kappa (default 1,0,0);\n"
+           "                        lambda = A^2 (n + K) - n\n"
+           "  --factor cholesky|eigen\n"
+           "                        factor the covariance by Cholesky (the default) or by\n"
+           "                        its eigendecomposition, which sets eigenvalues that are\n"
+           "                        negative by rounding only (down to -n eps lambda_max)\n"
+           "                        to 0 and refuses a covariance with any lower one\n"
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"

@@ -1,14 +1,17 @@
 // The command line: the dialog, a scripted run, or a message.
 //
 // `orbclone` alone runs the dialog; `orbclone [OPTIONS] ORBIT_FILE NAME
-// COUNT` runs without questions.  --clock and --seed choose the seeding in
-// either mode; --help and --version only print.
+// COUNT` runs without questions, and `orbclone --method sigma [OPTIONS]
+// ORBIT_FILE NAME` writes the sigma points.  --clock and --seed choose the
+// seeding in either mode; --method, --sigma and --factor only apply to a
+// run from the command line; --help and --version only print.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "stats/sigma_points.hpp"
 #include "system/clock.hpp"
 
 // How the random sources are seeded before the first draw.
@@ -27,6 +30,24 @@ struct Seeding {
     std::uint64_t number = 0;  // for kNumber
 };
 
+// How the clones are drawn.
+enum class Method {
+    kMonteCarlo,  // COUNT random clones (the default)
+    kSigma,       // the 2n sigma points of the unscented transform
+};
+
+// How the covariance is factored.
+enum class Factor {
+    kCholesky,  // the Cholesky factorization (the default)
+    kEigen,     // the symmetric eigendecomposition, tiny negative eigenvalues set to 0
+};
+
+struct Sampling {
+    Method method = Method::kMonteCarlo;
+    SigmaParameters sigma;  // for kSigma
+    Factor factor = Factor::kCholesky;
+};
+
 // What the command line asks for.
 enum class Action {
     kDialog,      // the three questions
@@ -39,9 +60,11 @@ enum class Action {
 struct Arguments {
     Action action = Action::kDialog;
     Seeding seeding;
+    Sampling sampling;          // kScripted: the sampler and the factorization
     std::string orbitFileName;  // kScripted: ORBIT_FILE as given
     std::string name;           // kScripted: NAME, without ".KRN"
-    std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1
+    std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1 (0 for kSigma, whose
+                                //   count, 2n, is known once the orbit is read)
     std::string record;         // kScripted: --record's designation, or empty
     std::string error;          // kUsageError: what is wrong, one line
 };
@@ -53,9 +76,12 @@ struct Arguments {
  * Returns: the action and its values.  --help and --version win over
  *          everything else; then any fault gives kUsageError with its
  *          text: an unknown option, an option without its value, a value
- *          out of form or range, --clock with --seed, a count of other
- *          than 0 or 3 arguments, or a NAME whose last part (after the
- *          last folder separator) is empty, "." or "..".
+ *          out of form or range, an option given twice, --clock with
+ *          --seed, a count of other than 0 or 3 arguments (2 for --method
+ *          sigma, which takes no COUNT and no seeding; --sigma only with
+ *          it; --method, --sigma and --factor never with the dialog), or
+ *          a NAME whose last part (after the last folder separator) is
+ *          empty, "." or "..".
  * Notes:
  *  1. Options may stand before, between or after the three arguments, as
  *     "--clock VALUE" or "--clock=VALUE"; after "--" every argument is a
@@ -66,6 +92,10 @@ struct Arguments {
  *     "+5" and "abc" are refused.
  *  3. --clock takes HH:MM:SS.mmm, two digits, two, two and three, within
  *     a day; --seed N takes decimal digits, 1 to kLargestSeed.
+ *  4. --method takes mc or sigma, --factor cholesky or eigen, --sigma
+ *     three decimal numbers ALPHA,BETA,KAPPA (as "1e-3,2,0"), ALPHA
+ *     above 0.  Whether n + lambda = ALPHA^2 (n + KAPPA) is positive
+ *     depends on n and is asked once the orbit is read.
  */
 Arguments ParseArguments(const std::vector<std::string>& args);
 

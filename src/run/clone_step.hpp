@@ -34,3 +34,18 @@ struct CloneValues {
  */
 CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
                       const ParamMatrix& normal, ParamVector& z, ParamVector& d);
+
+/*
+ * SigmaStep: sigma point k, computed as CloneStep computes a clone.
+ *
+ * Given:    k       point index, 0 to 2n; 0 is the nominal orbit
+ *           orbit   the nominal orbit, n included
+ *           factor  a square root of the covariance, lower-triangular
+ *           scale   sqrt(n + lambda) of the sigma points
+ *           normal  the normal matrix
+ * Returned: d       size n: the point's offsets (SigmaOffset)
+ * Returns:  as CloneStep: the Keplerian elements of the nominal orbit
+ *           plus the offsets, and the distance code of the offsets.
+ */
+CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor, Real scale,
+                      const ParamMatrix& normal, ParamVector& d);

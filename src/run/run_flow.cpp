@@ -3,6 +3,7 @@
 // closing message.
 #include "run/run_flow.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "run/room_check.hpp"
 #include "stats/cholesky.hpp"
 #include "stats/keyed_source.hpp"
+#include "stats/eigen_factor.hpp"
+#include "stats/sigma_points.hpp"
 #include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
 #include "system/console.hpp"
@@ -95,15 +98,18 @@ void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbi
 
 // Writes the epoch line and the records of clones 0 to count into the open
 // clone file: each piece in its own write (the dialog), or in blocks of
-// whole records.  Stops before the first record after a stop is asked,
-// and after the first failed write, which leaves the file cut back to its
+// whole records.  Monte Carlo clones are drawn, sigma points (count 2n)
+// computed.  Stops before the first record after a stop is asked, and
+// after the first failed write, which leaves the file cut back to its
 // last whole record (to the epoch line when no record is whole); the
 // blocks are flushed at every end but a failed write.
 LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
-                    const FactoredOrbit& read, const Seeding& seeding, bool inBlocks,
-                    Progress& progress) {
+                    const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
+                    bool inBlocks, Progress& progress) {
     const NominalOrbit& orbit = read.orbit;
     const std::int32_t n = orbit.n;
+    const bool sigma = sampling.method == Method::kSigma;
+    const Real sigmaScale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
@@ -133,12 +139,14 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
             break;
         }
         // The sources are seeded when the first draw needs them: clone 0
-        // draws nothing.
-        if (k == 1) {
+        // draws nothing, and sigma points draw nothing at all.
+        if (k == 1 && !sigma) {
             Seed(generator, seeding, orbit, end);
         }
         // 1. Offsets, distance code and Keplerian elements.
-        const CloneValues clone = CloneStep(generator, k, orbit, read.factor, read.normal, z, d);
+        const CloneValues clone =
+            sigma ? SigmaStep(k, orbit, read.factor, sigmaScale, read.normal, d)
+                  : CloneStep(generator, k, orbit, read.factor, read.normal, z, d);
         // 2. The clone's four lines.
         if (inBlocks) {
             end.error = BlockAppendRecord(
@@ -189,13 +197,15 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
  *          count          the clones to write after the nominal orbit
  *          read           the orbit and its factored matrices
  *          seeding        how the sources are seeded at the first draw
+ *          sampling       Monte Carlo clones or sigma points
  *          scripted       a run without the dialog: blocks of records,
  *                         and the progress on standard error
  * Returns: how the clone loop ended; a clone file that cannot be opened
  *          is its error.  The file is closed at every end.
  */
 LoopEnd WriteCloneFile(const std::string& cloneFileName, std::int32_t count,
-                       const FactoredOrbit& read, const Seeding& seeding, bool scripted) {
+                       const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
+                       bool scripted) {
     LoopEnd end;
     OpenResult cloneFile = OpenForWriting(cloneFileName);
     end.error = cloneFile.error;
@@ -203,7 +213,8 @@ LoopEnd WriteCloneFile(const std::string& cloneFileName, std::int32_t count,
         const std::int64_t records = static_cast<std::int64_t>(count) + 1;
         Progress progress =
             scripted ? ProgressStartOnStandardError(records) : ProgressStart(records);
-        end = WriteClones(cloneFile.file, cloneFileName, count, read, seeding, scripted, progress);
+        end = WriteClones(cloneFile.file, cloneFileName, count, read, seeding, sampling, scripted,
+                          progress);
         end.opened = true;
     }
     CloseFile(cloneFile.file);
@@ -223,22 +234,68 @@ void ShowEcho(const std::vector<std::string>& echo) {
     ConsoleLineEnd();
 }
 
+// A Real in a message: three significant digits, as 1.23e-18.
+std::string ShortNumber(Real x) {
+    char text[32];
+    const auto result =
+        std::to_chars(text, text + sizeof text, static_cast<double>(x), std::chars_format::scientific, 2);
+    return std::string(text, result.ptr);
+}
+
+/*
+ * FactorByEigen: the covariance's square root from its eigendecomposition.
+ *
+ * Given:    n           parameter count
+ *           covariance  the covariance; not changed
+ * Returned: factor      the lower-triangular square root, on success
+ *           failure     the line that refuses the covariance, on failure
+ *           note        on success with eigenvalues set to 0, the line
+ *                       that says how many and how large; else empty
+ * Returns:  true when the covariance was factored.
+ */
+bool FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor,
+                   std::vector<std::string>& failure, std::string& note) {
+    const EigenFactorReport report = EigenFactor(n, covariance, factor);
+    const std::string bound = "-n eps lambda_max = -" + ShortNumber(report.threshold) +
+                              " (lambda_max " + ShortNumber(report.largest) + ")";
+    if (!report.factored) {
+        failure = {"orbclone: --factor eigen: the covariance has the eigenvalue " +
+                   ShortNumber(report.smallest) + ", below " + bound +
+                   ": not a covariance; no clone file written"};
+        return false;
+    }
+    if (report.zeroed > 0) {
+        note = "orbclone: --factor eigen: " + std::to_string(report.zeroed) +
+               (report.zeroed == 1 ? " eigenvalue" : " eigenvalues") + " set to 0, the lowest " +
+               ShortNumber(report.smallest) + ", within rounding of 0: not below " + bound;
+    }
+    return true;
+}
+
+// How ReadAndFactor ended.
+enum class ReadEnd { kFactored, kNotRead, kNotFactored };
+
 /*
  * ReadAndFactor: steps 5 to 7 of a run.
  *
  * Given:   orbitFileName  the orbit file's name
  *          record         the designation of the record to read; empty:
  *                         the file's first
+ *          factorBy       Cholesky, or the eigendecomposition
  * Returned:
- *          read     the orbit, both matrices and the Cholesky factor
+ *          read     the orbit, both matrices and the factor
  *          failure  the lines to show when the run cannot go on: the
- *                   reader's message, or the factorization's two
- * Returns: true when the covariance was factored.
+ *                   reader's message, the factorization's two, or the
+ *                   refusal of the eigendecomposition
+ *          note     a line to show on success: the eigenvalues that the
+ *                   eigendecomposition set to 0; else empty
+ * Returns: kFactored, or how the run ends: the orbit file not read, or its
+ *          covariance not factored.
  * Notes:   the echo of the orbit file and the covariance listing go to the
  *          console (standard output without one) as they come.
  */
-bool ReadAndFactor(const std::string& orbitFileName, const std::string& record, FactoredOrbit& read,
-                   std::vector<std::string>& failure) {
+ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& record, Factor factorBy,
+                      FactoredOrbit& read, std::vector<std::string>& failure, std::string& note) {
     // 5. The orbit file and its echo; one that cannot be read, and a
     //    scratch file that cannot be written, ends the run with its reason
     //    (after the echo, when there is one) instead of loading zeros.
@@ -252,7 +309,7 @@ bool ReadAndFactor(const std::string& orbitFileName, const std::string& record, 
     ShowEcho(echo);
     if (!orbitRead) {
         failure = {readFailure};
-        return false;
+        return ReadEnd::kNotRead;
     }
     read.factor = MakeParamMatrix(read.orbit.n);
 
@@ -260,13 +317,18 @@ bool ReadAndFactor(const std::string& orbitFileName, const std::string& record, 
     ListCovariance(read.covariance);
 
     // 7. Factorization.
+    if (factorBy == Factor::kEigen) {
+        return FactorByEigen(read.orbit.n, read.covariance, read.factor, failure, note)
+                   ? ReadEnd::kFactored
+                   : ReadEnd::kNotFactored;
+    }
     std::int32_t errorFlag = 0;
     CholDec(read.orbit.n, read.covariance, read.factor, errorFlag);
     if (errorFlag != 0) {
         failure = {"CholDec Failes!", "Something wrong in the input file! Program terminated."};
-        return false;
+        return ReadEnd::kNotFactored;
     }
-    return true;
+    return ReadEnd::kFactored;
 }
 
 // A clone file that could not be written: the reason, and once begun, the
@@ -322,7 +384,9 @@ int RunFlow(const Seeding& seeding) {
 
     // 5 to 7. The orbit file, its listing and its factorization.
     FactoredOrbit read;
-    if (std::vector<std::string> failure; !ReadAndFactor(orbitFileName, "", read, failure)) {
+    std::string note;
+    if (std::vector<std::string> failure;
+        ReadAndFactor(orbitFileName, "", Factor::kCholesky, read, failure, note) != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ConsoleWrite(line);
             ConsoleLineEnd();
@@ -343,7 +407,7 @@ int RunFlow(const Seeding& seeding) {
     //    hang-up, or a request to end, stops the loop and ends the run
     //    without a word; the break key stays swallowed.
     StopWatchStart(false);
-    const LoopEnd end = WriteCloneFile(cloneFileName, count, read, seeding, false);
+    const LoopEnd end = WriteCloneFile(cloneFileName, count, read, seeding, Sampling{}, false);
     StopWatchEnd();
     if (end.stop != StopCause::kNone) {
         return kExitNoCloneFile;
@@ -394,7 +458,11 @@ int StoppedBeforeWriting(StopCause stop) {
 
 // The line after a written clone file: the clones written, and the option
 // that draws them again.
-std::string RepeatLine(std::int32_t count, const Seeding& seeding, const LoopEnd& end) {
+std::string RepeatLine(std::int32_t count, const Seeding& seeding, const Sampling& sampling,
+                       const LoopEnd& end) {
+    if (sampling.method == Method::kSigma) {
+        return std::to_string(count) + " sigma points written; they draw nothing at random";
+    }
     std::string line = std::to_string(count) + " clones written; ";
     if (seeding.kind == SeedKind::kNumber) {
         return line + "repeat with --seed " + std::to_string(seeding.number);
@@ -417,40 +485,65 @@ int RunScriptedWatched(const Arguments& arguments) {
     // 1. The orbit file, its listing and its factorization: an orbit file
     //    that cannot be read ends the run at once.
     FactoredOrbit read;
-    if (std::vector<std::string> failure; !ReadAndFactor(arguments.orbitFileName, arguments.record, read, failure)) {
+    const Factor factorBy = arguments.sampling.factor;
+    std::string note;
+    std::vector<std::string> failure;
+    if (const ReadEnd ended =
+            ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, read, failure, note);
+        ended != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ErrorLine(line);
         }
+        // A covariance that Cholesky refuses may be one that is positive
+        // semidefinite but for rounding.
+        if (ended == ReadEnd::kNotFactored && factorBy == Factor::kCholesky) {
+            ErrorLine("orbclone: a covariance that is not positive definite by rounding only can be "
+                      "sampled with --factor eigen");
+        }
         return kExitNoCloneFile;
+    }
+    if (!note.empty()) {
+        ErrorLine(note);
     }
     if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
         return StoppedBeforeWriting(stop);
     }
 
-    // 2. The clone file in blocks, flushed before it is closed; one that
+    // 2. The sigma points are 2n clones, for a spread n + lambda above 0.
+    std::int32_t count = arguments.count;
+    const Sampling& sampling = arguments.sampling;
+    if (sampling.method == Method::kSigma) {
+        if (!SigmaSpreadValid(read.orbit.n, sampling.sigma)) {
+            StandardErrorWrite("orbclone: --sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " +
+                               std::to_string(read.orbit.n) + "; " + UsageText() + "\n");
+            return kExitUsage;
+        }
+        count = 2 * read.orbit.n;
+    }
+
+    // 3. The clone file in blocks, flushed before it is closed; one that
     //    cannot fit is refused before it is opened.
-    if (std::string tooLarge; !CloneFileFits(cloneFileName, read.orbit, arguments.count, tooLarge)) {
+    if (std::string tooLarge; !CloneFileFits(cloneFileName, read.orbit, count, tooLarge)) {
         ErrorLine(tooLarge);
         return kExitNoCloneFile;
     }
-    const LoopEnd end =
-        WriteCloneFile(cloneFileName, arguments.count, read, arguments.seeding, true);
+    const LoopEnd end = WriteCloneFile(cloneFileName, count, read, arguments.seeding, sampling, true);
 
-    // 3. How it ended: a failed write names the file; a stop (Ctrl+C, a
+    // 4. How it ended: a failed write names the file; a stop (Ctrl+C, a
     //    request to end, a hang-up) tells how far the file goes; a written
     //    file is named as in the dialog, with the line that repeats the run.
     if (end.error != 0) {
-        ErrorLine(CutShortText(cloneFileName, arguments.count, end));
+        ErrorLine(CutShortText(cloneFileName, count, end));
         return kExitNoCloneFile;
     }
     if (end.stop != StopCause::kNone) {
         ErrorLine("Interrupted: " + cloneFileName + " holds the first " + std::to_string(end.records) +
-                  " of its " + std::to_string(static_cast<std::int64_t>(arguments.count) + 1) +
+                  " of its " + std::to_string(static_cast<std::int64_t>(count) + 1) +
                   " records");
         return StoppedStatus(end.stop);
     }
     ShowWrittenFile(cloneFileName);
-    ConsoleWrite(RepeatLine(arguments.count, arguments.seeding, end));
+    ConsoleWrite(RepeatLine(count, arguments.seeding, sampling, end));
     ConsoleLineEnd();
     return kExitCloneFileWritten;
 }

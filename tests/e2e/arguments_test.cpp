@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
-const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [ORBIT_FILE NAME COUNT]\n";
+const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--factor cholesky|eigen] "
+                           "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME]\n";
 
 // The real orbit files of the test data.
 const std::vector<std::string> kOrbitFiles = {
@@ -123,7 +124,9 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
          ""},
         {{"sub", "out", "3"}, 1, "", "Cannot read sub: not a regular file\n", ""},
         {{"unfactorable.eq0", "out", "3"}, 1, "",
-         "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n", ""},
+         "CholDec Failes!\nSomething wrong in the input file! Program terminated.\norbclone: a covariance that is "
+         "not positive definite by rounding only can be sampled with --factor eigen\n",
+         ""},
         {{"433.eq0", "nowhere/out", "3"}, 1, listing,
          "Cannot write nowhere/out.KRN: " + std::string(std::strerror(ENOENT)) + "\n", ""},
         {{"--help"}, 0, "", "", ""},
