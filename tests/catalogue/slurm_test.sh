@@ -10,6 +10,9 @@
 #     lacks ends the task with status 2;
 #   - failed-tasks.sh against a stand-in for sacct, which needs the
 #     accounting daemon and its database, more than a test can start.
+#     Where Slurm's sacct is installed, the stand-in hands it the
+#     arguments first (with a configuration without accounting) and
+#     refuses what it refuses.
 #
 #   slurm_test.sh ORBCLONE REPOSITORY
 set -uo pipefail
@@ -37,25 +40,45 @@ ln -s "$orbclone" "$scratch/bin/orbclone"
 export PATH=$scratch/bin:$PATH
 
 # 1. failed-tasks.sh: the stand-in prints what sacct prints for the
-#    arguments the script must give, and complains at any others.
+#    arguments the script must give.  The real sacct, where installed,
+#    judges the arguments first: one that it does not know ends it at once
+#    ("unrecognized option"), before it looks for the accounting, which
+#    the configuration here turns off.  Without it the stand-in takes only
+#    the arguments that Slurm 22.05's sacct is known to take.
+real_sacct=$(command -v sacct || true)
+printf 'ClusterName=test\nSlurmctldHost=localhost\nAccountingStorageType=accounting_storage/none\n' \
+  >"$scratch/sacct.conf"
 cat >"$scratch/bin/sacct" <<EOF
 #!$BASH
-if [[ "\$*" != "--jobs 4711 --array --allocations --noheader --parsable2 --format=JobID,State" ]]; then
+if [[ -n "$real_sacct" ]]; then
+  judged=\$(SLURM_CONF="$scratch/sacct.conf" "$real_sacct" "\$@" 2>&1 </dev/null)
+  if [[ \$judged == *"unrecognized option"* || \$judged == *"invalid option"* ]]; then
+    echo "\$judged" >&2
+    exit 1
+  fi
+elif [[ "\$*" != "--jobs 4711 --allocations --noheader --parsable2 --format=JobID,State" ]]; then
   echo "sacct stand-in: unexpected arguments: \$*" >&2
   exit 1
 fi
 cat "$scratch/sacct-records"
 EOF
 chmod +x "$scratch/bin/sacct"
-while IFS=';' read -r records expected; do
+if [[ -n $real_sacct ]] && "$scratch/bin/sacct" --array >/dev/null 2>&1; then
+  echo "NOTE: $real_sacct takes --array (a Slurm later than 22.05); the stand-in judges by it"
+fi
+while IFS=';' read -r records expected told; do
   printf '%b' "$records" >"$scratch/sacct-records"
-  got=$(bash "$failed_script" 4711 2>&1)
+  got=$(bash "$failed_script" 4711 2>"$scratch/failed-err")
+  status=$?
+  ((status == 0)) || fail "failed-tasks.sh on '$records' ended with status $status: $(cat "$scratch/failed-err")"
   [[ $got == "$expected" ]] || fail "failed-tasks.sh on '$records' printed '$got', expected '$expected'"
+  [[ $(cat "$scratch/failed-err") == "$told" ]] ||
+    fail "failed-tasks.sh on '$records' said '$(cat "$scratch/failed-err")' on standard error, expected '$told'"
 done <<'EOF'
-4711_1|COMPLETED\n4711_12|FAILED\n4711_3|CANCELLED by 0\n4711_7|TIMEOUT\n4711_8|OUT_OF_MEMORY\n4711_9|NODE_FAIL\n;3,7,8,9,12
-4711_1|COMPLETED\n4711_2|RUNNING\n4711_3|PENDING\n4711_4|COMPLETED\n;
-4711_2|FAILED\n4711_2|FAILED\n4711_10|PREEMPTED\n;2,10
-;
+4711_1|COMPLETED\n4711_12|FAILED\n4711_3|CANCELLED by 0\n4711_7|TIMEOUT\n4711_8|OUT_OF_MEMORY\n4711_9|NODE_FAIL\n;3,7,8,9,12;
+4711_1|COMPLETED\n4711_2|RUNNING\n4711_[3-9]|PENDING\n4711_10|COMPLETED\n;;no failed tasks in job 4711
+4711_2|FAILED\n4711_2|FAILED\n4711_10|PREEMPTED\n;2,10;
+;;no failed tasks in job 4711
 EOF
 rm "$scratch/bin/sacct"
 
