@@ -8,6 +8,7 @@
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "run/arguments.hpp"
+#include "run/catalogue.hpp"
 #include "run/run_flow.hpp"
 #include "system/console.hpp"
 #include "system/files.hpp"
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        status = Run(ParseArguments(args));
+        status = AsksForCatalogue(args) ? RunCatalogueCommand(args) : Run(ParseArguments(args));
     } catch (...) {
         InternalFailure();
     }

@@ -267,3 +267,56 @@ std::string ErrorText(int error) {
         default: return SystemErrorText(error);
     }
 }
+
+int MakeDirectories(std::string_view path) {
+    if (const int refused = PathRefused(path); refused != 0) {
+        return refused;
+    }
+    // Each folder from the top down: a part that exists is passed over, the
+    // first that cannot be made ends the walk.  The last part is the path.
+    const std::string_view separators = FolderSeparators();
+    std::size_t end = 0;
+    while (end < path.size()) {
+        end = path.find_first_of(separators, end + 1);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        // A folder above that cannot be made (a drive, a folder not to be
+        // read) is passed over: the path's own error says more.
+        const int error = SystemMakeDirectory(std::string(path.substr(0, end)));
+        if (error != 0 && error != EEXIST && end == path.size()) {
+            return error;
+        }
+    }
+    // The path must now be a directory.
+    const std::string whole(path);
+    if (SystemPathAttributes(whole) != 0) {
+        return ENOENT;
+    }
+    return SystemStoredName(whole).empty() ? 0 : ENOTDIR;
+}
+
+int RemoveFile(std::string_view path) {
+    if (const int refused = PathRefused(path); refused != 0) {
+        return refused;
+    }
+    return SystemRemoveFile(std::string(path));
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+    if (PathRefused(from) != 0 || PathRefused(to) != 0) {
+        return EINVAL;
+    }
+    return SystemRenameFile(std::string(from), std::string(to));
+}
+
+OpenResult OpenStandardInput() {
+    OpenResult result;
+    SystemHandle handle = 0;
+    result.error = SystemDuplicateStandardInput(handle);
+    if (result.error == 0) {
+        result.file.mode = FileMode::kReading;
+        result.file.handle = handle;
+    }
+    return result;
+}

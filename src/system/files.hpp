@@ -165,6 +165,29 @@ int PathAttributes(std::string_view path);
 // True when PathAttributes succeeds.
 bool FileExists(std::string_view path);
 
+// Standard input as a file open for reading (a handle of its own, closed
+// with the TextFile; standard input itself stays open).
+OpenResult OpenStandardInput();
+
+/*
+ * MakeDirectories: the directory at path, with every missing folder above
+ * it, as mkdir -p makes them.
+ *
+ * Returns 0 when path is a directory afterwards (made or already there);
+ * otherwise the error number of the first folder that could not be made
+ * (ENOTDIR when path, or a folder on the way, exists as something else),
+ * or EINVAL for a refused path.
+ */
+int MakeDirectories(std::string_view path);
+
+// Removes the file at path: 0, or the error number (EINVAL for a refused
+// path).
+int RemoveFile(std::string_view path);
+
+// Renames from to to, replacing a file at to, in one step: 0, or the error
+// number (EINVAL for a refused path).
+int RenameFile(std::string_view from, std::string_view to);
+
 // The words for an error number returned by the operations above: the
 // system's own for its numbers; "in use by another run", "not a regular
 // file" and "it is a symbolic link" for the three of this file.

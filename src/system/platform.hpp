@@ -148,6 +148,22 @@ std::string SystemDirectoryOf(std::string_view path);
 // The words for an error number, as the system says them.
 std::string SystemErrorText(int error);
 
+// A handle of its own on standard input, for reading it as a file: 0, or
+// the error number.
+int SystemDuplicateStandardInput(SystemHandle& handle);
+
+// Creates the directory at path (its parent must exist): 0, or the error
+// number; EEXIST when the path exists, whatever it is.
+int SystemMakeDirectory(const std::string& path);
+
+// Removes the file at path (a symbolic link itself, not its target): 0, or
+// the error number.
+int SystemRemoveFile(const std::string& path);
+
+// Renames the file from to to in one step, replacing a file at to: 0, or
+// the error number.
+int SystemRenameFile(const std::string& from, const std::string& to);
+
 // ---------------------------------------------------------------------
 // The interactive console
 // ---------------------------------------------------------------------

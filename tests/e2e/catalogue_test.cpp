@@ -1,6 +1,8 @@
 // Keyed runs and catalogues through the real executable: the clone file of
 // a --seed run against its golden file.
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,157 @@ TEST_F(CatalogueTest, RecordPicksTheNamedRecordOfAFileOfSeveral) {
               "Cannot read three.oel: no record 2015TF203; it holds 2015TF202, 2015TF202_2=K15T02Z, "
               "2015TF202_3=K15T02Z\n");
     EXPECT_FALSE(fs::exists(Path("s.KRN")));
+}
+
+// The clone files of a folder, by name (the manifests left out).
+std::map<std::string, std::string> CloneFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".KRN")) {
+            files[name] = ReadFileBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// An orbit file of 433.eq0's header and record under another name line,
+// its covariance's first entry negated when unfactorable.
+std::string RenamedOrbit(const std::string& name, bool unfactorable = false) {
+    std::string bytes = ReadFileBytes(kTestData + (unfactorable ? "/orbits-unfactorable/433-negative-variance.eq0"
+                                                                : "/orbits/433.eq0"));
+    const std::size_t at = bytes.find("\n433\n");
+    return bytes.substr(0, at + 1) + name + bytes.substr(at + 4);
+}
+
+TEST_F(CatalogueTest, EveryGoodRecordIsWrittenAndTheBadOneNamed) {
+    // A list of files and a file of three records; one record cannot be
+    // factored.  433.KRN is the --seed run's golden file.
+    CopyData("orbits/433.eq0", "orbits/433.eq0");
+    CopyData("orbits/219071.eq1", "orbits/219071.eq1");
+    CopyData("orbits-labelled/three-records.oel", "more/three.oel");
+    WriteFileBytes(Path("orbits/1994GV.eq0"), RenamedOrbit("1994GV", true));
+    WriteFileBytes(Path("list.txt"), "orbits/433.eq0\norbits/1994GV.eq0\n\norbits/219071.eq1\n");
+    const ProcessResult run = Run({"--catalogue", "--seed", "5", "@list.txt", "more/three.oel", "out", "20"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.error,
+              "orbits/1994GV.eq0: record 2 (1994GV): the covariance cannot be factored (it is not positive "
+              "definite)\n1 of 6 records failed\n");
+    EXPECT_EQ(run.output, "5 records written to out (shard 1 of 1); repeat with --seed 5\n");
+    const auto files = CloneFiles(Path("out"));
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"2015TF202.KRN", "2015TF202_2=K15T02Z.KRN", "2015TF202_3=K15T02Z.KRN",
+                                               "219071.KRN", "433.KRN"}));
+    EXPECT_TRUE(files.at("433.KRN") == ReadFileBytes(kTestData + "/golden/433-seed-5.KRN"));
+    // No scratch files; the manifest names the failed record and its reason.
+    EXPECT_FALSE(fs::exists(Path("COVAR.DAT")));
+    EXPECT_FALSE(fs::exists(Path("out/COVAR.DAT")));
+    const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.json"));
+    EXPECT_NE(manifest.find("{\"r\": 2, \"source\": \"orbits/1994GV.eq0\", \"designation\": \"1994GV\", \"failed\": "
+                            "\"the covariance cannot be factored (it is not positive definite)\"}"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("\"seed\": 5,"), std::string::npos);
+    EXPECT_NE(manifest.find("\"complete\": true"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("out/manifest-1-of-1.json.part")));
+}
+
+TEST_F(CatalogueTest, ShardsOrderAndRerunsGiveTheSameBytesPerRecord) {
+    CopyData("orbits/433.eq0", "433.eq0");
+    CopyData("orbits/219071.eq1", "219071.eq1");
+    CopyData("orbits/2015RN35.eq0", "2015RN35.eq0");
+    CopyData("orbits-labelled/99942.eq1", "99942.eq1");
+    CopyData("orbits-labelled/three-records.oel", "three.oel");
+    const std::vector<std::string> sources = {"433.eq0", "three.oel", "219071.eq1", "2015RN35.eq0", "99942.eq1"};
+    auto catalogue = [&](std::vector<std::string> args, const std::string& out) {
+        args.insert(args.begin(), {"--catalogue", "--seed", "77"});
+        args.push_back(out);
+        args.push_back("30");
+        const ProcessResult run = Run(args);
+        EXPECT_EQ(run.exitStatus, 0) << run.error;
+        return CloneFiles(Path(out));
+    };
+    std::vector<std::string> args = sources;
+    const auto whole = catalogue(args, "whole");
+    ASSERT_EQ(whole.size(), 7u);
+    // Three shards into one folder: together the files of the whole run,
+    // each shard its manifest.
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        std::vector<std::string> sharded = {"--shard", shard};
+        sharded.insert(sharded.end(), sources.begin(), sources.end());
+        catalogue(sharded, "sharded");
+    }
+    EXPECT_TRUE(CloneFiles(Path("sharded")) == whole);
+    for (const char* manifest : {"manifest-1-of-3.json", "manifest-2-of-3.json", "manifest-3-of-3.json"}) {
+        EXPECT_TRUE(fs::exists(Path("sharded/") + manifest)) << manifest;
+    }
+    // Another order, and a rerun into the folder of the first run.
+    std::vector<std::string> reversed(sources.rbegin(), sources.rend());
+    EXPECT_TRUE(catalogue(reversed, "reversed") == whole);
+    EXPECT_TRUE(catalogue(args, "whole") == whole);
+}
+
+TEST_F(CatalogueTest, DesignationsThatCannotNameAFileFailTheirRecordOnly) {
+    // Records of one file whose name lines are refused, a duplicate, and a
+    // good one last; the list comes on standard input.
+    std::string bytes;
+    for (const std::string name : {"good", ".hidden", "a/b", "CON", "x:y", "good", "fine"}) {
+        bytes += RenamedOrbit(name);
+    }
+    WriteFileBytes(Path("names.eq0"), bytes);
+    const ProcessResult run = Run({"--catalogue", "--seed", "1", "@-", "out", "2"}, "names.eq0\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.error,
+              "names.eq0: record 2 (.hidden): its designation .hidden starts with \".\"\n"
+              "names.eq0: record 3 (a/b): its designation a/b holds \"/\", which a file name cannot\n"
+              "names.eq0: record 4 (CON): its designation CON is a device name\n"
+              "names.eq0: record 5 (x:y): its designation x:y holds \":\", which a file name cannot\n"
+              "names.eq0: record 6 (good): record 1 of this run has the same designation (or one of the same "
+              "stream); nothing overwritten\n"
+              "5 of 7 records failed\n");
+    const auto files = CloneFiles(Path("out"));
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files.count("good.KRN") == 1 && files.count("fine.KRN") == 1);
+}
+
+TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--catalogue"},
+        {"--catalogue", "a", "out"},
+        {"--catalogue", "a", "out", "1e3"},
+        {"--catalogue", "--shard", "0/3", "a", "out", "1"},
+        {"--catalogue", "--shard", "4/3", "a", "out", "1"},
+        {"--catalogue", "--shard", "2", "a", "out", "1"},
+        {"--catalogue", "--seed", "0", "a", "out", "1"},
+        {"--catalogue", "--format", "krn,cart", "a", "out", "1"},
+        {"--catalogue", "--clock", "01:02:03.004", "a", "out", "1"},
+        {"--catalogue", "--record", "433", "a", "out", "1"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ProcessResult run = Run(args);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_TRUE(run.error.starts_with("orbclone: ")) << run.error;
+        EXPECT_TRUE(run.error.ends_with(
+            "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] SOURCE... OUTDIR COUNT\n"))
+            << run.error;
+    }
+    EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+TEST_F(CatalogueTest, WithoutASeedOneIsDrawnAndPrinted) {
+    CopyData("orbits/433.eq0", "433.eq0");
+    const ProcessResult run = Run({"--catalogue", "433.eq0", "out", "5"});
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    const std::string drawn = "Seed ";
+    ASSERT_TRUE(run.output.starts_with(drawn)) << run.output;
+    const std::string seed = run.output.substr(drawn.size(), run.output.find(' ', drawn.size()) - drawn.size());
+    // The seed printed repeats the run.
+    const std::string first = ReadFileBytes(Path("out/433.KRN"));
+    const ProcessResult again = Run({"--catalogue", "--seed", seed, "433.eq0", "again", "5"});
+    ASSERT_EQ(again.exitStatus, 0) << again.error;
+    EXPECT_TRUE(ReadFileBytes(Path("again/433.KRN")) == first);
 }
 
 }  // namespace

@@ -334,3 +334,24 @@ std::string_view FolderSeparators() {
 std::string SystemErrorText(int error) {
     return std::strerror(error);
 }
+
+int SystemMakeDirectory(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int SystemRemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int SystemRenameFile(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int SystemDuplicateStandardInput(SystemHandle& handle) {
+    const int fd = dup(STDIN_FILENO);
+    if (fd < 0) {
+        return errno;
+    }
+    handle = fd;
+    return 0;
+}

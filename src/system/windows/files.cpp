@@ -366,3 +366,36 @@ std::string SystemErrorText(int error) {
     }
     return text;
 }
+
+int SystemMakeDirectory(const std::string& path) {
+    const QuietFileSystem quiet;
+    if (CreateDirectoryA(path.c_str(), nullptr) != 0) {
+        return 0;
+    }
+    const DWORD code = GetLastError();
+    return code == ERROR_ALREADY_EXISTS ? EEXIST : EncodedError(code);
+}
+
+int SystemRemoveFile(const std::string& path) {
+    const QuietFileSystem quiet;
+    return DeleteFileA(path.c_str()) != 0 ? 0 : LastError();
+}
+
+int SystemRenameFile(const std::string& from, const std::string& to) {
+    const QuietFileSystem quiet;
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : LastError();
+}
+
+int SystemDuplicateStandardInput(SystemHandle& handle) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE copy = nullptr;
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+        return EBADF;
+    }
+    if (DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0) {
+        return LastError();
+    }
+    handle = AsSystemHandle(copy);
+    return 0;
+}

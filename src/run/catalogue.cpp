@@ -1,0 +1,673 @@
+// Catalogue mode: the sources read as one stream of records, each record
+// of this shard cloned into OUTDIR/DESIGNATION.KRN from the keyed
+// generator, and a manifest of the shard written last.
+#include "run/catalogue.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "clonefile/block_writer.hpp"
+#include "clonefile/clone_file.hpp"
+#include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
+#include "common/real.hpp"
+#include "common/utf8.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "orbitfile/record_stream.hpp"
+#include "run/arguments.hpp"
+#include "run/clone_step.hpp"
+#include "run/progress.hpp"
+#include "run/room_check.hpp"
+#include "stats/cholesky.hpp"
+#include "stats/gaussian_source.hpp"
+#include "stats/keyed_source.hpp"
+#include "system/files.hpp"
+#include "system/platform.hpp"
+#include "system/random_source.hpp"
+
+namespace {
+
+constexpr std::string_view kCatalogueOption = "--catalogue";
+constexpr std::int64_t kLargestCount = 2147483647;
+
+// The value of a text of decimal digits up to largest, or false.
+bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
+    if (text.empty()) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (largest - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------
+// Designations as file names
+
+// True for a name the systems keep for devices (CON, NUL, COM1, ...),
+// whatever its case: on Windows "CON.KRN" is the console, not a file.
+bool IsDeviceName(std::string_view name) {
+    std::string upper;
+    for (const char c : name) {
+        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") {
+        return true;
+    }
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
+/*
+ * DesignationRefusal: why a designation cannot name a clone file as it
+ * stands, or empty text when it can.
+ *
+ * Notes: the same rules on every platform, so a catalogue gives the same
+ * files everywhere: not empty, no leading ".", no trailing "." (Windows
+ * drops it), no control byte, none of / \ : * ? " < > | (folder
+ * separators on one system or another, or refused by Windows), not a
+ * device name, at most 200 bytes.
+ */
+std::string DesignationRefusal(std::string_view designation) {
+    if (designation.empty()) {
+        return "the record has no designation (no name line)";
+    }
+    if (designation.front() == '.') {
+        return "its designation " + std::string(designation) + " starts with \".\"";
+    }
+    if (designation.back() == '.') {
+        return "its designation " + std::string(designation) + " ends with \".\"";
+    }
+    if (designation.size() > 200) {
+        return "its designation is longer than 200 bytes";
+    }
+    for (const char c : designation) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            return "its designation holds a control byte";
+        }
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
+            return "its designation " + std::string(designation) + " holds \"" + std::string(1, c) +
+                   "\", which a file name cannot";
+        }
+    }
+    if (IsDeviceName(designation)) {
+        return "its designation " + std::string(designation) + " is a device name";
+    }
+    return std::string();
+}
+
+// ---------------------------------------------------------------------
+// The manifest
+
+// text as a JSON string: quotes, backslashes and control bytes escaped;
+// a byte that starts no whole UTF-8 character as \u00XX.
+std::string JsonString(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        if (byte >= 0x80) {
+            std::size_t length = 0;
+            char32_t c = 0;
+            if (ReadUtf8(text.substr(at), length, c) == Utf8Start::kCharacter) {
+                out.append(text.substr(at, length));
+                at += length;
+                continue;
+            }
+        }
+        if (byte < 0x20 || byte >= 0x7f) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += static_cast<char>(byte);
+        }
+        ++at;
+    }
+    return out + "\"";
+}
+
+// ---------------------------------------------------------------------
+// The run
+
+// How one record ended.
+struct RecordEnd {
+    bool written = false;
+    std::string reason;  // why it failed, when not written
+    StopCause stop = StopCause::kNone;
+};
+
+// Everything the run carries from record to record.
+struct CatalogueRun {
+    const CatalogueArguments* arguments = nullptr;
+    std::uint64_t seed = 0;
+    std::uint64_t record = 0;         // r of the last record met
+    std::uint64_t written = 0;        // records of the shard written
+    std::uint64_t failed = 0;         // records of the shard failed
+    std::uint64_t total = 0;          // records of the shard, when counted (0: not)
+    std::int64_t clones = 0;          // clone records written
+    std::int64_t startMs = 0;
+    std::unordered_map<std::uint64_t, std::uint64_t> streams;  // DesignationHash -> r
+    TextFile manifest;
+    int manifestError = 0;
+    bool firstEntry = true;
+    StopCause stop = StopCause::kNone;
+    Progress progress;
+};
+
+bool Mine(const CatalogueRun& run, std::uint64_t r) {
+    return (r - 1) % run.arguments->shards == run.arguments->shard - 1;
+}
+
+void ManifestWrite(CatalogueRun& run, std::string_view text) {
+    if (run.manifestError == 0) {
+        run.manifestError = WriteText(run.manifest, text);
+    }
+}
+
+// The progress line: records done of the shard, clones per second, time left.
+void ShowProgress(CatalogueRun& run, bool force) {
+    if (!run.progress.active) {
+        return;
+    }
+    const std::int64_t now = MonotonicMilliseconds();
+    if (!force && !ProgressDue(run.progress, now)) {
+        return;
+    }
+    const std::uint64_t done = run.written + run.failed;
+    const std::int64_t elapsed = now - run.startMs;
+    std::string text = "Records: " + std::to_string(done);
+    if (run.total > 0) {
+        text += " of " + std::to_string(run.total);
+    }
+    if (elapsed > 0) {
+        text += ", " + std::to_string(run.clones * 1000 / elapsed) + " clones/s";
+        if (run.total > done && done > 0) {
+            const auto left = static_cast<std::int64_t>(
+                static_cast<double>(elapsed) / static_cast<double>(done) * static_cast<double>(run.total - done) /
+                1000.0);
+            text += ", " + std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
+        }
+    }
+    const std::size_t width = StandardErrorStatusWidth();
+    if (width == 0) {
+        return;
+    }
+    StandardErrorShowStatus(text.substr(0, width));
+    run.progress.shown = true;
+}
+
+void ClearProgress(CatalogueRun& run) {
+    if (run.progress.shown) {
+        StandardErrorClearStatus();
+        run.progress.shown = false;
+    }
+}
+
+// A record that failed: named on standard error with its source and in
+// the manifest.
+void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
+                  std::string_view reason) {
+    ++run.failed;
+    ClearProgress(run);
+    StandardErrorWrite(std::string(source) + ": record " + std::to_string(r) +
+                       (designation.empty() ? std::string() : " (" + std::string(designation) + ")") + ": " +
+                       std::string(reason) + "\n");
+    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
+                           ", \"source\": " + JsonString(source) + ", \"designation\": " +
+                           JsonString(designation) + ", \"failed\": " + JsonString(reason) + "}");
+    run.firstEntry = false;
+}
+
+void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
+                   std::string_view file) {
+    ++run.written;
+    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
+                           ", \"source\": " + JsonString(source) + ", \"designation\": " +
+                           JsonString(designation) + ", \"clones\": " +
+                           std::to_string(run.arguments->count) + ", \"file\": " + JsonString(file) + "}");
+    run.firstEntry = false;
+}
+
+/*
+ * WriteRecordClones: the clone file of one factored record.
+ *
+ * Returns how it ended; a file that failed or was stopped is removed, so
+ * that OUTDIR holds complete clone files only.
+ */
+RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
+                            const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal) {
+    RecordEnd end;
+    OpenResult opened = OpenForWritingNoFollow(path);
+    if (opened.error != 0) {
+        end.reason = CannotText("write", path, ErrorText(opened.error));
+        return end;
+    }
+    const std::int32_t n = orbit.n;
+    ParamVector z = MakeParamVector(n);
+    ParamVector d = MakeParamVector(n);
+    Generator generator{};
+    BlockWriter writer{&opened.file, {}};
+    int error = BlockAppend(writer, EpochLineText(orbit.epoch));
+    for (std::int64_t k = 0; error == 0 && k <= run.arguments->count; ++k) {
+        end.stop = StopRequested();
+        if (end.stop != StopCause::kNone) {
+            break;
+        }
+        if (k == 1) {
+            generator.keyed = true;
+            SeedKeyedSource(generator.keyedState, run.seed, DesignationHash(designation));
+        }
+        const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
+        error = BlockAppendRecord(writer, CloneRecordTexts(path, orbit.H, n, k, clone.elements, clone.code, d));
+        ++run.clones;
+        if ((k & (kProgressCheckEvery - 1)) == 0) {
+            ShowProgress(run, false);
+        }
+    }
+    if (error == 0 && end.stop == StopCause::kNone) {
+        error = BlockFlush(writer);
+    }
+    CloseFile(opened.file);
+    if (error != 0 || end.stop != StopCause::kNone) {
+        RemoveFile(path);
+        if (error != 0) {
+            end.reason = CannotText("write", path, ErrorText(error));
+        }
+        return end;
+    }
+    end.written = true;
+    return end;
+}
+
+// One record of this shard: checked, read, factored and cloned.
+void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
+                 const std::vector<std::string>& lines, bool tooLong) {
+    const std::string designation = RecordLinesDesignation(lines);
+    if (const std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
+        RecordFailed(run, source, r, designation, refusal);
+        return;
+    }
+    if (tooLong) {
+        RecordFailed(run, source, r, designation, "the record is longer than a record may be");
+        return;
+    }
+    // Two records of one stream would draw the same clones into one file.
+    const std::uint64_t stream = DesignationHash(designation);
+    if (const auto earlier = run.streams.find(stream); earlier != run.streams.end()) {
+        RecordFailed(run, source, r, designation,
+                     "record " + std::to_string(earlier->second) +
+                         " of this run has the same designation (or one of the same stream); nothing "
+                         "overwritten");
+        return;
+    }
+    run.streams.emplace(stream, r);
+
+    NominalOrbit orbit;
+    ParamMatrix covariance;
+    ParamMatrix normal;
+    std::vector<std::string> echo;
+    std::string failure;
+    if (!ReadOrbitRecord(source, lines, false, orbit, covariance, normal, echo, failure)) {
+        RecordFailed(run, source, r, designation, failure);
+        return;
+    }
+    ParamMatrix factor = MakeParamMatrix(orbit.n);
+    std::int32_t errorFlag = 0;
+    CholDec(orbit.n, covariance, factor, errorFlag);
+    if (errorFlag != 0) {
+        RecordFailed(run, source, r, designation,
+                     "the covariance cannot be factored (it is not positive definite)");
+        return;
+    }
+    const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
+    if (std::string tooLarge; !CloneFileFits(path, orbit, run.arguments->count, tooLarge)) {
+        RecordFailed(run, source, r, designation, tooLarge);
+        return;
+    }
+    const RecordEnd end = WriteRecordClones(run, path, designation, orbit, factor, normal);
+    if (end.stop != StopCause::kNone) {
+        run.stop = end.stop;
+        return;
+    }
+    if (!end.written) {
+        RecordFailed(run, source, r, designation, end.reason);
+        return;
+    }
+    RecordWritten(run, source, r, designation, designation + ".KRN");
+    ShowProgress(run, false);
+}
+
+// The records of one orbit file; counting only, when count is set.
+void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
+    OrbitRecords records;
+    std::string failure;
+    if (!OpenOrbitRecords(source, records, failure)) {
+        // A file that cannot be read counts as one record.
+        const std::uint64_t r = ++run.record;
+        if (Mine(run, r)) {
+            if (countOnly) {
+                ++run.total;
+            } else {
+                RecordFailed(run, source, r, "", failure);
+            }
+        }
+        return;
+    }
+    std::vector<std::string> lines;
+    bool tooLong = false;
+    while (run.stop == StopCause::kNone && NextOrbitRecord(records, lines, tooLong)) {
+        const std::uint64_t r = ++run.record;
+        if (!Mine(run, r)) {
+            continue;
+        }
+        if (countOnly) {
+            ++run.total;
+            continue;
+        }
+        run.stop = StopRequested();
+        if (run.stop != StopCause::kNone) {
+            return;
+        }
+        CloneRecord(run, source, r, lines, tooLong);
+    }
+}
+
+// Every source in order: orbit files, and the files a @LIST names.
+// Returns 0, or the status of a list that cannot be read (1).
+int CloneSources(CatalogueRun& run, bool countOnly) {
+    run.record = 0;
+    for (const std::string& source : run.arguments->sources) {
+        if (run.stop != StopCause::kNone) {
+            break;
+        }
+        if (!source.starts_with("@")) {
+            CloneFile(run, source, countOnly);
+            continue;
+        }
+        const std::string list = source.substr(1);
+        OpenResult opened = list == "-" ? OpenStandardInput() : OpenForReading(list);
+        if (opened.error != 0) {
+            ClearProgress(run);
+            StandardErrorWrite(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
+                               "\n");
+            return kExitNoCloneFile;
+        }
+        std::string line;
+        while (run.stop == StopCause::kNone && ReadLine(opened.file, line) == 0) {
+            if (!line.empty()) {
+                CloneFile(run, line, countOnly);
+            }
+        }
+    }
+    return 0;
+}
+
+// Removes a file if it is there; true unless it stays.
+bool RemoveStale(const std::string& path) {
+    const int error = RemoveFile(path);
+    return error == 0 || !FileExists(path);
+}
+
+int RunCatalogue(const CatalogueArguments& arguments) {
+    CatalogueRun run;
+    run.arguments = &arguments;
+
+    // 1. The seed: given, or drawn and printed so the run can be repeated.
+    run.seed = arguments.seed;
+    if (!arguments.seedGiven) {
+        if (!SystemRandomSeed(run.seed)) {
+            StandardErrorWrite("Cannot draw a seed from the system's random source; give --seed N\n");
+            return kExitNoCloneFile;
+        }
+        StandardOutputWrite("Seed " + std::to_string(run.seed) + " drawn; repeat with --seed " +
+                            std::to_string(run.seed) + "\n");
+    }
+
+    // 2. OUTDIR, and the manifest begun under its working name; a manifest
+    //    of an earlier run of this shard goes first, so that none stands
+    //    while the shard is incomplete.
+    if (const int error = MakeDirectories(arguments.outDir); error != 0) {
+        StandardErrorWrite(CannotText("create", arguments.outDir, ErrorText(error)) + "\n");
+        return kExitNoCloneFile;
+    }
+    const std::string shardName =
+        "manifest-" + std::to_string(arguments.shard) + "-of-" + std::to_string(arguments.shards);
+    const std::string manifestPath = arguments.outDir + "/" + shardName + ".json";
+    const std::string interruptedPath = arguments.outDir + "/" + shardName + ".interrupted.json";
+    const std::string partPath = arguments.outDir + "/" + shardName + ".json.part";
+    for (const std::string& stale : {manifestPath, interruptedPath}) {
+        if (!RemoveStale(stale)) {
+            StandardErrorWrite(CannotText("remove", stale, ErrorText(RemoveFile(stale))) + "\n");
+            return kExitNoCloneFile;
+        }
+    }
+    OpenResult manifest = OpenForWritingNoFollow(partPath);
+    if (manifest.error != 0) {
+        StandardErrorWrite(CannotText("write", partPath, ErrorText(manifest.error)) + "\n");
+        return kExitNoCloneFile;
+    }
+    run.manifest = std::move(manifest.file);
+    ManifestWrite(run, "{\n  \"program\": " + JsonString(VersionText().substr(0, VersionText().size() - 1)) +
+                           ",\n  \"seed\": " + std::to_string(run.seed) +
+                           ",\n  \"generator\": \"Philox4x32-10, key = seed, counter = (draw block, "
+                           "FNV-1a 64 of the designation)\"" +
+                           ",\n  \"shard\": " + std::to_string(arguments.shard) +
+                           ",\n  \"shards\": " + std::to_string(arguments.shards) +
+                           ",\n  \"count\": " + std::to_string(arguments.count) +
+                           ",\n  \"formats\": [\"krn\"],\n  \"records\": [");
+
+    // 3. On a terminal, the records of the shard are counted first for the
+    //    time left (standard input can be read only once).
+    StopWatchStart(true);
+    run.startMs = MonotonicMilliseconds();
+    if (StandardErrorStatusWidth() > 0) {
+        run.progress = ProgressBegun(0, run.startMs);
+        bool onceOnly = false;
+        for (const std::string& source : arguments.sources) {
+            onceOnly = onceOnly || source == "@-";
+        }
+        if (!onceOnly) {
+            CloneSources(run, true);
+        }
+    }
+
+    // 4. The records.
+    const int listStatus = CloneSources(run, false);
+    StopWatchEnd();
+    ClearProgress(run);
+
+    // 5. The manifest's end, then its name: complete, or interrupted.
+    const bool complete = run.stop == StopCause::kNone && listStatus == 0;
+    ManifestWrite(run, std::string(run.firstEntry ? "" : "\n  ") + "],\n  \"written\": " +
+                           std::to_string(run.written) + ",\n  \"failed\": " + std::to_string(run.failed) +
+                           ",\n  \"complete\": " + (complete ? "true" : "false") + "\n}\n");
+    CloseFile(run.manifest);
+    const std::string& finalPath = complete ? manifestPath : interruptedPath;
+    int manifestError = run.manifestError;
+    if (manifestError == 0) {
+        manifestError = RenameFile(partPath, finalPath);
+    }
+    if (manifestError != 0) {
+        RemoveFile(partPath);
+        StandardErrorWrite(CannotText("write", finalPath, ErrorText(manifestError)) + "\n");
+    }
+
+    // 6. How it ended.
+    const std::string seedText = std::to_string(run.seed);
+    if (run.stop != StopCause::kNone) {
+        StandardErrorWrite("Interrupted: " + std::to_string(run.written) + " records written to " +
+                           arguments.outDir + ", listed in " + finalPath + "\n");
+        if (run.stop == StopCause::kInterrupt) {
+            return kExitInterrupted;
+        }
+        return run.stop == StopCause::kTerminate ? kExitTerminated : kExitNoCloneFile;
+    }
+    StandardOutputWrite(std::to_string(run.written) + " records written to " + arguments.outDir + " (shard " +
+                        std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
+                        "); repeat with --seed " + seedText + "\n");
+    if (run.failed > 0) {
+        StandardErrorWrite(std::to_string(run.failed) + " of " + std::to_string(run.written + run.failed) +
+                           " records failed\n");
+        return kExitNoCloneFile;
+    }
+    return listStatus != 0 || manifestError != 0 ? kExitNoCloneFile : kExitCloneFileWritten;
+}
+
+}  // namespace
+
+bool AsksForCatalogue(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == kCatalogueOption) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
+                             std::string& error) {
+    arguments = CatalogueArguments{};
+    std::vector<std::string> plain;
+    bool shardGiven = false;
+    bool formatGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
+            plain.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == kCatalogueOption) {
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string_view option = arg.substr(0, equals);
+        if (option != "--seed" && option != "--shard" && option != "--format") {
+            error = "unknown option in catalogue mode: " + std::string(arg);
+            return false;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            error = std::string(option) + " needs a value";
+            return false;
+        }
+        if (option == "--seed") {
+            if (arguments.seedGiven || !DigitsValue(value, kLargestSeed, arguments.seed) || arguments.seed == 0) {
+                error = arguments.seedGiven ? "--seed given twice"
+                                            : "--seed needs a whole number from 1 to " +
+                                                  std::to_string(kLargestSeed) + ", not " + std::string(value);
+                return false;
+            }
+            arguments.seedGiven = true;
+        } else if (option == "--shard") {
+            const std::size_t slash = value.find('/');
+            if (shardGiven || slash == std::string_view::npos ||
+                !DigitsValue(value.substr(0, slash), kLargestSeed, arguments.shard) ||
+                !DigitsValue(value.substr(slash + 1), kLargestSeed, arguments.shards) || arguments.shard < 1 ||
+                arguments.shard > arguments.shards) {
+                error = shardGiven ? "--shard given twice"
+                                   : "--shard needs K/M with 1 <= K <= M, not " + std::string(value);
+                return false;
+            }
+            shardGiven = true;
+        } else {
+            // The formats: krn, the clone file, is the one this build writes.
+            std::size_t start = 0;
+            while (true) {
+                const std::size_t comma = value.find(',', start);
+                const std::string_view format = value.substr(start, comma - start);
+                if (format != "krn") {
+                    error = "--format: this build writes krn only, not " + std::string(format);
+                    return false;
+                }
+                if (comma == std::string_view::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+            if (formatGiven) {
+                error = "--format given twice";
+                return false;
+            }
+            formatGiven = true;
+        }
+    }
+    if (plain.size() < 3) {
+        error = "expected SOURCE... OUTDIR COUNT, got " + std::to_string(plain.size()) +
+                (plain.size() == 1 ? " argument" : " arguments");
+        return false;
+    }
+    std::uint64_t count = 0;
+    if (!DigitsValue(plain.back(), static_cast<std::uint64_t>(kLargestCount), count)) {
+        error = "COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
+                " in decimal digits, not " + plain.back();
+        return false;
+    }
+    arguments.count = static_cast<std::int32_t>(count);
+    arguments.outDir = plain[plain.size() - 2];
+    if (arguments.outDir.empty()) {
+        error = "OUTDIR must not be empty";
+        return false;
+    }
+    arguments.sources.assign(plain.begin(), plain.end() - 2);
+    return true;
+}
+
+std::string CatalogueUsageText() {
+    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] SOURCE... OUTDIR COUNT";
+}
+
+int RunCatalogueCommand(const std::vector<std::string>& args) {
+    StandardStreamsForScripts();
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "--help") {
+            StandardOutputWrite(HelpText());
+            return 0;
+        }
+        if (arg == "--version") {
+            StandardOutputWrite(VersionText());
+            return 0;
+        }
+    }
+    CatalogueArguments arguments;
+    if (std::string error; !ParseCatalogueArguments(args, arguments, error)) {
+        StandardErrorWrite("orbclone: " + error + "; " + CatalogueUsageText() + "\n");
+        return kExitUsage;
+    }
+    return RunCatalogue(arguments);
+}
