@@ -175,6 +175,11 @@ struct CatalogueRun {
     Progress progress;
 };
 
+// "1 record", "2 records".
+std::string Records(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
 bool Mine(const CatalogueRun& run, std::uint64_t r) {
     return (r - 1) % run.arguments->shards == run.arguments->shard - 1;
 }
@@ -516,19 +521,18 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     // 6. How it ended.
     const std::string seedText = std::to_string(run.seed);
     if (run.stop != StopCause::kNone) {
-        StandardErrorWrite("Interrupted: " + std::to_string(run.written) + " records written to " +
+        StandardErrorWrite("Interrupted: " + Records(run.written) + " written to " +
                            arguments.outDir + ", listed in " + finalPath + "\n");
         if (run.stop == StopCause::kInterrupt) {
             return kExitInterrupted;
         }
         return run.stop == StopCause::kTerminate ? kExitTerminated : kExitNoCloneFile;
     }
-    StandardOutputWrite(std::to_string(run.written) + " records written to " + arguments.outDir + " (shard " +
+    StandardOutputWrite(Records(run.written) + " written to " + arguments.outDir + " (shard " +
                         std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
                         "); repeat with --seed " + seedText + "\n");
     if (run.failed > 0) {
-        StandardErrorWrite(std::to_string(run.failed) + " of " + std::to_string(run.written + run.failed) +
-                           " records failed\n");
+        StandardErrorWrite(std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed\n");
         return kExitNoCloneFile;
     }
     return listStatus != 0 || manifestError != 0 ? kExitNoCloneFile : kExitCloneFileWritten;

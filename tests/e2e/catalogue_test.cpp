@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include "support/pty_process.hpp"
 #include "support/run_process.hpp"
 #include "support/whole_file.hpp"
 
@@ -20,8 +23,12 @@ const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
 
 struct CatalogueTest : ::testing::Test {
     std::string dir;  // the test's own directory
+    PtyProcess pty;   // the program on a terminal, once started
     void SetUp() override { dir = MakeTempDirectory(); }
-    void TearDown() override { RemoveTree(dir); }
+    void TearDown() override {
+        StopPty(pty);
+        RemoveTree(dir);
+    }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
     void CopyData(const std::string& from, const std::string& to) const {
@@ -223,6 +230,45 @@ TEST_F(CatalogueTest, WithoutASeedOneIsDrawnAndPrinted) {
     const ProcessResult again = Run({"--catalogue", "--seed", seed, "433.eq0", "again", "5"});
     ASSERT_EQ(again.exitStatus, 0) << again.error;
     EXPECT_TRUE(ReadFileBytes(Path("again/433.KRN")) == first);
+}
+
+TEST_F(CatalogueTest, ProgressOnATerminalAndCtrlCLeavesWholeFilesAndTheirList) {
+    // 300 records of 20000 clones each: several seconds, stopped by the key.
+    std::string bytes;
+    for (int i = 1; i <= 300; ++i) {
+        bytes += RenamedOrbit("eros" + std::to_string(i));
+    }
+    WriteFileBytes(Path("many.eq0"), bytes);
+    PtyOptions options;
+    options.directory = dir;
+    options.stdoutPath = Path("stdout.txt");
+    options.stderrOnPty = true;
+    ASSERT_TRUE(StartCommandOnPty({kExe, "--catalogue", "--seed", "3", "many.eq0", "out", "20000"}, options, pty));
+    // Records done of the shard's 300, clones per second, time left.
+    ASSERT_TRUE(WaitShown(pty, " of 300, "));
+    ASSERT_TRUE(WaitShown(pty, " clones/s, "));
+    ASSERT_TRUE(WaitShown(pty, " s left"));
+    ASSERT_TRUE(TypeKeys(pty, "\x03"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    // No manifest says the shard is complete; the interrupted one lists
+    // exactly the files in the folder, each whole.
+    EXPECT_FALSE(fs::exists(Path("out/manifest-1-of-1.json")));
+    const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.interrupted.json"));
+    EXPECT_NE(manifest.find("\"complete\": false"), std::string::npos) << manifest;
+    const auto files = CloneFiles(Path("out"));
+    ASSERT_GT(files.size(), 0u);
+    ASSERT_LT(files.size(), 300u);
+    for (const auto& [name, file] : files) {
+        EXPECT_NE(manifest.find("\"file\": \"" + name + "\""), std::string::npos) << name;
+        EXPECT_EQ(CrLfLines(file).size(), 1u + 4u * 20001u) << name;
+    }
+    EXPECT_NE(manifest.find("\"written\": " + std::to_string(files.size()) + ","), std::string::npos);
+    EXPECT_NE(pty.shown.find("Interrupted: " + std::to_string(files.size()) + " records written to out"),
+              std::string::npos)
+        << pty.shown;
 }
 
 }  // namespace

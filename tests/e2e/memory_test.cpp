@@ -9,8 +9,11 @@
 // for every test run.  A leak shows at 10^5 clones as soon as it keeps
 // more than 10 bytes per clone, and every heap block takes at least 32.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +35,15 @@ struct PeakRun {
 };
 
 PeakRun RunWithPeak(const std::string& dir, const std::string& name, long count,
-                    const std::string& orbit = "orbit.eq0") {
+                    const std::string& orbit = "orbit.eq0", const std::vector<std::string>& args = {}) {
     ProcessOptions options;
     options.directory = dir;
-    options.input = orbit + "\n" + name + "\n" + std::to_string(count) + "\n";
-    const ProcessResult result = RunWithoutTerminal(ORBCLONE_PEAK_RSS_PROBE, options);
+    if (args.empty()) {
+        options.input = orbit + "\n" + name + "\n" + std::to_string(count) + "\n";
+    }
+    std::vector<std::string> argv = {ORBCLONE_PEAK_RSS_PROBE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessResult result = RunCommandWithoutTerminal(argv, options);
     PeakRun run;
     run.exitStatus = result.exitStatus;
     run.output = FoldLineEnds(result.output);
@@ -136,6 +143,42 @@ TEST(Memory, HundredMegabyteOneLineOrbitFileEndsThroughTheFactorization) {
     // Bounded by a small multiple of the one line held: near 125 MB.
     ASSERT_GT(run.programKiB, 0) << "no peak reported";
     EXPECT_LT(run.programKiB, 512L * 1024L) << "peak resident set in KiB";
+}
+
+TEST(Memory, CataloguePeakDoesNotGrowWithTheRecordCount) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory is measured in the build without sanitizers";
+#endif
+    // Files of 10^3 and 10^5 records (433.eq0's record under the names r1,
+    // r2, ...; the larger about 260 MB), read whole in catalogue mode;
+    // one record in 100 is cloned, so both runs write few files.
+    const std::string dir = MakeTempDirectory();
+    const std::string bytes = ReadFileBytes(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0");
+    const std::size_t name = bytes.find("\n433\n") + 1;
+    const std::string header = bytes.substr(0, name);
+    const std::string body = bytes.substr(name + 4);
+    for (const long records : {1000L, 100000L}) {
+        std::ofstream out(dir + "/c" + std::to_string(records) + ".eq0", std::ios::binary);
+        out << header;
+        for (long r = 1; r <= records; ++r) {
+            out << 'r' << r << '\n' << body;
+        }
+    }
+    const PeakRun small = RunWithPeak(dir, "", 0, "", {"--catalogue", "--seed", "1", "--shard", "1/100", "c1000.eq0", "small", "100"});
+    const PeakRun large = RunWithPeak(dir, "", 0, "", {"--catalogue", "--seed", "1", "--shard", "1/100", "c100000.eq0", "large", "100"});
+    const std::string manifest = ReadFileBytes(dir + "/large/manifest-1-of-100.json");
+    RemoveTree(dir);
+
+    ASSERT_EQ(small.exitStatus, 0) << small.output;
+    ASSERT_EQ(large.exitStatus, 0) << large.output;
+    EXPECT_NE(manifest.find("\"written\": 1000,"), std::string::npos);
+    ASSERT_GT(small.programKiB, 0) << "no peak reported";
+    EXPECT_LE(large.programKiB, small.programKiB + kAllowedGrowthKiB)
+        << "peak at 10^3 records " << small.programKiB << " KiB, at 10^5 records " << large.programKiB << " KiB";
+    RecordProperty("peak_kib_1000_records", std::to_string(small.programKiB));
+    RecordProperty("peak_kib_100000_records", std::to_string(large.programKiB));
+    std::printf("catalogue peak resident set: %ld KiB at 10^3 records, %ld KiB at 10^5\n", small.programKiB,
+                large.programKiB);
 }
 
 }  // namespace

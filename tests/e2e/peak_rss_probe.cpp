@@ -1,8 +1,8 @@
 // Starts the program and reports the peak of its resident set.
 //
-//   orbclone_peak_rss_probe
+//   orbclone_peak_rss_probe [ARGUMENTS...]
 //
-// Runs ORBCLONE_EXE as a child with this process's standard input and
+// Runs ORBCLONE_EXE with the arguments as a child with this process's standard input and
 // output, waits for it, and then appends a line end and one line to
 // standard output:
 //
@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -46,7 +47,7 @@ long OwnResidentKiB() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // 1. Our own size at the moment of the fork.
     const long probeKiB = OwnResidentKiB();
     const pid_t pid = fork();
@@ -54,7 +55,9 @@ int main() {
         return 125;
     }
     if (pid == 0) {
-        execl(ORBCLONE_EXE, ORBCLONE_EXE, static_cast<char*>(nullptr));
+        std::vector<char*> args(argv, argv + argc + 1);
+        args[0] = const_cast<char*>(ORBCLONE_EXE);
+        execv(ORBCLONE_EXE, args.data());
         _exit(125);
     }
     // 2. The child's end and its peak.
