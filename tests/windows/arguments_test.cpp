@@ -31,6 +31,7 @@ Outcome RunIn(const std::vector<std::string>& command, const std::string& input 
     const std::string dir = MakeTempDirectory();
     const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR) / "orbits";
     fs::copy_file(data / "433.eq0", dir + "/433.eq0");
+    fs::copy_file(data / "433.eq0", dir + "/\xce\xb1\xce\xb2.eq0");  // αβ.eq0
     fs::copy_file(data / "219071.eq1", dir + "/219071.eq1");
     ProcessOptions options;
     options.directory = dir;
@@ -68,6 +69,10 @@ TEST(WineArguments, BothBuildsRunFromTheCommandLineAlike) {
         {{"--seed", "77"}, "433.eq0\ndialog\n200\n", ""},
         {{"--clock=00:00:00.000"}, "219071.eq1\nmidnight\n200\n", ""},
         {{"433.eq0", "zero", "0"}, "", ""},
+        // UTF-8 names: the orbit file found, the clone file named and its
+        // designation bytes as on Linux.
+        {{"--seed", "4", "\xce\xb1\xce\xb2.eq0", "\xc3\x89ros out", "3"}, "", ""},
+        {{"--seed", "4", "\xce\xb1\xce\xb2.eq0", "ab\xc3\xa9", "3"}, "", ""},
         {{"missing.eq0", "out", "5"}, "", "Cannot read missing.eq0: "},
         {{"433.eq0", "nofolder/x", "5"}, "", "Cannot write nofolder/x.KRN: "},
         {{"433.eq0", "out", "1e4"}, "", ""},

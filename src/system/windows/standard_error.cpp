@@ -4,6 +4,7 @@
 #include "system/windows/write_all.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
@@ -22,6 +23,22 @@ std::size_t ConsoleWidth() {
         return 0;
     }
     return static_cast<std::size_t>(info.dwSize.X);
+}
+
+// The console's output code page before the run set UTF-8, or 0.
+UINT codePageBefore = 0;
+
+// True when the standard handle is a console.
+bool IsConsole(DWORD which) {
+    DWORD mode = 0;
+    const HANDLE handle = GetStdHandle(which);
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+void RestoreCodePage() {
+    if (codePageBefore != 0) {
+        SetConsoleOutputCP(codePageBefore);
+    }
 }
 
 }  // namespace
@@ -48,6 +65,16 @@ bool WriteAll(int fd, std::string_view bytes) {
 void StandardStreamsForScripts() {
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
+    // The program's text is UTF-8 (its manifest's code page): a console
+    // that shows standard output or error shows UTF-8 while the run lasts
+    // and gets its own code page back at the end.
+    if (IsConsole(STD_OUTPUT_HANDLE) || IsConsole(STD_ERROR_HANDLE)) {
+        const UINT before = GetConsoleOutputCP();
+        if (before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+            codePageBefore = before;
+            std::atexit(RestoreCodePage);
+        }
+    }
 }
 
 void StandardErrorWrite(std::string_view bytes) { WriteAll(2, bytes); }
