@@ -330,7 +330,8 @@ bool ReadLabelledLayout(std::string_view path, std::span<const std::string> line
 }  // namespace
 
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
-                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure) {
+                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure,
+                   bool scratch) {
     echo.clear();
     failure.clear();
 
@@ -363,7 +364,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     //    line 28.
     std::span<const std::string> present(lines.data(), had);
     if (FixedLayoutHolds(present)) {
-        return ReadFixedLayout(lines, true, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure);
     }
     bool more = had == kFixedLines;
     if (more && !HasEquLine(present)) {
@@ -371,7 +372,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         present = std::span<const std::string>(lines.data(), lines.size());
     }
     if (!IsLabelledOrbitFile(present)) {
-        return ReadFixedLayout(lines, true, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure);
     }
 
     // 4. A labelled file: the rest of its lines, then the reading by labels.
@@ -379,7 +380,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         ReadOnward(file, lines, false, keptBytes);
         present = std::span<const std::string>(lines.data(), lines.size());
     }
-    return ReadLabelledLayout(path, present, true, orbit, covariance, normal, echo, failure);
+    return ReadLabelledLayout(path, present, scratch, orbit, covariance, normal, echo, failure);
 }
 
 bool ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines, bool scratch,

@@ -32,10 +32,13 @@
  *          cannot be written.
  * Notes:   the matrices of a file of the fixed layout are read from the
  *          bytes written to the scratch files, which are left in place;
- *          nothing is read back from them.
+ *          nothing is read back from them.  With scratch false no file is
+ *          written: the matrices are read from the same bytes, formed in
+ *          memory only.
  */
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
-                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure);
+                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure,
+                   bool scratch = true);
 
 /*
  * ReadOrbitRecord: read one record of an orbit file whose lines are at hand.

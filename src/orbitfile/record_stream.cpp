@@ -107,7 +107,7 @@ std::string RecordLinesDesignation(std::span<const std::string> lines) {
 
 bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, NominalOrbit& orbit,
                           ParamMatrix& covariance, ParamMatrix& normal, std::vector<std::string>& echo,
-                          std::string& failure) {
+                          std::string& failure, bool scratch) {
     echo.clear();
     OrbitRecords records;
     if (!OpenOrbitRecords(path, records, failure)) {
@@ -127,7 +127,7 @@ bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, N
                 failure = CannotText("read", path, "record " + name + " is too long");
                 return false;
             }
-            return ReadOrbitRecord(path, lines, true, orbit, covariance, normal, echo, failure);
+            return ReadOrbitRecord(path, lines, scratch, orbit, covariance, normal, echo, failure);
         }
         if (++count <= kNamesShown) {
             held += (count > 1 ? ", " : "") + (name.empty() ? std::string("(a record without a name)") : name);

@@ -79,11 +79,11 @@ std::string RecordLinesDesignation(std::span<const std::string> lines);
  * Given:   path         the orbit file's name
  *          designation  the record's name line, without trailing blanks
  * Returned and Returns: as ReadOrbitFile (the scratch files written from
- *          that record).  A file without such a record fails with
+ *          that record, unless scratch is false).  A file without such a record fails with
  *          "Cannot read NAME: no record DESIGNATION; it holds A, B, ..."
  *          naming the designations it holds (the first 20, then how many
  *          more).
  */
 bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, NominalOrbit& orbit,
                           ParamMatrix& covariance, ParamMatrix& normal, std::vector<std::string>& echo,
-                          std::string& failure);
+                          std::string& failure, bool scratch = true);

@@ -17,6 +17,7 @@ constexpr std::int64_t kLargestCount = 2147483647;  // clones 0 to 2^31 - 1
 constexpr std::string_view kClockOption = "--clock";
 constexpr std::string_view kSeedOption = "--seed";
 constexpr std::string_view kRecordOption = "--record";
+constexpr std::string_view kNoScratchOption = "--no-scratch";  // takes no value
 constexpr std::string_view kMethodOption = "--method";
 constexpr std::string_view kSigmaOption = "--sigma";
 constexpr std::string_view kFactorOption = "--factor";
@@ -134,6 +135,13 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
+        if (arg == kNoScratchOption) {
+            if (!given.insert(std::string(arg)).second) {
+                return UsageError(std::string(arg) + " given twice");
+            }
+            arguments.scratch = false;
+            continue;
+        }
         // The option's name and its value, given after "=" or as the next
         // argument.
         const std::size_t equals = arg.find('=');
@@ -205,8 +213,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     // 3. No plain argument: the dialog, which takes no sampling options;
     //    three, or two for the sigma points: a scripted run.
     if (plain.empty()) {
-        if (given.contains(std::string(kRecordOption))) {
-            return UsageError("--record needs ORBIT_FILE NAME COUNT");
+        for (const std::string_view option : {kRecordOption, kNoScratchOption}) {
+            if (given.contains(std::string(option))) {
+                return UsageError(std::string(option) + " needs ORBIT_FILE NAME COUNT");
+            }
         }
         for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
             if (given.contains(std::string(option))) {
@@ -253,7 +263,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--factor cholesky|eigen] "
+    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] "
+           "[--factor cholesky|eigen] "
            "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME]";
 }
 
@@ -274,6 +285,8 @@ std::string HelpText() {
            "                        its designation\n"
            "  --record DESIGNATION  clone the record of ORBIT_FILE whose name line is\n"
            "                        DESIGNATION (by default the file's first record)\n"
+           "  --no-scratch          write neither COVAR.DAT nor NORMAL.DAT (the matrices\n"
+           "                        are read in memory as from them)\n"
            "  --method mc|sigma     mc: COUNT random clones (the default); sigma: instead of\n"
            "                        COUNT, the 2n sigma points of the unscented transform,\n"
            "                        mean +- sqrt(n + lambda) times each column of the factor\n"

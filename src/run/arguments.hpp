@@ -66,6 +66,7 @@ struct Arguments {
     std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1 (0 for kSigma, whose
                                 //   count, 2n, is known once the orbit is read)
     std::string record;         // kScripted: --record's designation, or empty
+    bool scratch = true;        // kScripted: COVAR.DAT and NORMAL.DAT written (no --no-scratch)
     std::string error;          // kUsageError: what is wrong, one line
 };
 

@@ -282,6 +282,7 @@ enum class ReadEnd { kFactored, kNotRead, kNotFactored };
  *          record         the designation of the record to read; empty:
  *                         the file's first
  *          factorBy       Cholesky, or the eigendecomposition
+ *          scratch        false: COVAR.DAT and NORMAL.DAT are not written
  * Returned:
  *          read     the orbit, both matrices and the factor
  *          failure  the lines to show when the run cannot go on: the
@@ -295,7 +296,8 @@ enum class ReadEnd { kFactored, kNotRead, kNotFactored };
  *          console (standard output without one) as they come.
  */
 ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& record, Factor factorBy,
-                      FactoredOrbit& read, std::vector<std::string>& failure, std::string& note) {
+                      bool scratch, FactoredOrbit& read, std::vector<std::string>& failure,
+                      std::string& note) {
     // 5. The orbit file and its echo; one that cannot be read, and a
     //    scratch file that cannot be written, ends the run with its reason
     //    (after the echo, when there is one) instead of loading zeros.
@@ -303,9 +305,10 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
     std::string readFailure;
     const bool orbitRead =
         record.empty()
-            ? ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure)
+            ? ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure,
+                            scratch)
             : ReadNamedOrbitRecord(orbitFileName, record, read.orbit, read.covariance, read.normal, echo,
-                                   readFailure);
+                                   readFailure, scratch);
     ShowEcho(echo);
     if (!orbitRead) {
         failure = {readFailure};
@@ -386,7 +389,7 @@ int RunFlow(const Seeding& seeding) {
     FactoredOrbit read;
     std::string note;
     if (std::vector<std::string> failure;
-        ReadAndFactor(orbitFileName, "", Factor::kCholesky, read, failure, note) != ReadEnd::kFactored) {
+        ReadAndFactor(orbitFileName, "", Factor::kCholesky, true, read, failure, note) != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ConsoleWrite(line);
             ConsoleLineEnd();
@@ -489,7 +492,8 @@ int RunScriptedWatched(const Arguments& arguments) {
     std::string note;
     std::vector<std::string> failure;
     if (const ReadEnd ended =
-            ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, read, failure, note);
+            ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, arguments.scratch, read,
+                          failure, note);
         ended != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ErrorLine(line);

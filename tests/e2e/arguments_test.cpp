@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
-const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--factor cholesky|eigen] "
+const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] [--factor cholesky|eigen] "
                            "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME]\n";
 
 // The real orbit files of the test data.
@@ -232,6 +232,29 @@ TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
     ASSERT_EQ(dialog.exitStatus, 0) << dialog.output;
     EXPECT_TRUE(ReadFileBytes(Path("out.KRN")) == files[0]);
     EXPECT_TRUE(dialog.output.ends_with(" Press a key to terminate...\n")) << dialog.output;
+}
+
+// --no-scratch: neither scratch file is written, so a folder where they
+// cannot be written (here COVAR.DAT is a folder) still gets the clone
+// file, byte for byte that of a run that writes them.
+TEST_F(ArgumentsTest, NoScratchWritesNeitherScratchFileAndTheSameCloneFile) {
+    fs::create_directory(Path("with"));
+    fs::create_directory(Path("without"));
+    CopyOrbit("orbits/433.eq0", "433.eq0", Path("with"));
+    CopyOrbit("orbits/433.eq0", "433.eq0", Path("without"));
+    fs::create_directory(Path("without/COVAR.DAT"));
+    const Outcome refused = RunArguments({"--seed", "5", "433.eq0", "out", "20"}, Path("without"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("Cannot write COVAR.DAT: ")) << refused.err;
+    const Outcome with = RunArguments({"--seed", "5", "433.eq0", "out", "20"}, Path("with"));
+    ASSERT_EQ(with.status, 0) << with.err;
+    const Outcome without = RunArguments({"--no-scratch", "--seed", "5", "433.eq0", "out", "20"}, Path("without"));
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.out.substr(0, without.out.find("File out.KRN")), with.out.substr(0, with.out.find("File out.KRN")));
+    EXPECT_TRUE(fs::is_directory(Path("without/COVAR.DAT")));
+    EXPECT_FALSE(Exists("without/NORMAL.DAT"));
+    EXPECT_TRUE(ReadFileBytes(Path("without/out.KRN")) == ReadFileBytes(Path("with/out.KRN")));
+    EXPECT_EQ(WholeRecordCount(ReadFileBytes(Path("without/out.KRN"))), 21);
 }
 
 // A write cut short by a file-size limit: the file goes back to its last

@@ -44,6 +44,17 @@ TEST(ArgumentsTest, FormsThatAreAccepted) {
     }
 }
 
+// --no-scratch takes no value and belongs to a run from the command line.
+TEST(ArgumentsTest, NoScratchOption) {
+    EXPECT_TRUE(ParseArguments({"a", "b", "1"}).scratch);
+    const Arguments without = ParseArguments({"a", "--no-scratch", "b", "1"});
+    ASSERT_EQ(without.action, Action::kScripted) << without.error;
+    EXPECT_FALSE(without.scratch);
+    EXPECT_EQ(without.name, "b");
+    EXPECT_EQ(ParseArguments({"--no-scratch"}).error, "--no-scratch needs ORBIT_FILE NAME COUNT");
+    EXPECT_EQ(ParseArguments({"--no-scratch", "--no-scratch", "a", "b", "1"}).error, "--no-scratch given twice");
+}
+
 TEST(ArgumentsTest, OptionValues) {
     const Arguments clock = ParseArguments({"--clock", "09:05:07.042"});
     EXPECT_EQ(clock.seeding.reading.hour, 9);
