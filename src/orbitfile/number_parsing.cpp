@@ -350,6 +350,30 @@ Real NumericValue(std::string_view text) {
     return NumberValue(text.substr(i));
 }
 
+NumberPresence NumberIn(std::string_view text) {
+    // 1. Leading spaces, TABs and LFs, as NumericValue skips them.
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) {
+        ++i;
+    }
+    // 2. A radix form: & and a letter or digit.
+    if (At(text, i) == '&') {
+        return DigitWorth(At(text, i + 1)) >= 0 ? NumberPresence::kNumber : NumberPresence::kNone;
+    }
+    // 3. A sign, then a digit, or a point and a digit; or the words.
+    if (At(text, i) == '+' || At(text, i) == '-') {
+        ++i;
+    }
+    if (IsDigit(At(text, i)) || (At(text, i) == '.' && IsDigit(At(text, i + 1)))) {
+        return NumberPresence::kNumber;
+    }
+    std::string word;
+    for (std::size_t j = i; j < i + 3 && j < text.size(); ++j) {
+        word.push_back(static_cast<char>(text[j] | 0x20));
+    }
+    return word == "nan" || word == "inf" ? NumberPresence::kNotFinite : NumberPresence::kNone;
+}
+
 bool ReadNextNumber(ByteSource& source, Real& value) {
     value = 0.0L;
 

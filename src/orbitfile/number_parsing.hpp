@@ -18,6 +18,19 @@ std::string Substring(std::string_view text, std::int32_t start, std::int32_t le
 // no number is 0.
 Real NumericValue(std::string_view text);
 
+// What a text holds where NumericValue reads it.
+enum class NumberPresence {
+    kNumber,     // a number: at least one digit (or a radix digit)
+    kNone,       // no number at all (blank, a word, other bytes): its value is 0
+    kNotFinite,  // the word NaN or Inf (either case, a sign before it
+                 // allowed), which is no number either: its value is 0
+};
+
+// What text holds, by the rules of NumericValue: after leading spaces,
+// TABs and LFs, an optional sign and a digit (with or without a point
+// before it), or a radix form (& and a letter or digit).
+NumberPresence NumberIn(std::string_view text);
+
 // Bytes read front to back: the text and the position of the next unread
 // byte.  The end of the text is the end of the bytes.
 struct ByteSource {

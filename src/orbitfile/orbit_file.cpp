@@ -59,9 +59,18 @@ constexpr Field kFieldEpoch = {9, 16};
 constexpr Field kFieldMagnitude = {7, 6};
 constexpr Field kFieldCount = {16, 1};
 
-// The value of a header field of a line.
-Real FieldValue(std::string_view line, Field field) {
-    return NumericValue(Substring(line, field.column, field.width));
+// The value of the header field called name on line lineNumber (1-based);
+// when the field holds no number and faults are asked for, a fault is
+// added there.
+Real CheckedFieldValue(std::string_view line, std::int32_t lineNumber, Field field,
+                       std::string_view name, std::vector<FieldFault>* faults) {
+    const std::string text = Substring(line, field.column, field.width);
+    const NumberPresence presence = NumberIn(text);
+    if (faults != nullptr && presence != NumberPresence::kNumber) {
+        faults->push_back({lineNumber, field.column, field.width, name,
+                           presence == NumberPresence::kNotFinite});
+    }
+    return NumericValue(text);
 }
 
 // The failure text for a file: "Cannot write NAME: reason", "Cannot read
@@ -232,7 +241,8 @@ bool HasEquLine(std::span<const std::string> lines) {
  */
 bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOrbit& orbit,
                      ParamMatrix& covariance, ParamMatrix& normal,
-                     std::vector<std::string>& echo, std::string& failure) {
+                     std::vector<std::string>& echo, std::string& failure,
+                     std::vector<FieldFault>* faults = nullptr) {
     // 1. Lines 7 to 11 are the echo.
     const std::size_t first = kElementLine - 1;
     const std::string& elementLine = lines[first];
@@ -242,14 +252,15 @@ bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOr
     echo = EchoLines(lines, first);
 
     // 2. The header fields.
-    orbit.a = FieldValue(elementLine, kFieldA);
-    orbit.h = FieldValue(elementLine, kFieldH);
-    orbit.k = FieldValue(elementLine, kFieldK);
-    orbit.p = FieldValue(elementLine, kFieldP);
-    orbit.q = FieldValue(elementLine, kFieldQ);
-    orbit.lambda = FieldValue(elementLine, kFieldLambda);
-    orbit.epoch = kMjdZero + FieldValue(epochLine, kFieldEpoch);
-    orbit.H = FieldValue(magnitudeLine, kFieldMagnitude);
+    const auto line = static_cast<std::int32_t>(kElementLine);
+    orbit.a = CheckedFieldValue(elementLine, line, kFieldA, "a", faults);
+    orbit.h = CheckedFieldValue(elementLine, line, kFieldH, "h", faults);
+    orbit.k = CheckedFieldValue(elementLine, line, kFieldK, "k", faults);
+    orbit.p = CheckedFieldValue(elementLine, line, kFieldP, "p", faults);
+    orbit.q = CheckedFieldValue(elementLine, line, kFieldQ, "q", faults);
+    orbit.lambda = CheckedFieldValue(elementLine, line, kFieldLambda, "mean longitude", faults);
+    orbit.epoch = kMjdZero + CheckedFieldValue(epochLine, line + 1, kFieldEpoch, "epoch", faults);
+    orbit.H = CheckedFieldValue(magnitudeLine, line + 2, kFieldMagnitude, "H", faults);
     orbit.designation = RecordDesignation(lines, first);
     // The count is the digit in column 16; anything else counts as 0.
     const std::string count = Substring(countLine, kFieldCount.column, kFieldCount.width);
@@ -329,9 +340,18 @@ bool ReadLabelledLayout(std::string_view path, std::span<const std::string> line
 
 }  // namespace
 
+std::string FieldFaultText(std::string_view path, const FieldFault& fault) {
+    std::string text(path);
+    text += ": line " + std::to_string(fault.line) + ", columns " + std::to_string(fault.column) +
+            " to " + std::to_string(fault.column + fault.width - 1) + " (";
+    text += fault.name;
+    text += fault.notFinite ? ") holds NaN or Inf, not a number" : ") holds no number";
+    return text;
+}
+
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
                    ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure,
-                   bool scratch) {
+                   bool scratch, std::vector<FieldFault>* faults) {
     echo.clear();
     failure.clear();
 
@@ -364,7 +384,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     //    line 28.
     std::span<const std::string> present(lines.data(), had);
     if (FixedLayoutHolds(present)) {
-        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure, faults);
     }
     bool more = had == kFixedLines;
     if (more && !HasEquLine(present)) {
@@ -372,7 +392,7 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
         present = std::span<const std::string>(lines.data(), lines.size());
     }
     if (!IsLabelledOrbitFile(present)) {
-        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure, faults);
     }
 
     // 4. A labelled file: the rest of its lines, then the reading by labels.

@@ -2,12 +2,27 @@
 // the scratch files COVAR.DAT and NORMAL.DAT.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/real.hpp"
+
+// A header field of the fixed layout that holds no number, and so reads
+// as 0: blank, a word, the bytes of another kind of file, or NaN.
+struct FieldFault {
+    std::int32_t line = 0;       // the orbit file's line, 1-based
+    std::int32_t column = 0;     // the field's first column, 1-based
+    std::int32_t width = 0;      // its columns
+    std::string_view name;       // the value it holds: "a", "epoch", "H", ...
+    bool notFinite = false;      // it names NaN or Inf rather than holding nothing
+};
+
+// "PATH: line L, columns C to D (NAME) holds no number", or "... holds
+// NaN or Inf, not a number" for a fault that names one.
+std::string FieldFaultText(std::string_view path, const FieldFault& fault);
 
 /*
  * ReadOrbitFile: read the nominal orbit and both matrices.
@@ -34,11 +49,14 @@
  *          bytes written to the scratch files, which are left in place;
  *          nothing is read back from them.  With scratch false no file is
  *          written: the matrices are read from the same bytes, formed in
- *          memory only.
+ *          memory only.  With faults given, a file read by the fixed
+ *          layout has there the header fields (lines 7, 8 and 9; the
+ *          parameter count is a digit of its own) that hold no number, in
+ *          the order of the file; a labelled file has none.
  */
 bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
                    ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure,
-                   bool scratch = true);
+                   bool scratch = true, std::vector<FieldFault>* faults = nullptr);
 
 /*
  * ReadOrbitRecord: read one record of an orbit file whose lines are at hand.

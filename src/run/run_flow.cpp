@@ -283,6 +283,10 @@ enum class ReadEnd { kFactored, kNotRead, kNotFactored };
  *                         the file's first
  *          factorBy       Cholesky, or the eigendecomposition
  *          scratch        false: COVAR.DAT and NORMAL.DAT are not written
+ *          nameFields     true (a run from the command line): a header
+ *                         field of the fixed layout that holds NaN or Inf
+ *                         ends the run, named; one that holds no number is
+ *                         named before the factorization's failure
  * Returned:
  *          read     the orbit, both matrices and the factor
  *          failure  the lines to show when the run cannot go on: the
@@ -296,17 +300,18 @@ enum class ReadEnd { kFactored, kNotRead, kNotFactored };
  *          console (standard output without one) as they come.
  */
 ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& record, Factor factorBy,
-                      bool scratch, FactoredOrbit& read, std::vector<std::string>& failure,
-                      std::string& note) {
+                      bool scratch, bool nameFields, FactoredOrbit& read,
+                      std::vector<std::string>& failure, std::string& note) {
     // 5. The orbit file and its echo; one that cannot be read, and a
     //    scratch file that cannot be written, ends the run with its reason
     //    (after the echo, when there is one) instead of loading zeros.
     std::vector<std::string> echo;
     std::string readFailure;
+    std::vector<FieldFault> faults;
     const bool orbitRead =
         record.empty()
             ? ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure,
-                            scratch)
+                            scratch, nameFields ? &faults : nullptr)
             : ReadNamedOrbitRecord(orbitFileName, record, read.orbit, read.covariance, read.normal, echo,
                                    readFailure, scratch);
     ShowEcho(echo);
@@ -314,24 +319,39 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
         failure = {readFailure};
         return ReadEnd::kNotRead;
     }
+    // A header field that names NaN or Inf reads as 0, and the run would
+    // go on with an orbit the file does not hold: it ends here.
+    for (const FieldFault& fault : faults) {
+        if (fault.notFinite) {
+            failure = {FieldFaultText(orbitFileName, fault)};
+            return ReadEnd::kNotRead;
+        }
+    }
     read.factor = MakeParamMatrix(read.orbit.n);
 
     // 6. Covariance listing.
     ListCovariance(read.covariance);
 
-    // 7. Factorization.
+    // 7. Factorization.  A covariance that cannot be factored, from a
+    //    file whose header fields hold no number (not an orbit file at
+    //    all, often), has the first such field named before the messages.
+    ReadEnd end = ReadEnd::kFactored;
     if (factorBy == Factor::kEigen) {
-        return FactorByEigen(read.orbit.n, read.covariance, read.factor, failure, note)
-                   ? ReadEnd::kFactored
-                   : ReadEnd::kNotFactored;
+        if (!FactorByEigen(read.orbit.n, read.covariance, read.factor, failure, note)) {
+            end = ReadEnd::kNotFactored;
+        }
+    } else {
+        std::int32_t errorFlag = 0;
+        CholDec(read.orbit.n, read.covariance, read.factor, errorFlag);
+        if (errorFlag != 0) {
+            failure = {"CholDec Failes!", "Something wrong in the input file! Program terminated."};
+            end = ReadEnd::kNotFactored;
+        }
     }
-    std::int32_t errorFlag = 0;
-    CholDec(read.orbit.n, read.covariance, read.factor, errorFlag);
-    if (errorFlag != 0) {
-        failure = {"CholDec Failes!", "Something wrong in the input file! Program terminated."};
-        return ReadEnd::kNotFactored;
+    if (end == ReadEnd::kNotFactored && !faults.empty()) {
+        failure.insert(failure.begin(), FieldFaultText(orbitFileName, faults.front()));
     }
-    return ReadEnd::kFactored;
+    return end;
 }
 
 // A clone file that could not be written: the reason, and once begun, the
@@ -389,7 +409,7 @@ int RunFlow(const Seeding& seeding) {
     FactoredOrbit read;
     std::string note;
     if (std::vector<std::string> failure;
-        ReadAndFactor(orbitFileName, "", Factor::kCholesky, true, read, failure, note) != ReadEnd::kFactored) {
+        ReadAndFactor(orbitFileName, "", Factor::kCholesky, true, false, read, failure, note) != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ConsoleWrite(line);
             ConsoleLineEnd();
@@ -492,8 +512,8 @@ int RunScriptedWatched(const Arguments& arguments) {
     std::string note;
     std::vector<std::string> failure;
     if (const ReadEnd ended =
-            ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, arguments.scratch, read,
-                          failure, note);
+            ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, arguments.scratch, true,
+                          read, failure, note);
         ended != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ErrorLine(line);

@@ -234,6 +234,53 @@ TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
     EXPECT_TRUE(dialog.output.ends_with(" Press a key to terminate...\n")) << dialog.output;
 }
 
+// From the command line, a file whose header fields hold no number (not
+// an orbit file at all) has the first such field named before the
+// factorization's failure; NaN in a field ends the run, named, where it
+// would read as 0 and succeed.  The dialog stays as it was.
+TEST_F(ArgumentsTest, HeaderFieldsWithoutANumberAreNamedByLineAndColumns) {
+    const std::string orbit = ReadFileBytes(kTestData + "/orbits/433.eq0");
+    const std::string a = "1.4580835432521406E+00";
+    ASSERT_NE(orbit.find(a), std::string::npos);
+    std::string nan = orbit;
+    nan.replace(nan.find(a), a.size(), "NaN" + std::string(a.size() - 3, ' '));
+    // Line 9, columns 7 to 12: H blank, a value the run can do without.
+    const std::string magnitude = " MAG  10.853";
+    ASSERT_NE(orbit.find(magnitude), std::string::npos);
+    std::string noH = orbit;
+    noH.replace(noH.find(magnitude), magnitude.size(), " MAG        ");
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int status;
+        std::string errStart;  // standard error starts so
+    };
+    const std::string factor = "CholDec Failes!\n";
+    const std::vector<Case> cases = {
+        {"empty.eq0", "", 1, "empty.eq0: line 7, columns 8 to 29 (a) holds no number\n" + factor},
+        {"text.eq0", std::string(6, '\n') + "  some notes, not numbers at all, for the orbit of Eros\n", 1,
+         "text.eq0: line 7, columns 8 to 29 (a) holds no number\n" + factor},
+        {"png.eq0", ReadFileBytes(kTestData + "/../../doc/clones-433.png"), 1,
+         "png.eq0: line 7, columns 8 to 29 (a) holds no number\n" + factor},
+        {"nan.eq0", nan, 1, "nan.eq0: line 7, columns 8 to 29 (a) holds NaN or Inf, not a number\n"},
+        {"noH.eq0", noH, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(Path(c.name), c.bytes);
+        const Outcome run = RunArguments({"--seed", "3", c.name, "out", "2"});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.err.starts_with(c.errStart)) << run.err;
+        if (c.status == 0) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+    // The dialog reads NaN as 0 and writes the clone file.
+    const ProcessResult dialog = RunWithoutTerminal(kExe, {.directory = dir, .input = "nan.eq0\nd\n2\n"});
+    EXPECT_EQ(dialog.exitStatus, 0) << dialog.output;
+    EXPECT_EQ(WholeRecordCount(ReadFileBytes(Path("d.KRN"))), 3);
+}
+
 // --no-scratch: neither scratch file is written, so a folder where they
 // cannot be written (here COVAR.DAT is a folder) still gets the clone
 // file, byte for byte that of a run that writes them.

@@ -191,6 +191,29 @@ TEST(NumericValue, RadixForms) {
     }
 }
 
+// Whether a field holds a number at all, or names NaN or Inf: both read
+// as 0, and only a number is a value of the file.
+TEST(NumberIn, NumbersBlanksWordsAndNaN) {
+    struct Case {
+        std::string text;
+        NumberPresence presence;
+    };
+    const Case cases[] = {
+        {"  1.5E+00", NumberPresence::kNumber},  {"-.5", NumberPresence::kNumber},
+        {"+0", NumberPresence::kNumber},         {"\t\n7x", NumberPresence::kNumber},
+        {"&H1F", NumberPresence::kNumber},       {"", NumberPresence::kNone},
+        {"      ", NumberPresence::kNone},       {".", NumberPresence::kNone},
+        {"-", NumberPresence::kNone},            {"+-1", NumberPresence::kNone},
+        {"E5", NumberPresence::kNone},           {"\x89PNG", NumberPresence::kNone},
+        {"&", NumberPresence::kNone},            {" NaN", NumberPresence::kNotFinite},
+        {"-nan", NumberPresence::kNotFinite},    {"Infinity", NumberPresence::kNotFinite},
+        {"na", NumberPresence::kNone},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NumberIn(c.text), c.presence) << "\"" << c.text << "\"";
+    }
+}
+
 TEST(CountValue, TypedAnswers) {
     constexpr std::int32_t kMax = 2147483647;
     constexpr std::int32_t kMin = -2147483647 - 1;
