@@ -4,7 +4,8 @@
 # The -posix compilers are used: their C++ library has std::mutex and
 # std::condition_variable, which GoogleTest needs; the program itself
 # starts no thread.  Every executable is linked -static, so that it needs
-# nothing beyond KERNEL32.dll and msvcrt.dll.
+# nothing beyond KERNEL32.dll, msvcrt.dll and bcrypt.dll (the system's
+# SHA-256), all parts of Windows.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

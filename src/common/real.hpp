@@ -81,6 +81,11 @@ struct NominalOrbit {
     std::int32_t n = 6;  // parameter count: 6, 7, 8 or 9
     std::string designation;  // the record's name line without trailing
                               // blanks; empty when it has none
+    // Parameters 7 to n, by their index: the number the orbit file gives
+    // each in its list of dynamical parameters (0 when it gives none) and
+    // the nominal value it gives for that number (0 when it gives none).
+    std::int32_t extraNumber[10] = {};
+    Real extraNominal[10] = {};
 };
 
 // Keplerian elements, angles in degrees, in the order the clone file uses.

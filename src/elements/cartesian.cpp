@@ -14,6 +14,28 @@ constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 // conversion does.
 Real Radians(Real degrees) { return degrees / kDegreesPerRadian; }
 
+// The sine and cosine of x (radians, |x| far below 2^63) from the
+// processor's own FSINCOS.  The C libraries' sinl and cosl differ between
+// the builds in their last bits (tens of units in the last place between
+// glibc and the Windows runtime), so a table would not be the same bytes on
+// both; the instruction gives the same bits wherever it runs, and its
+// error for |x| up to a few turns stays within a few units of 2^-64 of 1.
+void SinCos(Real x, Real& sine, Real& cosine) {
+    __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(x));
+}
+
+// x reduced to (-pi, pi] radians, by fmodl, which is exact.
+Real Turn(Real x) {
+    const Real twoPi = 2.0L * kPi;
+    Real r = fmodl(x, twoPi);
+    if (r > kPi) {
+        r -= twoPi;
+    } else if (r <= -kPi) {
+        r += twoPi;
+    }
+    return r;
+}
+
 // x reduced to [0, 360) degrees.
 Real Degrees0To360(Real x) {
     Real r = fmodl(x, 360.0L);
@@ -31,20 +53,35 @@ bool IsEllipse(const KeplerianSet& set) {
 }  // namespace
 
 Real EccentricAnomaly(Real M, Real e) {
+    Real sinE, cosE;
+    return EccentricAnomalyWithSinCos(M, e, sinE, cosE);
+}
+
+Real EccentricAnomalyWithSinCos(Real M, Real e, Real& sinE, Real& cosE) {
+    const Real nan = kNaN;
     if (!(e >= 0.0L && e < 1.0L)) {
-        return kNaN;
+        sinE = cosE = nan;
+        return nan;
     }
     // M in (-pi, pi]: the start E0 = M + 0.85 e sign(M) lies beyond the
     // root on the side Newton's steps come down from.
-    const Real m = remainderl(M, 2.0L * kPi);
+    const Real m = Turn(M);
     Real E = m + 0.85L * e * (m < 0.0L ? -1.0L : 1.0L);
-    for (int step = 0; step < 64; ++step) {
-        const Real f = E - e * sinl(E) - m;
-        const Real next = E - f / (1.0L - e * cosl(E));
-        if (next == E) {
+    for (int count = 0; count < 64; ++count) {
+        SinCos(E, sinE, cosE);
+        const Real slope = 1.0L - e * cosE;
+        const Real step = (E - e * sinE - m) / slope;
+        E -= step;
+        // The error after a step is about e step^2 / (2 slope); once that
+        // is under 2^-67 the root is found to the last bit, and the sine
+        // and cosine are carried over the step (to its cube, far below the
+        // last bit) instead of taken anew.
+        if (e * step * step <= 0x1p-66L * slope) {
+            const Real s = sinE, c = cosE, half = 0.5L * step * step;
+            sinE = s - c * step - s * half;
+            cosE = c + s * step - c * half;
             break;
         }
-        E = next;
     }
     return E;
 }
@@ -60,9 +97,8 @@ StateVector KeplerianToState(const KeplerianSet& set, Real gm) {
 
     // 1. The position and velocity in the orbit's plane, x toward the
     //    perihelion.
-    const Real E = EccentricAnomaly(Radians(set.M), e);
-    const Real cosE = cosl(E);
-    const Real sinE = sinl(E);
+    Real sinE, cosE;
+    EccentricAnomalyWithSinCos(Radians(set.M), e, sinE, cosE);
     const Real root = sqrtl((1.0L - e) * (1.0L + e));
     const Real px = a * (cosE - e);
     const Real py = a * root * sinE;
@@ -72,9 +108,10 @@ StateVector KeplerianToState(const KeplerianSet& set, Real gm) {
 
     // 2. Rotated by omega, i and the node: P toward the perihelion, Q a
     //    quarter turn ahead in the plane.
-    const Real cw = cosl(Radians(set.omega)), sw = sinl(Radians(set.omega));
-    const Real cn = cosl(Radians(set.node)), sn = sinl(Radians(set.node));
-    const Real ci = cosl(Radians(set.i)), si = sinl(Radians(set.i));
+    Real sw, cw, sn, cn, si, ci;
+    SinCos(Turn(Radians(set.omega)), sw, cw);
+    SinCos(Turn(Radians(set.node)), sn, cn);
+    SinCos(Turn(Radians(set.i)), si, ci);
     const Real P[3] = {cw * cn - sw * sn * ci, cw * sn + sw * cn * ci, sw * si};
     const Real Q[3] = {-sw * cn - cw * sn * ci, -sw * sn + cw * cn * ci, cw * si};
     s.x = px * P[0] + py * Q[0];

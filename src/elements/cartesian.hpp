@@ -1,5 +1,6 @@
 // Keplerian elements to a heliocentric state vector and to cometary
-// elements, for the tables that propagators read.
+// elements, for the tables that propagators read.  Sines and cosines come
+// from the processor's FSINCOS, so both builds give the same bits.
 #pragma once
 
 #include "common/real.hpp"
@@ -31,12 +32,17 @@ struct CometarySet {
  *
  * Given:   M   mean anomaly, radians, any value
  *          e   eccentricity, 0 <= e < 1
- * Returns: E in radians, in the same turn as M reduced to (-pi, pi].
+ * Returns: E in radians, for M reduced to (-pi, pi].
  * Notes:   Newton's iteration from a start that converges for every
- *          ellipse; it stops when a step no longer changes E, at most 64
- *          steps.  An e outside [0, 1) gives NaN.
+ *          ellipse; it stops after a step small enough to leave an
+ *          error under the last bit, at most 64 steps.  An e outside
+ *          [0, 1) gives NaN.
  */
 Real EccentricAnomaly(Real M, Real e);
+
+// EccentricAnomaly, and the sine and cosine of E that the iteration
+// carries (NaN with E).
+Real EccentricAnomalyWithSinCos(Real M, Real e, Real& sinE, Real& cosE);
 
 /*
  * KeplerianToState: the state vector of an elliptic orbit.

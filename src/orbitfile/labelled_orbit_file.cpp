@@ -2,6 +2,7 @@
 // lines are already in memory; nothing here touches a file or the console.
 #include "orbitfile/labelled_orbit_file.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -322,6 +323,7 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
         }
     }
     result.orbit.n = n;
+    ReadDynamicalParameters(lines, result.orbit);
 
     // 4. The covariance from the first run of COV lines.
     result.covarianceRun = FirstRun(lines, kCovLabel);
@@ -342,4 +344,27 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
     }
     return ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n,
                         result.normal, failure);
+}
+
+void ReadDynamicalParameters(std::span<const std::string> lines, NominalOrbit& orbit) {
+    const std::size_t listLine = FirstLine(lines, kLspLabel);
+    const std::size_t valueLine = FirstLine(lines, kNgrLabel);
+    for (std::int32_t p = kMinimumParameters + 1; p <= orbit.n; ++p) {
+        const std::size_t at = static_cast<std::size_t>(p);
+        orbit.extraNumber[at] = 0;
+        orbit.extraNominal[at] = 0.0L;
+        if (listLine == kNoLine) {
+            continue;
+        }
+        // The list follows the dimension, the third number.
+        const Real number = std::nearbyint(
+            NumberOf(lines[listLine], kDimensionNumber + static_cast<std::size_t>(p - kMinimumParameters)));
+        if (!(number >= 1.0L && number <= 99.0L)) {
+            continue;
+        }
+        orbit.extraNumber[at] = static_cast<std::int32_t>(number);
+        if (valueLine != kNoLine) {
+            orbit.extraNominal[at] = NumberOf(lines[valueLine], static_cast<std::size_t>(number));
+        }
+    }
 }

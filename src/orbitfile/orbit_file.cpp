@@ -269,6 +269,7 @@ bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOr
         n = kMinimumParameters;
     }
     orbit.n = n;
+    ReadDynamicalParameters(lines, orbit);
 
     // 3. Both matrices of size n, all zero.
     covariance = MakeParamMatrix(n);

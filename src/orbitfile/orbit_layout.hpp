@@ -17,6 +17,7 @@ inline constexpr std::string_view kMagLabel = "MAG";
 inline constexpr std::string_view kLspLabel = "LSP";
 inline constexpr std::string_view kCovLabel = "COV";
 inline constexpr std::string_view kNorLabel = "NOR";
+inline constexpr std::string_view kNgrLabel = "NGR";
 inline constexpr std::string_view kHeaderEnd = "END_OF_HEADER";
 
 // The fixed layout (1-based line numbers): the element line, and the two

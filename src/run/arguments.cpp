@@ -21,6 +21,7 @@ constexpr std::string_view kNoScratchOption = "--no-scratch";  // takes no value
 constexpr std::string_view kMethodOption = "--method";
 constexpr std::string_view kSigmaOption = "--sigma";
 constexpr std::string_view kFactorOption = "--factor";
+constexpr std::string_view kFormatOption = "--format";
 
 // The value of a text of decimal digits, or false when it has none, holds
 // anything else, or exceeds largest.
@@ -85,6 +86,33 @@ bool ParseSigmaParameters(std::string_view text, SigmaParameters& parameters) {
            DecimalValue(text.substr(second + 1), parameters.kappa) && parameters.alpha > 0.0L;
 }
 
+// The comma list of --format, or false with the text of the fault.
+bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault) {
+    formats = OutputFormats{};
+    formats.given = true;
+    formats.krn = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        bool* chosen = item == "krn" ? &formats.krn : item == "cart" ? &formats.cart
+                     : item == "com" ? &formats.com : nullptr;
+        if (chosen == nullptr) {
+            fault = "--format takes a comma list of krn, cart and com, not " + std::string(list);
+            return false;
+        }
+        if (*chosen) {
+            fault = "--format names " + std::string(item) + " twice";
+            return false;
+        }
+        *chosen = true;
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
 Arguments OnlyAction(Action action) {
     Arguments arguments;
     arguments.action = action;
@@ -147,7 +175,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         const std::size_t equals = arg.find('=');
         const std::string_view option = arg.substr(0, equals);
         if (option != kClockOption && option != kSeedOption && option != kRecordOption &&
-            option != kMethodOption && option != kSigmaOption && option != kFactorOption) {
+            option != kMethodOption && option != kSigmaOption && option != kFactorOption &&
+            option != kFormatOption) {
             return UsageError("unknown option " + std::string(arg));
         }
         std::string_view value;
@@ -163,7 +192,12 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             return UsageError(name + " given twice");
         }
         given.insert(name);
-        if (option == kRecordOption) {
+        if (option == kFormatOption) {
+            std::string fault;
+            if (!ParseFormats(value, arguments.formats, fault)) {
+                return UsageError(fault);
+            }
+        } else if (option == kRecordOption) {
             if (value.empty()) {
                 return UsageError("--record needs a designation");
             }
@@ -218,6 +252,9 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
                 return UsageError(std::string(option) + " needs ORBIT_FILE NAME COUNT");
             }
         }
+        if (given.contains(std::string(kFormatOption))) {
+            return UsageError("--format needs ORBIT_FILE NAME COUNT");
+        }
         for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
             if (given.contains(std::string(option))) {
                 return UsageError(std::string(option) + " needs ORBIT_FILE and NAME: the dialog takes no " +
@@ -255,6 +292,13 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     if (lastPart.empty() || lastPart == "." || lastPart == "..") {
         return UsageError("NAME must end in a file name, not \"" + plain[1] + "\"");
     }
+    // The ObjIDs of the tables are NAME's last part and the clone's index,
+    // written without quotes: nothing in it may end a field or a row.
+    if ((arguments.formats.cart || arguments.formats.com) &&
+        lastPart.find_first_of(",\"\r\n") != std::string_view::npos) {
+        return UsageError("with --format cart or com, NAME must not end in a part holding a comma, "
+                          "a quote or a line break: " + plain[1]);
+    }
     arguments.action = Action::kScripted;
     arguments.orbitFileName = plain[0];
     arguments.name = plain[1];
@@ -264,7 +308,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] "
-           "[--factor cholesky|eigen] "
+           "[--factor cholesky|eigen] [--format LIST] "
            "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME]";
 }
 
@@ -297,6 +341,11 @@ std::string HelpText() {
            "                        its eigendecomposition, which sets eigenvalues that are\n"
            "                        negative by rounding only (down to -n eps lambda_max)\n"
            "                        to 0 and refuses a covariance with any lower one\n"
+           "  --format LIST         the files to write, a comma list of krn (NAME.KRN, the\n"
+           "                        default), cart (NAME.cart.csv, Cartesian states) and\n"
+           "                        com (NAME.com.csv, cometary elements); cart and com add\n"
+           "                        NAME.clones.csv, and any --format the manifest\n"
+           "                        NAME.json, written last\n"
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"
@@ -312,8 +361,12 @@ std::string HelpText() {
            "arguments.  See orbclone(1).\n";
 }
 
+std::string VersionNumber() {
+    return "1.0";
+}
+
 std::string VersionText() {
-    return "orbclone 1.0\n";
+    return "orbclone " + VersionNumber() + "\n";
 }
 
 std::string ClockReadingText(const ClockReading& reading) {

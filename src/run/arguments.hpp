@@ -48,6 +48,14 @@ struct Sampling {
     Factor factor = Factor::kCholesky;
 };
 
+// The files a run with the three arguments writes (--format LIST).
+struct OutputFormats {
+    bool given = false;  // --format was given: the manifest NAME.json too
+    bool krn = true;     // the clone file NAME.KRN
+    bool cart = false;   // NAME.cart.csv, Cartesian states
+    bool com = false;    // NAME.com.csv, cometary elements
+};
+
 // What the command line asks for.
 enum class Action {
     kDialog,      // the three questions
@@ -67,6 +75,7 @@ struct Arguments {
                                 //   count, 2n, is known once the orbit is read)
     std::string record;         // kScripted: --record's designation, or empty
     bool scratch = true;        // kScripted: COVAR.DAT and NORMAL.DAT written (no --no-scratch)
+    OutputFormats formats;      // kScripted: the files to write
     std::string error;          // kUsageError: what is wrong, one line
 };
 
@@ -82,7 +91,9 @@ struct Arguments {
  *          sigma, which takes no COUNT and no seeding; --sigma only with
  *          it; --method, --sigma and --factor never with the dialog), or
  *          a NAME whose last part (after the last folder separator) is
- *          empty, "." or "..".
+ *          empty, "." or ".." (or, with --format cart or com, holds a
+ *          comma, a quote or a line break); --format never with the
+ *          dialog.
  * Notes:
  *  1. Options may stand before, between or after the three arguments, as
  *     "--clock VALUE" or "--clock=VALUE"; after "--" every argument is a
@@ -97,11 +108,17 @@ struct Arguments {
  *     three decimal numbers ALPHA,BETA,KAPPA (as "1e-3,2,0"), ALPHA
  *     above 0.  Whether n + lambda = ALPHA^2 (n + KAPPA) is positive
  *     depends on n and is asked once the orbit is read.
+ *  5. --format takes a comma list of krn, cart and com (each at most
+ *     once, in any order); the clone file is written only when krn is
+ *     in the list.
  */
 Arguments ParseArguments(const std::vector<std::string>& args);
 
 // The usage line (without a line end).
 std::string UsageText();
+
+// The program's version number ("1.0").
+std::string VersionNumber();
 
 // The text of --help and of --version, each ending in a line end.
 std::string HelpText();

@@ -11,6 +11,7 @@
 struct CloneValues {
     KeplerianSet elements;  // the clone's orbit in Keplerian form, degrees
     std::int32_t code = 0;  // its distance code
+    Real d2 = 0.0L;         // the squared distance the code stands for
 };
 
 /*

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clonefile/block_writer.hpp"
@@ -18,8 +19,10 @@
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/clone_step.hpp"
+#include "run/manifest.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
+#include "run/tables.hpp"
 #include "stats/cholesky.hpp"
 #include "stats/keyed_source.hpp"
 #include "stats/eigen_factor.hpp"
@@ -81,6 +84,7 @@ struct LoopEnd {
     StopCause stop = StopCause::kNone;  // a stop asked from outside
     std::int64_t records = 0;           // the whole records the file holds
     ClockReading reading;               // the reading that seeded a clock seeding
+    std::string failed;                 // a table whose write failed; empty: the clone file
 };
 
 // Seeds the random sources as the seeding says: a chosen number keys the
@@ -97,15 +101,16 @@ void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbi
 }
 
 // Writes the epoch line and the records of clones 0 to count into the open
-// clone file: each piece in its own write (the dialog), or in blocks of
-// whole records.  Monte Carlo clones are drawn, sigma points (count 2n)
-// computed.  Stops before the first record after a stop is asked, and
-// after the first failed write, which leaves the file cut back to its
-// last whole record (to the epoch line when no record is whole); the
-// blocks are flushed at every end but a failed write.
-LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::int32_t count,
-                    const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
-                    bool inBlocks, Progress& progress) {
+// clone file (when withCloneFile): each piece in its own write (the
+// dialog), or in blocks of whole records; and each clone's rows to the
+// open tables (when there are any).  Monte Carlo clones are drawn, sigma
+// points (count 2n) computed.  Stops before the first record after a stop
+// is asked, and after the first failed write, which leaves the clone file
+// cut back to its last whole record (to the epoch line when no record is
+// whole); the blocks are flushed at every end but a failed write.
+LoopEnd WriteClones(TextFile& cloneFile, bool withCloneFile, const std::string& cloneFileName,
+                    std::int32_t count, const FactoredOrbit& read, const Seeding& seeding,
+                    const Sampling& sampling, bool inBlocks, Tables* tables, Progress& progress) {
     const NominalOrbit& orbit = read.orbit;
     const std::int32_t n = orbit.n;
     const bool sigma = sampling.method == Method::kSigma;
@@ -117,10 +122,12 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
     BlockWriter writer{&cloneFile, {}};
     // The epoch line goes in a write of its own, so that a file cut back
     // after a failed write keeps it.
-    end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
-                         : WriteEpochLine(cloneFile, orbit.epoch);
-    if (end.error == 0) {
-        end.error = BlockFlush(writer);
+    if (withCloneFile) {
+        end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
+                             : WriteEpochLine(cloneFile, orbit.epoch);
+        if (end.error == 0) {
+            end.error = BlockFlush(writer);
+        }
     }
     // The dialog's file is whole up to here: the epoch line, or nothing.
     std::uint64_t wholeBytes = cloneFile.written;
@@ -148,21 +155,28 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
             sigma ? SigmaStep(k, orbit, read.factor, sigmaScale, read.normal, d)
                   : CloneStep(generator, k, orbit, read.factor, read.normal, z, d);
         // 2. The clone's four lines.
-        if (inBlocks) {
+        if (withCloneFile && inBlocks) {
             end.error = BlockAppendRecord(
                 writer, CloneRecordTexts(cloneFileName, orbit.H, n, k, clone.elements, clone.code, d));
-        } else {
+        } else if (withCloneFile) {
             end.error = WriteCloneRecord(cloneFile, cloneFileName, orbit.H, n, k, clone.elements,
                                          clone.code, d);
             if (end.error == 0) {
                 wholeBytes = cloneFile.written;
             }
         }
+        // 3. Its rows of the tables.
+        if (end.error == 0 && tables != nullptr) {
+            end.error = AppendTableRows(*tables, k, orbit, clone, d, end.failed);
+        }
         ProgressTick(progress, k + 1);
     }
     end.records = k;
-    if (end.error == 0) {
+    if (end.error == 0 && withCloneFile) {
         end.error = BlockFlush(writer);
+    }
+    if (end.error == 0 && tables != nullptr) {
+        end.error = FlushTables(*tables, end.failed);
     }
     // Every record is in the dialog's file: a terminal lost from here on
     // (a hang-up, a request to end) ends the run as a success that could
@@ -173,7 +187,7 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
     // A failed write may have left part of a record: the file goes back
     // to its whole records.  Blocks hold whole texts, the epoch line the
     // first of them, so what the writes that succeeded took is whole.
-    if (end.error != 0) {
+    if (end.error != 0 && end.failed.empty()) {
         if (inBlocks) {
             wholeBytes = cloneFile.written;
             end.records = writer.textsWritten > 0 ? writer.textsWritten - 1 : 0;
@@ -193,31 +207,44 @@ LoopEnd WriteClones(TextFile& cloneFile, const std::string& cloneFileName, std::
 /*
  * WriteCloneFile: steps 8 to 10 of a run.
  *
- * Given:   cloneFileName  NAME.KRN
+ * Given:   name           NAME as given (the tables' names and ObjIDs)
+ *          cloneFileName  NAME.KRN
  *          count          the clones to write after the nominal orbit
  *          read           the orbit and its factored matrices
  *          seeding        how the sources are seeded at the first draw
  *          sampling       Monte Carlo clones or sigma points
  *          scripted       a run without the dialog: blocks of records,
  *                         and the progress on standard error
- * Returns: how the clone loop ended; a clone file that cannot be opened
- *          is its error.  The file is closed at every end.
+ *          formats        the files to write: the clone file (krn), the
+ *                         tables (cart, com and their companion)
+ * Returns: how the clone loop ended; a file that cannot be opened is its
+ *          error (failed names a table).  The files are closed at every
+ *          end.
  */
-LoopEnd WriteCloneFile(const std::string& cloneFileName, std::int32_t count,
+LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName, std::int32_t count,
                        const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
-                       bool scripted) {
+                       bool scripted, const OutputFormats& formats) {
     LoopEnd end;
-    OpenResult cloneFile = OpenForWriting(cloneFileName);
-    end.error = cloneFile.error;
+    OpenResult cloneFile;
+    if (formats.krn) {
+        cloneFile = OpenForWriting(cloneFileName);
+        end.error = cloneFile.error;
+    }
+    Tables tables;
+    const bool withTables = formats.cart || formats.com;
+    if (end.error == 0 && withTables) {
+        end.error = OpenTables(tables, name, formats, read.orbit, end.failed);
+    }
     if (end.error == 0) {
         const std::int64_t records = static_cast<std::int64_t>(count) + 1;
         Progress progress =
             scripted ? ProgressStartOnStandardError(records) : ProgressStart(records);
-        end = WriteClones(cloneFile.file, cloneFileName, count, read, seeding, sampling, scripted,
-                          progress);
-        end.opened = true;
+        end = WriteClones(cloneFile.file, formats.krn, cloneFileName, count, read, seeding, sampling,
+                          scripted, withTables ? &tables : nullptr, progress);
+        end.opened = formats.krn;
     }
     CloseFile(cloneFile.file);
+    CloseTables(tables);
     return end;
 }
 
@@ -430,7 +457,8 @@ int RunFlow(const Seeding& seeding) {
     //    hang-up, or a request to end, stops the loop and ends the run
     //    without a word; the break key stays swallowed.
     StopWatchStart(false);
-    const LoopEnd end = WriteCloneFile(cloneFileName, count, read, seeding, Sampling{}, false);
+    const LoopEnd end =
+        WriteCloneFile(cloneFileName, cloneFileName, count, read, seeding, Sampling{}, false, OutputFormats{});
     StopWatchEnd();
     if (end.stop != StopCause::kNone) {
         return kExitNoCloneFile;
@@ -501,9 +529,103 @@ std::string RepeatLine(std::int32_t count, const Seeding& seeding, const Samplin
     return line + "the nominal orbit needs no seed";
 }
 
+// An argument as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.,/:+=@%-") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// The --format list as a command line gives it, krn, cart, com in order.
+std::string FormatList(const OutputFormats& formats) {
+    std::string list;
+    for (const auto& [chosen, word] : {std::pair{formats.krn, "krn"}, std::pair{formats.cart, "cart"},
+                                      std::pair{formats.com, "com"}}) {
+        if (chosen) {
+            if (!list.empty()) {
+                list += ',';
+            }
+            list += word;
+        }
+    }
+    return list;
+}
+
+// The manifest's facts of a written run of count clones after the nominal
+// orbit, the digests of the files left to WriteManifest.
+ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const FactoredOrbit& read,
+                         const LoopEnd& end, const std::string& orbitSha256) {
+    ManifestFacts facts;
+    facts.orbitFile = arguments.orbitFileName;
+    facts.orbitSha256 = orbitSha256;
+    facts.orbit = read.orbit;
+    facts.count = count;
+    const Seeding& seeding = arguments.seeding;
+    const Sampling& sampling = arguments.sampling;
+    const bool sigma = sampling.method == Method::kSigma;
+    std::string options;
+    if (sigma) {
+        facts.seeding = "none";
+    } else if (seeding.kind == SeedKind::kNumber) {
+        facts.seeding = "seed";
+        facts.seedValue = std::to_string(seeding.number);
+        options = " --seed " + facts.seedValue;
+    } else if (seeding.kind == SeedKind::kClockGiven || count > 0) {
+        facts.seeding = "clock";
+        facts.seedValue =
+            ClockReadingText(seeding.kind == SeedKind::kClockGiven ? seeding.reading : end.reading);
+        options = " --clock " + facts.seedValue;
+    } else {
+        facts.seeding = "none";
+    }
+    if (!arguments.record.empty()) {
+        options += " --record " + ShellWord(arguments.record);
+    }
+    if (sampling.factor == Factor::kEigen) {
+        options += " --factor eigen";
+    }
+    facts.repeatLine = RepeatLine(count, seeding, sampling, end);
+    // The sigma points' spread is given as it was typed, which the run does
+    // not keep: their command line is not repeated here.
+    if (!sigma) {
+        facts.repeatCommand = "orbclone" + options + " --format " + FormatList(arguments.formats) + " " +
+                              ShellWord(arguments.orbitFileName) + " " + ShellWord(arguments.name) + " " +
+                              std::to_string(count);
+    }
+    const std::string& name = arguments.name;
+    const OutputFormats& formats = arguments.formats;
+    if (formats.krn) {
+        facts.files.push_back({name + ".KRN", "krn", {}});
+    }
+    if (formats.cart) {
+        facts.files.push_back({name + ".cart.csv", "cart", {}});
+    }
+    if (formats.com) {
+        facts.files.push_back({name + ".com.csv", "com", {}});
+    }
+    if (formats.cart || formats.com) {
+        facts.files.push_back({name + ".clones.csv", "clones", {}});
+    }
+    return facts;
+}
+
 // RunScripted once the stop watch is on.
 int RunScriptedWatched(const Arguments& arguments) {
     const std::string cloneFileName = arguments.name + ".KRN";
+    const OutputFormats& formats = arguments.formats;
+    const std::string manifestName = arguments.name + ".json";
 
     // 1. The orbit file, its listing and its factorization: an orbit file
     //    that cannot be read ends the run at once.
@@ -529,6 +651,14 @@ int RunScriptedWatched(const Arguments& arguments) {
     if (!note.empty()) {
         ErrorLine(note);
     }
+    // With --format, the digest of the orbit file as it was read.
+    std::string orbitSha256;
+    if (formats.given) {
+        if (const int error = Sha256OfFile(arguments.orbitFileName, orbitSha256); error != 0) {
+            ErrorLine(CannotText("read", arguments.orbitFileName, ErrorText(error)));
+            return kExitNoCloneFile;
+        }
+    }
     if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
         return StoppedBeforeWriting(stop);
     }
@@ -546,27 +676,55 @@ int RunScriptedWatched(const Arguments& arguments) {
     }
 
     // 3. The clone file in blocks, flushed before it is closed; one that
-    //    cannot fit is refused before it is opened.
-    if (std::string tooLarge; !CloneFileFits(cloneFileName, read.orbit, count, tooLarge)) {
+    //    cannot fit is refused before it is opened.  The manifest of an
+    //    earlier run goes first, so that no manifest vouches for files
+    //    this run has begun to rewrite.
+    if (std::string tooLarge; formats.krn && !CloneFileFits(cloneFileName, read.orbit, count, tooLarge)) {
         ErrorLine(tooLarge);
         return kExitNoCloneFile;
     }
-    const LoopEnd end = WriteCloneFile(cloneFileName, count, read, arguments.seeding, sampling, true);
+    if (formats.given && FileExists(manifestName)) {
+        if (const int error = RemoveFile(manifestName); error != 0) {
+            ErrorLine(CannotText("write", manifestName, ErrorText(error)));
+            return kExitNoCloneFile;
+        }
+    }
+    const LoopEnd end =
+        WriteCloneFile(arguments.name, cloneFileName, count, read, arguments.seeding, sampling, true, formats);
 
     // 4. How it ended: a failed write names the file; a stop (Ctrl+C, a
     //    request to end, a hang-up) tells how far the file goes; a written
     //    file is named as in the dialog, with the line that repeats the run.
     if (end.error != 0) {
-        ErrorLine(CutShortText(cloneFileName, count, end));
+        ErrorLine(end.failed.empty() ? CutShortText(cloneFileName, count, end)
+                                     : CannotText("write", end.failed, ErrorText(end.error)));
         return kExitNoCloneFile;
     }
     if (end.stop != StopCause::kNone) {
-        ErrorLine("Interrupted: " + cloneFileName + " holds the first " + std::to_string(end.records) +
-                  " of its " + std::to_string(static_cast<std::int64_t>(count) + 1) +
-                  " records");
+        const std::string total = std::to_string(static_cast<std::int64_t>(count) + 1);
+        ErrorLine(formats.krn ? "Interrupted: " + cloneFileName + " holds the first " +
+                                    std::to_string(end.records) + " of its " + total + " records"
+                              : "Interrupted: the tables hold the first " + std::to_string(end.records) +
+                                    " of their " + total + " rows");
         return StoppedStatus(end.stop);
     }
-    ShowWrittenFile(cloneFileName);
+
+    // 5. With --format, the manifest last: written only when every file
+    //    is complete, and never left in part.
+    if (!formats.given) {
+        ShowWrittenFile(cloneFileName);
+    } else {
+        ManifestFacts facts = FactsOfRun(arguments, count, read, end, orbitSha256);
+        std::string failed;
+        if (const int error = WriteManifest(manifestName, facts, failed); error != 0) {
+            ErrorLine(CannotText(failed == manifestName ? "write" : "read", failed, ErrorText(error)));
+            return kExitNoCloneFile;
+        }
+        for (const ManifestFile& file : facts.files) {
+            ShowWrittenFile(file.path);
+        }
+        ShowWrittenFile(manifestName);
+    }
     ConsoleWrite(RepeatLine(count, arguments.seeding, sampling, end));
     ConsoleLineEnd();
     return kExitCloneFileWritten;

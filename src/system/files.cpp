@@ -258,6 +258,49 @@ bool FileExists(std::string_view path) {
     return PathAttributes(path) == 0;
 }
 
+int RemoveFile(std::string_view path) {
+    if (const int refused = PathRefused(path); refused != 0) {
+        return refused;
+    }
+    return SystemRemoveFile(std::string(path));
+}
+
+namespace {
+
+// The digest in lowercase hexadecimal, two digits a byte.
+std::string HexOf(const Sha256Digest& digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * digest.size());
+    for (const unsigned char byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+}  // namespace
+
+int Sha256OfBytes(std::string_view bytes, std::string& hex) {
+    Sha256Digest digest{};
+    const int error = SystemSha256OfBytes(bytes, digest);
+    hex = error == 0 ? HexOf(digest) : std::string();
+    return error;
+}
+
+int Sha256OfFile(std::string_view path, std::string& hex) {
+    hex.clear();
+    if (const int refused = PathRefused(path); refused != 0) {
+        return refused;
+    }
+    Sha256Digest digest{};
+    const int error = SystemSha256OfFile(std::string(path), digest);
+    if (error == 0) {
+        hex = HexOf(digest);
+    }
+    return error;
+}
+
 std::string ErrorText(int error) {
     // The failures every platform names alike, then the system's own.
     switch (error) {
@@ -296,12 +339,6 @@ int MakeDirectories(std::string_view path) {
     return SystemStoredName(whole).empty() ? 0 : ENOTDIR;
 }
 
-int RemoveFile(std::string_view path) {
-    if (const int refused = PathRefused(path); refused != 0) {
-        return refused;
-    }
-    return SystemRemoveFile(std::string(path));
-}
 
 int RenameFile(std::string_view from, std::string_view to) {
     if (PathRefused(from) != 0 || PathRefused(to) != 0) {

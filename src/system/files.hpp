@@ -188,6 +188,22 @@ int RemoveFile(std::string_view path);
 // number (EINVAL for a refused path).
 int RenameFile(std::string_view from, std::string_view to);
 
+/*
+ * Sha256OfBytes, Sha256OfFile: the SHA-256 digest of bytes, or of a
+ * regular file's bytes, as 64 lowercase hexadecimal digits.
+ *
+ * Given:   the bytes, or the path of a file to read whole
+ * Returned:
+ *          hex  the digest; empty on failure
+ * Returns: 0, or an error number: the path's (EINVAL as for the opens),
+ *          the open's or a read's (a file held by a writer is
+ *          kErrorInUse), or the cryptography library's.
+ * Notes:   the digest is the system's library's work (OpenSSL's libcrypto
+ *          on POSIX, the CNG API on Windows), never this program's.
+ */
+int Sha256OfBytes(std::string_view bytes, std::string& hex);
+int Sha256OfFile(std::string_view path, std::string& hex);
+
 // The words for an error number returned by the operations above: the
 // system's own for its numbers; "in use by another run", "not a regular
 // file" and "it is a symbolic link" for the three of this file.

@@ -17,6 +17,7 @@
 // on every platform.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -163,6 +164,29 @@ int SystemRemoveFile(const std::string& path);
 // Renames the file from to to in one step, replacing a file at to: 0, or
 // the error number.
 int SystemRenameFile(const std::string& from, const std::string& to);
+
+// ---------------------------------------------------------------------
+// SHA-256 (the system's cryptography library: OpenSSL's libcrypto on
+// POSIX, the CNG API on Windows)
+// ---------------------------------------------------------------------
+
+// The 32 bytes of a SHA-256 digest.
+using Sha256Digest = std::array<unsigned char, 32>;
+
+// The digest of the bytes.  Returns 0, or an error number when the
+// library fails.
+int SystemSha256OfBytes(std::string_view bytes, Sha256Digest& digest);
+
+/*
+ * SystemSha256OfFile: the digest of a regular file's bytes.
+ *
+ * Given the path (checked by the caller as for SystemOpenForReading).
+ * Returned: 0 with digest set, or the error number of the open, of a
+ * read or of the library.
+ * Notes: the file is opened as SystemOpenForReading opens it and read
+ * from its start to its end.
+ */
+int SystemSha256OfFile(const std::string& path, Sha256Digest& digest);
 
 // ---------------------------------------------------------------------
 // The interactive console

@@ -731,3 +731,39 @@ TEST_F(LabelledOrbitFileTest, WhatLiesBeyondTheLimitsIsAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dynamical parameters 7 to n: their numbers from the list after the
+// LSP dimension, nominal values from the NGR line.
+TEST(DynamicalParametersTest, NumbersAndNominalValues) {
+    struct Case {
+        const char* what;
+        Lines lines;
+        std::int32_t n;
+        std::int32_t numbers[3];  // extraNumber of 7, 8, 9
+        Real nominal[3];          // extraNominal of 7, 8, 9
+    };
+    const Case cases[] = {
+        {"three fitted, all listed",
+         {"h = 1", "END_OF_HEADER", "2015AB  ", "! comment", " LSP   1  3    9    1  2  3",
+          " NGR   1.5E-12 -2.0E-14  3.0E-01", " EQU   1 0 0 0 0 0"},
+         9, {1, 2, 3}, {1.5e-12L, -2.0e-14L, 3.0e-01L}},
+        {"one fitted, the second parameter", {"99942", " LSP   1  2    7    2", " NGR   0.0 -2.9E-04", " EQU   1"},
+         7, {2, 0, 0}, {-2.9e-04L, 0.0L, 0.0L}},
+        {"no list, no NGR line", {"X", " LSP   0  0    8", " EQU   1"}, 8, {0, 0, 0}, {0.0L, 0.0L, 0.0L}},
+        {"listed, no NGR line", {"Y", " LSP   1  1    7    3", " EQU   1"}, 7, {3, 0, 0}, {0.0L, 0.0L, 0.0L}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NominalOrbit orbit;
+        orbit.n = c.n;
+        ReadDynamicalParameters(c.lines, orbit);
+        for (std::int32_t p = 7; p <= c.n; ++p) {
+            EXPECT_EQ(orbit.extraNumber[p], c.numbers[p - 7]) << "parameter " << p;
+            EXPECT_EQ(orbit.extraNominal[p], c.nominal[p - 7]) << "parameter " << p;
+        }
+    }
+}
+
+}  // namespace

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,69 @@ TEST(WineSameBytes, BothBuildsWriteTheSameFilesAndText) {
             ASSERT_NE(other, windowsFiles.end()) << name << " is missing from the Windows run";
             EXPECT_TRUE(other->second == bytes) << name << " differs (" << bytes.size() << " bytes on Linux, "
                                                 << other->second.size() << " under Wine)";
+        }
+        EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+        RemoveTree(linuxDir);
+        RemoveTree(windowsDir);
+    }
+}
+
+// The .exe needs only the DLLs the README names, all parts of Windows.
+TEST(WineBuild, NeedsOnlyTheDllsTheReadmeNames) {
+    const std::string windowsProgram = WindowsProgram("orbclone");
+    ASSERT_TRUE(fs::exists(windowsProgram));
+    const ProcessResult dump =
+        RunCommandWithoutTerminal({"/usr/bin/x86_64-w64-mingw32-objdump", "-p", windowsProgram}, ProcessOptions{});
+    if (dump.exitStatus != 0) {
+        GTEST_SKIP() << "x86_64-w64-mingw32-objdump (binutils-mingw-w64) is not installed";
+    }
+    std::set<std::string> dlls;
+    std::istringstream lines(dump.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (const std::size_t at = line.find("DLL Name: "); at != std::string::npos) {
+            dlls.insert(line.substr(at + 10));
+        }
+    }
+    EXPECT_EQ(dlls, (std::set<std::string>{"KERNEL32.dll", "bcrypt.dll", "msvcrt.dll"}));
+    const std::string readme = ReadFileBytes(std::string(ORBCLONE_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find("KERNEL32.dll, msvcrt.dll and bcrypt.dll"), std::string::npos);
+}
+
+// --format from the command line: the clone file, both tables, their
+// companion and the manifest (whose digests cover them all) are the same
+// bytes from both builds, for every real orbit file.
+TEST(WineSameBytes, FormatsWriteTheSameTables) {
+    const std::string windowsProgram = WindowsProgram("orbclone");
+    ASSERT_TRUE(WindowsProgramReady(windowsProgram));
+    const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR);
+    for (const char* file : {"orbits/433.eq0", "orbits/219071.eq1", "orbits/2015RN35.eq0", "orbits-labelled/99942.eq1"}) {
+        SCOPED_TRACE(file);
+        const std::string name = fs::path(file).filename().string();
+        const std::vector<std::string> arguments = {"--seed", "7", "--format", "krn,cart,com", name, "clones", "300"};
+        const std::string linuxDir = MakeTempDirectory();
+        const std::string windowsDir = MakeTempDirectory();
+        for (const std::string& dir : {linuxDir, windowsDir}) {
+            fs::copy_file(data / file, fs::path(dir) / name);
+        }
+        ProcessOptions options;
+        options.directory = linuxDir;
+        std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE};
+        onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
+        const ProcessResult onLinux = RunCommandWithoutTerminal(onLinuxArgv, options);
+        options.directory = windowsDir;
+        const ProcessResult onWindows = RunCommandWithoutTerminal(UnderWine(windowsProgram, arguments), options);
+
+        EXPECT_EQ(onLinux.exitStatus, 0);
+        EXPECT_EQ(onWindows.exitStatus, 0);
+        EXPECT_EQ(WithoutDirectory(onWindows.output, WindowsPathOf(windowsDir)),
+                  WithoutDirectory(onLinux.output, linuxDir));
+        const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir);
+        const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir);
+        EXPECT_EQ(linuxFiles.count("clones.json"), 1u);
+        for (const auto& [fileName, bytes] : linuxFiles) {
+            const auto other = windowsFiles.find(fileName);
+            ASSERT_NE(other, windowsFiles.end()) << fileName << " is missing from the Windows run";
+            EXPECT_TRUE(other->second == bytes) << fileName << " differs";
         }
         EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
         RemoveTree(linuxDir);

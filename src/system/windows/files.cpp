@@ -48,6 +48,7 @@ constexpr PortableErrorText kPortableErrorTexts[] = {
     {EINVAL, "Invalid argument"},
     {EBADF, "Bad file descriptor"},
     {ENODATA, "No data available"},
+    {EIO, "Input/output error"},
 };
 
 // The error number of a Windows error code.

@@ -1,0 +1,96 @@
+// The manifest of a run with --format.
+#include "run/manifest.hpp"
+
+#include "elements/cartesian.hpp"
+#include "orbitfile/orbit_layout.hpp"
+#include "run/arguments.hpp"
+#include "run/tables.hpp"
+#include "system/files.hpp"
+
+std::string JsonString(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string Shortest(Real x) {
+    std::string text;
+    AppendShortest(text, x);
+    return text;
+}
+
+}  // namespace
+
+std::string ManifestText(const ManifestFacts& facts) {
+    const NominalOrbit& orbit = facts.orbit;
+    std::string seedValue = facts.seeding == "seed" ? facts.seedValue : JsonString(facts.seedValue);
+    std::string text = "{\n";
+    text += "  \"program\": \"orbclone\",\n";
+    text += "  \"version\": " + JsonString(VersionNumber()) + ",\n";
+    text += "  \"orbit_file\": {\"path\": " + JsonString(facts.orbitFile) +
+            ", \"sha256\": " + JsonString(facts.orbitSha256) + "},\n";
+    text += "  \"designation\": " + JsonString(orbit.designation) + ",\n";
+    text += "  \"n\": " + std::to_string(orbit.n) + ",\n";
+    text += "  \"count\": " + std::to_string(facts.count) + ",\n";
+    text += "  \"rows\": " + std::to_string(static_cast<std::int64_t>(facts.count) + 1) + ",\n";
+    text += "  \"seeding\": {\"kind\": " + JsonString(facts.seeding) + ", \"value\": " + seedValue +
+            ", \"repeat_line\": " + JsonString(facts.repeatLine) +
+            ", \"repeat_command\": " + JsonString(facts.repeatCommand) + "},\n";
+    text += "  \"epoch_mjd\": " + Shortest(orbit.epoch - kMjdZero) + ",\n";
+    text += "  \"frame\": \"ecliptic J2000\",\n";
+    text += "  \"origin\": \"Sun\",\n";
+    text += "  \"time_scale\": \"TDT as the orbit file gives it, taken as TDB (they differ by under 2 ms)\",\n";
+    text += "  \"units\": {\"length\": \"au\", \"velocity\": \"au/day\", \"angles\": \"degrees\", "
+            "\"time\": \"MJD\"},\n";
+    text += "  \"gm\": " + Shortest(kSunGM) + ",\n";
+    text += "  \"gm_note\": \"GM = k^2 au^3/day^2 with the Gaussian constant k = 0.01720209895; "
+            "the asteroid's mass neglected\",\n";
+    text += "  \"files\": [";
+    for (std::size_t i = 0; i < facts.files.size(); ++i) {
+        const ManifestFile& file = facts.files[i];
+        text += i == 0 ? "\n" : ",\n";
+        text += "    {\"path\": " + JsonString(file.path) + ", \"format\": " + JsonString(file.format) +
+                ", \"sha256\": " + JsonString(file.sha256) + "}";
+    }
+    text += "\n  ]\n}\n";
+    return text;
+}
+
+int WriteManifest(const std::string& path, ManifestFacts& facts, std::string& failed) {
+    // 1. The digests of the files as they stand on the disk.
+    for (ManifestFile& file : facts.files) {
+        if (const int error = Sha256OfFile(file.path, file.sha256); error != 0) {
+            failed = file.path;
+            return error;
+        }
+    }
+    // 2. The manifest in one write; a part of it is never left behind.
+    OpenResult opened = OpenForWriting(path);
+    int error = opened.error;
+    if (error == 0) {
+        error = WriteText(opened.file, ManifestText(facts));
+        CloseFile(opened.file);
+        if (error != 0) {
+            RemoveFile(path);
+        }
+    }
+    if (error != 0) {
+        failed = path;
+    }
+    return error;
+}

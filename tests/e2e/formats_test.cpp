@@ -1,0 +1,263 @@
+// --format: the Cartesian and cometary tables, their companion and the
+// manifest, written by the real program beside the same clone file.
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_process.hpp"
+#include "support/whole_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExe = ORBCLONE_EXE;
+const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+struct FormatsTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override { dir = MakeTempDirectory(); }
+    void TearDown() override { RemoveTree(dir); }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    Outcome Run(const std::vector<std::string>& args, const std::string& in, long fileSizeLimit = -1) {
+        std::vector<std::string> argv = {kExe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessOptions options;
+        options.directory = in;
+        options.captureError = true;
+        options.fileSizeLimit = fileSizeLimit;
+        const ProcessResult run = RunCommandWithoutTerminal(argv, options);
+        return {run.signal == 0 ? run.exitStatus : -1, run.output, run.error};
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::istringstream in(row);
+    for (std::string field; std::getline(in, field, ',');) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+// The SHA-256 of bytes, hexadecimal, by the library directly.
+std::string Sha256(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
+// The manifest's line that names path, or "".
+std::string ManifestEntry(const std::string& manifest, const std::string& path) {
+    for (const std::string& line : Lines(manifest)) {
+        if (line.find("\"path\": \"" + path + "\"") != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// The tables of a run of (433) Eros, beside a clone file that is byte for
+// byte the one a run without --format writes, with every row, header and
+// ObjID in place and every file in the manifest under its digest.
+TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
+    const std::string plain = dir + "/plain";
+    const std::string formats = dir + "/formats";
+    fs::create_directories(plain);
+    fs::create_directories(formats + "/runs");
+    for (const std::string& in : {plain, formats}) {
+        fs::copy_file(kTestData + "/orbits/433.eq0", in + "/433.eq0");
+    }
+    constexpr int kCount = 40;
+    const Outcome without = Run({"--seed", "9", "433.eq0", "eros", std::to_string(kCount)}, plain);
+    const Outcome with =
+        Run({"--seed", "9", "--format", "com,krn,cart", "433.eq0", "runs/eros", std::to_string(kCount)}, formats);
+    ASSERT_EQ(without.status, 0) << without.err;
+    ASSERT_EQ(with.status, 0) << with.err;
+
+    // The clone file and the scratch files are those of a run without it.
+    for (const auto& [a, b] : {std::pair{"eros.KRN", "runs/eros.KRN"}, std::pair{"COVAR.DAT", "COVAR.DAT"},
+                               std::pair{"NORMAL.DAT", "NORMAL.DAT"}}) {
+        EXPECT_TRUE(ReadFileBytes(plain + "/" + a) == ReadFileBytes(formats + "/" + b)) << b;
+    }
+    // Each written file named, the manifest last, then the repeat line.
+    const std::string folder = formats + "/runs";
+    EXPECT_TRUE(with.out.ends_with("File eros.KRN written to " + folder + "\nFile eros.cart.csv written to " + folder +
+                                   "\nFile eros.com.csv written to " + folder + "\nFile eros.clones.csv written to " +
+                                   folder + "\nFile eros.json written to " + folder + "\n" +
+                                   std::to_string(kCount) + " clones written; repeat with --seed 9\n"))
+        << with.out;
+
+    // Headers exact; rows 0 to COUNT in order, ObjID NAME's last part _ k.
+    struct Table {
+        const char* file;
+        const char* header;
+        const char* format;  // the FORMAT column, or "" for the companion
+        std::size_t fields;
+    };
+    const Table tables[] = {
+        {"eros.cart.csv", "ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB", "CART", 9},
+        {"eros.com.csv", "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB", "COM", 8},
+        {"eros.clones.csv", "ObjID,H,d2,code", "", 4},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.file);
+        const std::string bytes = ReadFileBytes(folder + "/" + t.file);
+        EXPECT_EQ(bytes.find('\r'), std::string::npos);
+        const std::vector<std::string> lines = Lines(bytes);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(kCount + 2));
+        EXPECT_EQ(lines[0], t.header);
+        for (int k = 0; k <= kCount; ++k) {
+            const std::vector<std::string> f = Fields(lines[static_cast<std::size_t>(k + 1)]);
+            ASSERT_EQ(f.size(), t.fields) << lines[static_cast<std::size_t>(k + 1)];
+            EXPECT_EQ(f[0], "eros_" + std::to_string(k));
+            if (*t.format != '\0') {
+                EXPECT_EQ(f[1], t.format);
+            }
+        }
+    }
+    // The epoch as the orbit file gives it, the nominal orbit's H and code.
+    EXPECT_EQ(Fields(Lines(ReadFileBytes(folder + "/eros.cart.csv"))[1])[8], "53787.596517922");
+    EXPECT_EQ(Lines(ReadFileBytes(folder + "/eros.clones.csv"))[1], "eros_0,10.853,0,009900");
+
+    // The manifest: every file under the digest of its bytes, the orbit
+    // file's too, and the facts of the run.
+    const std::string manifest = ReadFileBytes(folder + "/eros.json");
+    for (const char* file : {"eros.KRN", "eros.cart.csv", "eros.com.csv", "eros.clones.csv"}) {
+        const std::string entry = ManifestEntry(manifest, std::string("runs/") + file);
+        EXPECT_NE(entry.find("\"sha256\": \"" + Sha256(ReadFileBytes(folder + "/" + file)) + "\""),
+                  std::string::npos)
+            << file << ": " << entry;
+    }
+    for (const std::string& piece :
+         {"\"sha256\": \"" + Sha256(ReadFileBytes(formats + "/433.eq0")) + "\"", std::string("\"designation\": \"433\""),
+          std::string("\"n\": 6,"), "\"count\": " + std::to_string(kCount) + ",",
+          std::string("\"kind\": \"seed\", \"value\": 9,"),
+          "\"repeat_command\": \"orbclone --seed 9 --format krn,cart,com 433.eq0 runs/eros " +
+              std::to_string(kCount) + "\"",
+          std::string("\"frame\": \"ecliptic J2000\""), std::string("\"origin\": \"Sun\""),
+          std::string("\"gm\": 0.0002959122082855911,")}) {
+        EXPECT_NE(manifest.find(piece), std::string::npos) << piece << "\n" << manifest;
+    }
+}
+
+// The companion of a seven-parameter fit: the extra parameter under the
+// name the LSP line gives it (A2), holding the nominal value of the NGR
+// line plus the clone's offset, which the clone file holds; the code is
+// the clone file's.
+TEST_F(FormatsTest, CompanionCarriesTheExtraParameterAndTheCode) {
+    fs::copy_file(kTestData + "/orbits-labelled/99942.eq1", Path("99942.eq1"));
+    const Outcome run = Run({"--seed", "3", "--format", "krn,cart", "99942.eq1", "apophis", "25"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> rows = Lines(ReadFileBytes(Path("apophis.clones.csv")));
+    const std::vector<std::string> krn = CrLfLines(ReadFileBytes(Path("apophis.KRN")));
+    ASSERT_EQ(rows.size(), 27u);
+    EXPECT_EQ(rows[0], "ObjID,H,d2,code,A2");
+    EXPECT_EQ(rows[1], "apophis_0,18.937,0,009900,-0.000290058798774592");
+    const long double nominal = -2.90058798774592e-04L;
+    for (std::size_t k = 0; k <= 25; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<std::string> f = Fields(rows[k + 1]);
+        ASSERT_EQ(f.size(), 5u);
+        // The clone file: designation line ends in the code; for n = 7 the
+        // offset stands second on the extra-parameter line.
+        const std::string& designation = krn[1 + 4 * k];
+        EXPECT_EQ(f[3], designation.substr(designation.size() - 6));
+        std::istringstream extra(krn[4 + 4 * k]);
+        long double first = 0, offset = 0;
+        extra >> first >> offset;
+        const long double value = std::strtold(f[4].c_str(), nullptr);
+        EXPECT_NEAR(static_cast<double>(value), static_cast<double>(nominal + offset), 1e-15);
+        // d2 lies in the band the code names: under 100 t / n = 99 for the
+        // codes 0099vv.
+        const double d2 = std::strtod(f[2].c_str(), nullptr);
+        if (f[3].starts_with("0099")) {
+            EXPECT_NEAR(100.0 * d2 / 7.0, std::stod(f[3].substr(4)), 0.5);
+        }
+    }
+}
+
+// A write that fails leaves no manifest: not the one of an earlier run,
+// not a part of its own.
+TEST_F(FormatsTest, AWriteFailureLeavesNoManifest) {
+    fs::copy_file(kTestData + "/orbits/433.eq0", Path("433.eq0"));
+    // 1. A table cut short by a file-size limit, after an earlier run's
+    //    manifest: the run ends with status 1, naming the file.
+    ASSERT_EQ(Run({"--seed", "1", "--format", "cart", "433.eq0", "eros", "5"}, dir).status, 0);
+    ASSERT_TRUE(fs::exists(Path("eros.json")));
+    const Outcome cut = Run({"--seed", "1", "--format", "krn,cart", "433.eq0", "eros", "3000"}, dir, 200000);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_TRUE(cut.err.starts_with("Cannot write eros.")) << cut.err;
+    EXPECT_FALSE(fs::exists(Path("eros.json")));
+    EXPECT_EQ(cut.out.find("written to"), std::string::npos) << cut.out;
+
+    // 2. The manifest itself cut short: the tables are small enough, the
+    //    manifest is not, and nothing of it stays.
+    const Outcome manifestCut = Run({"--seed", "1", "--format", "cart", "433.eq0", "small", "0"}, dir, 600);
+    EXPECT_EQ(manifestCut.status, 1);
+    EXPECT_TRUE(manifestCut.err.starts_with("Cannot write small.json: ")) << manifestCut.err;
+    EXPECT_TRUE(fs::exists(Path("small.cart.csv")));
+    EXPECT_FALSE(fs::exists(Path("small.json")));
+
+    // 3. An earlier manifest that cannot be removed ends the run before a
+    //    file is touched.
+    fs::create_directory(Path("held.json"));
+    const Outcome held = Run({"--format", "cart", "433.eq0", "held", "2"}, dir);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_TRUE(held.err.starts_with("Cannot write held.json: ")) << held.err;
+    EXPECT_FALSE(fs::exists(Path("held.cart.csv")));
+}
+
+// Command lines that --format cannot use: status 2, the usage line, no file.
+TEST_F(FormatsTest, UsageErrors) {
+    fs::copy_file(kTestData + "/orbits/433.eq0", Path("433.eq0"));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--format", "csv", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart and com, not csv"},
+        {{"--format", "cart,", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart and com, not cart,"},
+        {{"--format", "", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart and com, not "},
+        {{"--format=cart,cart", "433.eq0", "x", "2"}, "--format names cart twice"},
+        {{"--format", "cart", "--format", "com", "433.eq0", "x", "2"}, "--format given twice"},
+        {{"--format", "cart"}, "--format needs ORBIT_FILE NAME COUNT"},
+        {{"--format", "com", "433.eq0", "a,b", "2"}, "NAME must not end in a part holding a comma"},
+        {{"--format", "krn", "433.eq0"}, "expected ORBIT_FILE NAME COUNT, got 1 argument"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Outcome run = Run(args, dir);
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: orbclone"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+}  // namespace
