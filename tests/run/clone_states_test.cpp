@@ -84,7 +84,7 @@ TEST_F(CloneStates, KeepTheTwoBodyInvariants) {
         CholDec(orbit.n, covariance, factor, flag);
         ASSERT_EQ(flag, 0);
         Generator g{};
-        SeedUniformSourceFromNumber(g.uniform, 26);
+        SeedUniformSource(g.uniform, 45296.789L);
         ParamVector z = MakeParamVector(orbit.n), d = MakeParamVector(orbit.n);
         Misfit worst;
         for (std::int64_t k = 0; k <= kClones; ++k) {
