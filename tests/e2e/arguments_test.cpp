@@ -313,11 +313,14 @@ TEST_F(ArgumentsTest, FileSizeLimitCutsTheFileBackToItsWholeRecords) {
     struct Case {
         bool dialog;
         long limit;
+        bool scratch = true;
     };
     // 100000 bytes: one whole block of 64 KiB, then a write cut short;
     // 1000 bytes (the scratch files take 490 each): the first block cut
-    // short, the epoch line alone left.
-    for (const Case c : {Case{false, 100000}, Case{true, 100000}, Case{false, 1000}, Case{true, 1000}}) {
+    // short, the epoch line alone left; 150 bytes without scratch files:
+    // no record whole.
+    for (const Case c : {Case{false, 100000}, Case{true, 100000}, Case{false, 1000}, Case{true, 1000},
+                         Case{false, 150, false}}) {
         SCOPED_TRACE(std::string(c.dialog ? "dialog " : "scripted ") + std::to_string(c.limit));
         fs::remove(Path("out.KRN"));
         std::string told;
@@ -328,7 +331,9 @@ TEST_F(ArgumentsTest, FileSizeLimitCutsTheFileBackToItsWholeRecords) {
             status = run.exitStatus;
             told = run.output;
         } else {
-            const Outcome run = RunArguments({"433.eq0", "out", "2000"}, dir, kExe, c.limit);
+            const Outcome run =
+                c.scratch ? RunArguments({"433.eq0", "out", "2000"}, dir, kExe, c.limit)
+                          : RunArguments({"--no-scratch", "433.eq0", "out", "2000"}, dir, kExe, c.limit);
             status = run.status;
             told = run.err;
             EXPECT_FALSE(Contains(run.out, "written to")) << run.out;
@@ -341,6 +346,10 @@ TEST_F(ArgumentsTest, FileSizeLimitCutsTheFileBackToItsWholeRecords) {
         // A record of this orbit takes some 200 bytes: every one that fits
         // whole stays; the blocks keep what their whole writes hold.
         EXPECT_GT(static_cast<long>(file.size()), c.dialog ? c.limit - 250 : std::min(c.limit - 65536, 0L));
+        if (c.limit < 200) {
+            EXPECT_EQ(records, 0);
+            EXPECT_EQ(CrLfLines(file).size(), 1u);
+        }
         EXPECT_TRUE(Contains(told, "Cannot write out.KRN: " + std::string(std::strerror(EFBIG)) +
                                        "; it holds the first " + std::to_string(records) +
                                        " of its 2001 records\n"))
