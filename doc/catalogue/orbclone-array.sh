@@ -21,7 +21,8 @@
 #   of the orbit file, the clone file NAME.KRN, the scratch files COVAR.DAT
 #   and NORMAL.DAT, and the program's standard output and error in NAME.out
 #   and NAME.err; the task's exit status is orbclone's (0 when the clone
-#   file was written), or 2 when the catalogue has no line i.
+#   file was written), or 2 when the catalogue has no line i or another
+#   line's file has the same name (the two would share the folder).
 #
 # The seed is the line number, so no two objects share a stream of clones,
 # a task run again draws the same clones, and the folders are those that
@@ -39,6 +40,14 @@ if [[ -z $orbit ]]; then
 fi
 file=${orbit##*/}
 name=${file%.*}
+# Two lines whose files share the name would share a folder, and one
+# object would replace the other: such a list is refused.
+twin=$(awk -v line="$line" -v name="$name" '
+  NR != line { n = $0; sub(/.*\//, "", n); sub(/\.[^.]*$/, "", n); if (n == name) { print; exit } }' "$catalogue")
+if [[ -n $twin ]]; then
+  echo "orbclone-array.sh: $orbit and $twin would share the folder $name; rename one" >&2
+  exit 2
+fi
 
 # Each object has a folder of its own: the scratch files have fixed names.
 mkdir -p "$name"

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# The GNU parallel commands of doc/catalogue.md, taken from the page as they
-# stand and run with the real program, two jobs at a time, over every
-# fixture orbit file, a second copy of one of them, and one whose
-# covariance cannot be factored:
-#   - each good object's clone file is written, byte for byte as a run of
-#     its own with the seed of its line;
-#   - the bad one fails in the job log with status 1, and the command run
-#     again (--resume-failed) runs it alone once more;
-#   - no two clone files share their first clone (the copy would, if two
-#     jobs drew the same stream);
-#   - the command for other machines, run through a stand-in for ssh that
-#     logs in to this machine in another folder, brings back the same
-#     folders.
+# The commands of doc/catalogue.md, taken from the page as they stand and
+# run with the real program over the fixture orbit files (a file of three
+# records among them, in a subfolder) and one record whose covariance
+# cannot be factored:
+#   - the one run: every good record's clone file, byte for byte as a run
+#     of its own with --seed and --record; the bad record fails alone, in
+#     the manifest, and the run ends with status 1;
+#   - the shards through GNU parallel, on this machine and through a
+#     stand-in for ssh, and the Slurm shard script run by hand: together
+#     the same files as the one run;
+#   - the per-file recipe: its list refuses two orbit files that would
+#     share a job folder (a/433.eq0 and b/433.eq0), naming both, and takes
+#     every suffix the page names; its run writes each object's clone file
+#     as a run of its own with the seed of its line.
 #
 #   parallel_test.sh ORBCLONE REPOSITORY
 set -uo pipefail
@@ -36,21 +37,8 @@ mkdir -p "$scratch/bin" "$scratch/home"
 ln -s "$orbclone" "$scratch/bin/orbclone"
 export PATH=$scratch/bin:$PATH HOME=$scratch/home
 
-# 1. The program must take its arguments; anything else ends the test here.
-mkdir "$scratch/probe"
-cp "$repo/tests/data/orbits/433.eq0" "$scratch/probe/"
-(cd "$scratch/probe" && timeout 60 setsid -w orbclone --seed 1 433.eq0 probe 2 </dev/null >out 2>err)
-status=$?
-if ((status != 0)) || [[ ! -f $scratch/probe/probe.KRN ]]; then
-  echo "FAIL orbclone --seed 1 433.eq0 probe 2 ended with status $status and no clone file:" \
-       "the program does not take the arguments [--seed N] ORBIT_FILE NAME COUNT"
-  cat "$scratch/probe/err"
-  exit 1
-fi
-
-# 2. The page's commands: the list and the run on one machine, the run
-#    across machines.  section_blocks TITLE ARRAY: the shell blocks of the
-#    section whose heading starts with TITLE, one element each.
+# 1. The page's commands.  section_blocks TITLE ARRAY: the shell blocks of
+#    the section whose heading starts with TITLE, one element each.
 section_blocks() {
   local -n blocks=$2
   local line inside=0 block=-1 fence=0
@@ -68,29 +56,36 @@ section_blocks() {
     fi
   done <"$page"
 }
+section_blocks "In one run" one_blocks
 section_blocks "On one machine" local_blocks
 section_blocks "Across machines" remote_blocks
-list_command=${local_blocks[0]-}
-run_command=${local_blocks[1]-}
+section_blocks "One process per object" file_blocks
+list_command=${one_blocks[0]-}
+one_command=${one_blocks[1]-}
+shard_command=${local_blocks[0]-}
 remote_command=${remote_blocks[0]-}
-for command in "$list_command" "$run_command" "$remote_command"; do
+file_list_command=${file_blocks[0]-}
+file_run_command=${file_blocks[1]-}
+for command in "$list_command" "$one_command" "$shard_command" "$remote_command" \
+               "$file_list_command" "$file_run_command"; do
   [[ -n $command ]] || { echo "FAIL the page lacks a command the test runs"; exit 1; }
 done
-[[ $list_command == *catalogue.txt* ]] || fail "the first block does not build catalogue.txt: $list_command"
-if [[ $run_command =~ \{/\.\}\ ([0-9]+)\ \> ]]; then
-  count=${BASH_REMATCH[1]}
+if [[ $one_command =~ --seed\ ([0-9]+)\ .*\ ([A-Za-z]+)\ ([0-9]+) ]]; then
+  seed=${BASH_REMATCH[1]} outdir=${BASH_REMATCH[2]} count=${BASH_REMATCH[3]}
 else
-  echo "FAIL the run command names no clone count: $run_command"
+  echo "FAIL the one run names no seed, folder and count: $one_command"
   exit 1
 fi
 
-# 3. The catalogue's folder.
+# 2. The catalogue's folder: every fixture, the three records in a
+#    subfolder, and a record named 1994GV that cannot be factored.
 catalogue=$scratch/catalogue
-mkdir -p "$catalogue/orbits"
-cp "$repo"/tests/data/orbits/* "$repo"/tests/data/orbits-labelled/* \
-   "$repo"/tests/data/orbits-unfactorable/433-negative-variance.eq0 "$catalogue/orbits/"
-cp "$repo/tests/data/orbits/433.eq0" "$catalogue/orbits/433-again.eq0"
-bad=433-negative-variance
+mkdir -p "$catalogue/orbits/more"
+cp "$repo"/tests/data/orbits/*.eq? "$repo"/tests/data/orbits-labelled/99942.eq1 "$catalogue/orbits/"
+cp "$repo/tests/data/orbits-labelled/three-records.oel" "$catalogue/orbits/more/"
+sed 's/^433$/1994GV/' "$repo/tests/data/orbits-unfactorable/433-negative-variance.eq0" \
+  >"$catalogue/orbits/1994GV.eq0"
+good=(433 219071 2015RN35 99942 2015TF202 2015TF202_2=K15T02Z 2015TF202_3=K15T02Z)
 
 # Runs a page block in a folder with parallel's extra options; sets status.
 run_block() {
@@ -99,104 +94,108 @@ run_block() {
   status=$?
 }
 
-# 4. The list, then the run.
+# 3. The list and the one run.
 run_block "$catalogue" "" "$list_command"
 ((status == 0)) || fail "building the list ended with status $status"
-mapfile -t orbits <"$catalogue/catalogue.txt"
-((${#orbits[@]} == 6)) || fail "the list holds ${#orbits[@]} orbit files, expected 6"
-
-run_block "$catalogue" "-j2" "$run_command"
-((status == 1)) || fail "parallel ended with status $status, expected 1 (one job failed)"
-
-# Each line's object: its name, and the status the log gives its job.
-declare -A seq_of=() status_of=()
-for i in "${!orbits[@]}"; do
-  file=${orbits[i]##*/}
-  seq_of[${file%.*}]=$((i + 1))
+run_block "$catalogue" "" "$one_command"
+((status == 1)) || fail "the one run ended with status $status, expected 1 (one record failed)"
+grep -q "orbits/1994GV.eq0: record [0-9]* (1994GV): the covariance cannot be factored" "$scratch/stderr" ||
+  fail "the one run did not name the failed record: $(<"$scratch/stderr")"
+manifest=$catalogue/$outdir/manifest-1-of-1.json
+grep -q '"designation": "1994GV", "failed": ' "$manifest" || fail "the manifest does not name 1994GV"
+for name in "${good[@]}"; do
+  [[ -f $catalogue/$outdir/$name.KRN ]] || fail "$name: no clone file from the one run"
 done
-joblog_status() {
-  status_of=()
-  local seq rest
-  while IFS=$'\t' read -r seq _ _ _ _ _ rest _; do
-    [[ $seq == Seq ]] && continue
-    status_of[$seq]+="$rest "
-  done <"$catalogue/catalogue.log"
-}
-joblog_status
-for name in "${!seq_of[@]}"; do
-  expected="0 "
-  [[ $name == "$bad" ]] && expected="1 "
-  [[ ${status_of[${seq_of[$name]}]-} == "$expected" ]] ||
-    fail "$name: the log holds the statuses '${status_of[${seq_of[$name]}]-}', expected '$expected'"
-done
-grep -q "CholDec Failes!" "$catalogue/$bad/$bad.out" "$catalogue/$bad/$bad.err" ||
-  fail "$bad: no 'CholDec Failes!' in its output"
-[[ ! -e $catalogue/$bad/$bad.KRN ]] || fail "$bad: a clone file was written"
+[[ ! -e $catalogue/$outdir/1994GV.KRN ]] || fail "1994GV: a clone file was written"
+# A record as a run of its own: --seed and --record give the same bytes.
+alone=$scratch/alone
+mkdir -p "$alone"
+(cd "$alone" && orbclone --seed "$seed" --record 2015TF202_2=K15T02Z "$catalogue/orbits/more/three-records.oel" \
+   2015TF202_2=K15T02Z "$count" >/dev/null 2>err) || fail "the run of its own failed: $(<"$alone/err")"
+cmp -s "$alone/2015TF202_2=K15T02Z.KRN" "$catalogue/$outdir/2015TF202_2=K15T02Z.KRN" ||
+  fail "2015TF202_2=K15T02Z: the catalogue's file differs from a run of its own"
 
-# 5. Every good object as a run of its own, with the seed of its line.
-firsts=()
-for name in "${!seq_of[@]}"; do
-  [[ $name == "$bad" ]] && continue
-  krn=$catalogue/$name/$name.KRN
-  if [[ ! -f $krn ]]; then
-    fail "$name: no clone file"
-    continue
-  fi
-  alone=$scratch/alone/$name
-  mkdir -p "$alone"
-  cp "$catalogue"/orbits/"$name".eq? "$alone/"
-  (cd "$alone" && orbclone --seed "${seq_of[$name]}" "$name".eq? "$name" "$count" </dev/null >out 2>err) ||
-    fail "$name: the run of its own failed: $(<"$alone/err")"
-  cmp -s "$krn" "$alone/$name.KRN" || fail "$name: the clone file differs from a run of its own"
-  firsts+=("$(sed -n '6,9p' "$krn")")
-done
-duplicates=$(printf '%s\n\0' "${firsts[@]}" | sort -z | uniq -dz | tr -d '\0')
-[[ -z $duplicates ]] || fail "two clone files share their first clone: $duplicates"
+# The files of a folder as "name checksum" lines, the manifests left out.
+files_of() { (cd "$1" && for f in *.KRN; do echo "$f $(cksum <"$f")"; done); }
+expected=$(files_of "$catalogue/$outdir")
 
-# 6. The same command again: only the failed job runs, the rest is kept.
-touch -d @1000000000 "$catalogue"/*/*.KRN
-run_block "$catalogue" "-j2" "$run_command"
-((status == 1)) || fail "the rerun ended with status $status, expected 1"
-joblog_status
-for name in "${!seq_of[@]}"; do
-  expected="0 "
-  [[ $name == "$bad" ]] && expected="1 1 "
-  [[ ${status_of[${seq_of[$name]}]-} == "$expected" ]] ||
-    fail "$name: after the rerun the log holds '${status_of[${seq_of[$name]}]-}', expected '$expected'"
-done
-touched=$(find "$catalogue" -name '*.KRN' -newermt @1000000001)
-[[ -z $touched ]] || fail "the rerun wrote clone files it had written before: $touched"
+# 4. The shards on this machine, into a fresh copy of the catalogue.
+shards=$scratch/shards
+mkdir -p "$shards"
+cp -r "$catalogue/orbits" "$catalogue/catalogue.txt" "$shards/"
+run_block "$shards" "-j2" "$shard_command"
+((status == 1)) || fail "parallel's shards ended with status $status, expected 1 (one shard has the bad record)"
+[[ $(files_of "$shards/$outdir") == "$expected" ]] || fail "the shards' files are not those of the one run"
+manifests=$(ls "$shards/$outdir"/manifest-*-of-*.json | wc -l)
+shard_count=$(grep -o -- '--shard {}/[0-9]*' <<<"$shard_command" | grep -o '[0-9]*$')
+((manifests == shard_count)) || fail "$manifests manifests for $shard_count shards"
 
-# 7. Across machines: the stand-in for ssh runs each command in a home of
-#    its own on this machine; rsync carries the files.
-if ! command -v rsync >/dev/null 2>&1; then
-  echo "SKIP [across machines]: rsync is not installed (tools/install-deps --tests installs it)"
-else
-  remote=$scratch/remote
-  mkdir -p "$remote/home" "$remote/catalogue"
-  cat >"$scratch/bin/ssh-here" <<EOF
+# 5. Across machines: the stand-in for ssh runs each command on this
+#    machine, as on a node that shares the file system.
+cat >"$scratch/bin/ssh-here" <<EOF
 #!$BASH
-# ssh [options] HOST [--] COMMAND...: COMMAND in $remote/home, with the
-# HOME and SHELL that sshd gives a login (parallel's remote side runs each
-# job with \$SHELL, which a run under cron or CI may not have here).
+# ssh [options] HOST [--] COMMAND...: COMMAND here, with the HOME and
+# SHELL that sshd gives a login.
 while [[ \$1 == -* ]]; do case \$1 in -[oplSiF]) shift 2 ;; *) shift ;; esac; done
 shift
 [[ \${1-} == -- ]] && shift
-cd "$remote/home" && HOME="$remote/home" SHELL="$BASH" exec $BASH -c "\$*"
+cd "$HOME" && SHELL="$BASH" exec $BASH -c "\$*"
 EOF
-  chmod +x "$scratch/bin/ssh-here"
-  echo "2/elsewhere" >"$remote/catalogue/nodes.txt"
-  cp -r "$catalogue/orbits" "$catalogue/catalogue.txt" "$remote/catalogue/"
-  run_block "$remote/catalogue" "--ssh $scratch/bin/ssh-here" "$remote_command"
-  ((status == 1)) || fail "across machines: parallel ended with status $status, expected 1"
-  for name in "${!seq_of[@]}"; do
-    [[ $name == "$bad" ]] && continue
-    cmp -s "$catalogue/$name/$name.KRN" "$remote/catalogue/$name/$name.KRN" ||
-      fail "across machines: $name.KRN missing or not the same as on one machine"
-  done
-  left=$(find "$remote/home" -type f)
-  [[ -z $left ]] || fail "across machines: files left on the other machine: $left"
-fi
+chmod +x "$scratch/bin/ssh-here"
+remote=$HOME/remote
+mkdir -p "$remote"
+cp -r "$catalogue/orbits" "$catalogue/catalogue.txt" "$remote/"
+echo "2/elsewhere" >"$remote/nodes.txt"
+run_block "$remote" "--ssh $scratch/bin/ssh-here" "$remote_command"
+((status == 1)) || fail "across machines: parallel ended with status $status, expected 1: $(<"$scratch/stderr")"
+[[ $(files_of "$remote/$outdir" 2>/dev/null) == "$expected" ]] ||
+  fail "across machines: the files are not those of the one run"
+
+# 6. The Slurm shard script, as three tasks of an array run by hand.
+slurm=$scratch/slurm
+mkdir -p "$slurm"
+cp -r "$catalogue/orbits" "$catalogue/catalogue.txt" "$slurm/"
+for task in 1 2 3; do
+  (cd "$slurm" && SLURM_ARRAY_TASK_ID=$task bash "$repo/doc/catalogue/orbclone-shards.sh" \
+     catalogue.txt "$outdir" "$count" "$seed" 3 >/dev/null 2>&1)
+done
+[[ $(files_of "$slurm/$outdir") == "$expected" ]] || fail "the Slurm shard script's files are not those of the one run"
+
+# 7. The per-file recipe.  Its list refuses two files of one name in two
+#    folders, naming both, and runs nothing.
+twins=$scratch/twins
+mkdir -p "$twins/orbits/a" "$twins/orbits/b"
+cp "$repo/tests/data/orbits/433.eq0" "$twins/orbits/a/"
+cp "$repo/tests/data/orbits/433.eq0" "$twins/orbits/b/"
+cp "$repo/tests/data/orbits/219071.eq1" "$twins/orbits/a/"
+run_block "$twins" "" "$file_list_command && $file_run_command"
+((status != 0)) || fail "the per-file list took two orbit files of the name 433"
+grep -q "orbits/a/433.eq0" "$scratch/stderr" && grep -q "orbits/b/433.eq0" "$scratch/stderr" ||
+  fail "the per-file list's refusal does not name both files: $(<"$scratch/stderr")"
+[[ ! -e $twins/433 && ! -e $twins/219071 ]] || fail "the per-file recipe ran a job after its list was refused"
+#    Its pattern takes every suffix the page names, and nothing else.
+perfile=$scratch/perfile
+mkdir -p "$perfile/orbits"
+cp "$repo/tests/data/orbits/433.eq0" "$perfile/orbits/"
+cp "$repo/tests/data/orbits/219071.eq1" "$perfile/orbits/"
+cp "$repo/tests/data/orbits/2015RN35.eq0" "$perfile/orbits/2015RN35.fel"
+cp "$repo/tests/data/orbits-labelled/three-records.oel" "$perfile/orbits/"
+echo "not an orbit" >"$perfile/orbits/README.txt"
+run_block "$perfile" "-j2" "$file_list_command"
+((status == 0)) || fail "the per-file list ended with status $status: $(<"$scratch/stderr")"
+mapfile -t orbits <"$perfile/catalogue.txt"
+((${#orbits[@]} == 4)) || fail "the per-file list holds ${#orbits[@]} files, expected 4: ${orbits[*]}"
+run_block "$perfile" "-j2" "$file_run_command"
+((status == 0)) || fail "the per-file run ended with status $status"
+for i in "${!orbits[@]}"; do
+  file=${orbits[i]##*/}
+  name=${file%.*}
+  mkdir -p "$scratch/perfile-alone/$name"
+  cp "$perfile/${orbits[i]}" "$scratch/perfile-alone/$name/"
+  (cd "$scratch/perfile-alone/$name" && orbclone --seed $((i + 1)) "$file" "$name" 1000 >/dev/null 2>&1)
+  cmp -s "$perfile/$name/$name.KRN" "$scratch/perfile-alone/$name/$name.KRN" ||
+    fail "per-file $name: the clone file differs from a run of its own with the seed of its line"
+done
 
 if ((failures)); then
   echo "$failures check(s) failed"
