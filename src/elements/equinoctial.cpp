@@ -8,6 +8,7 @@
 #include "elements/equinoctial.hpp"
 
 #include <cmath>
+#include <limits>
 
 // AngleFromRatios, how: every comparison is false for a NaN, so the tests
 // that a NaN must pass are written negated: a NaN c takes both the
@@ -90,5 +91,127 @@ KeplerianSet EquinoctialToKeplerian(Real a, Real h, Real k, Real p, Real q, Real
     }
     out.M = degrees * M;
 
+    return out;
+}
+
+EquinoctialSet KeplerianToEquinoctial(const KeplerianSet& set) {
+    const Real varpi = (set.omega + set.node) / kDegreesPerRadian;
+    const Real node = set.node / kDegreesPerRadian;
+    const Real tau = tanl(set.i / (kDegreesPerRadian * 2.0L));
+    EquinoctialSet out;
+    out.a = set.a;
+    out.h = set.e * sinl(varpi);
+    out.k = set.e * cosl(varpi);
+    out.p = tau * sinl(node);
+    out.q = tau * cosl(node);
+    out.lambda = set.M + set.omega + set.node;
+    return out;
+}
+
+EquinoctialSet EquinoctialUncertainty(const KeplerianSet& set, const KeplerianSet& margins,
+                                      const EquinoctialSet& converted) {
+    const Real eps8 = 8.0L * std::numeric_limits<Real>::epsilon();
+    const Real e = fabsl(set.e);
+    const Real tau = sqrtl(converted.p * converted.p + converted.q * converted.q);
+    const Real varpiMargin = (margins.omega + margins.node) / kDegreesPerRadian + eps8 * 2.0L * kPi;
+    const Real nodeMargin = margins.node / kDegreesPerRadian + eps8 * 2.0L * kPi;
+    const Real tauMargin = (1.0L + tau * tau) * margins.i / (kDegreesPerRadian * 2.0L) + eps8 * tau;
+    EquinoctialSet out;
+    out.a = margins.a + eps8 * fabsl(set.a);
+    out.h = margins.e + e * varpiMargin + eps8 * e;
+    out.k = out.h;
+    out.p = tauMargin + tau * nodeMargin + eps8 * tau;
+    out.q = out.p;
+    out.lambda = margins.M + margins.omega + margins.node +
+                 eps8 * (fabsl(set.M) + fabsl(set.omega) + fabsl(set.node) + 360.0L);
+    return out;
+}
+
+namespace {
+
+// Differences below this many radians take the series.
+constexpr Real kSeriesLimit = 1.0L / 64.0L;
+
+}  // namespace
+
+Real HalfTurnDegrees(Real x) {
+    if (!(fabsl(x) <= 1440.0L)) {
+        x = remainderl(x, 360.0L);  // far off, infinite or not a number
+    }
+    while (x > 180.0L) {
+        x -= 360.0L;
+    }
+    while (x <= -180.0L) {
+        x += 360.0L;
+    }
+    return x;
+}
+
+namespace {
+
+// sin and cos of a small x (|x| < kSeriesLimit) by their series.
+void SmallSinCos(Real x, Real& s, Real& c) {
+    const Real x2 = x * x;
+    s = x * (1.0L - x2 / 6.0L * (1.0L - x2 / 20.0L * (1.0L - x2 / 42.0L * (1.0L - x2 / 72.0L))));
+    c = 1.0L - x2 / 2.0L * (1.0L - x2 / 12.0L * (1.0L - x2 / 30.0L * (1.0L - x2 / 56.0L * (1.0L - x2 / 90.0L))));
+}
+
+// sin and cos of the reference angle plus a difference in degrees.
+void SinCosNear(Real base, Real sinBase, Real cosBase, Real angle, Real& s, Real& c) {
+    const Real difference = HalfTurnDegrees(angle - base) / kDegreesPerRadian;
+    if (fabsl(difference) < kSeriesLimit) {
+        Real sd = 0.0L;
+        Real cd = 1.0L;
+        SmallSinCos(difference, sd, cd);
+        s = sinBase * cd + cosBase * sd;
+        c = cosBase * cd - sinBase * sd;
+        return;
+    }
+    const Real radians = angle / kDegreesPerRadian;
+    s = sinl(radians);
+    c = cosl(radians);
+}
+
+}  // namespace
+
+EquinoctialReference ReferenceOf(const KeplerianSet& set) {
+    EquinoctialReference r;
+    r.varpi = set.omega + set.node;
+    r.node = set.node;
+    r.inclination = set.i;
+    r.sinVarpi = sinl(r.varpi / kDegreesPerRadian);
+    r.cosVarpi = cosl(r.varpi / kDegreesPerRadian);
+    r.sinNode = sinl(r.node / kDegreesPerRadian);
+    r.cosNode = cosl(r.node / kDegreesPerRadian);
+    r.tanHalfInclination = tanl(set.i / (kDegreesPerRadian * 2.0L));
+    return r;
+}
+
+EquinoctialSet KeplerianToEquinoctialNear(const KeplerianSet& set, const EquinoctialReference& reference) {
+    Real sinVarpi = 0.0L;
+    Real cosVarpi = 1.0L;
+    SinCosNear(reference.varpi, reference.sinVarpi, reference.cosVarpi, set.omega + set.node, sinVarpi, cosVarpi);
+    Real sinNode = 0.0L;
+    Real cosNode = 1.0L;
+    SinCosNear(reference.node, reference.sinNode, reference.cosNode, set.node, sinNode, cosNode);
+    // tan(i/2) from the reference's by the addition theorem of tangents.
+    const Real half = (set.i - reference.inclination) / (kDegreesPerRadian * 2.0L);
+    Real tau = 0.0L;
+    if (fabsl(half) < kSeriesLimit) {
+        Real sd = 0.0L;
+        Real cd = 1.0L;
+        SmallSinCos(half, sd, cd);
+        const Real t = sd / cd;
+        tau = (reference.tanHalfInclination + t) / (1.0L - reference.tanHalfInclination * t);
+    } else {
+        tau = tanl(set.i / (kDegreesPerRadian * 2.0L));
+    }
+    EquinoctialSet out;
+    out.a = set.a;
+    out.h = set.e * sinVarpi;
+    out.k = set.e * cosVarpi;
+    out.p = tau * sinNode;
+    out.q = tau * cosNode;
+    out.lambda = set.M + set.omega + set.node;
     return out;
 }

@@ -44,3 +44,79 @@ Real AngleFromRatios(Real s, Real c);
  *     finite.
  */
 KeplerianSet EquinoctialToKeplerian(Real a, Real h, Real k, Real p, Real q, Real lambda);
+
+// Equinoctial elements, the mean longitude in degrees.
+struct EquinoctialSet {
+    Real a = 0.0L;       // semi-major axis
+    Real h = 0.0L;       // e sin(varpi)
+    Real k = 0.0L;       // e cos(varpi)
+    Real p = 0.0L;       // tan(i/2) sin(node)
+    Real q = 0.0L;       // tan(i/2) cos(node)
+    Real lambda = 0.0L;  // mean longitude, degrees
+};
+
+/*
+ * KeplerianToEquinoctial: the inverse of EquinoctialToKeplerian.
+ *
+ * Given:   set  e, i, omega, node, a, M, angles in degrees, in any turn
+ * Returns: a, h, k, p, q and lambda = M + omega + node in degrees, not
+ *          reduced to a turn (the caller compares it with another mean
+ *          longitude modulo 360).
+ * Notes:   varpi = omega + node is formed in degrees and divided by the
+ *          degree factor once; the inclination likewise.  For any set
+ *          that EquinoctialToKeplerian returns, the result gives back its
+ *          input to rounding (lambda to a whole number of turns), zero
+ *          eccentricity and inclination included.
+ */
+EquinoctialSet KeplerianToEquinoctial(const KeplerianSet& set);
+
+// x in degrees reduced to (-180, 180] by whole turns; NaN stays NaN.
+Real HalfTurnDegrees(Real x);
+
+// The angles of a reference orbit, for converting sets near it quickly.
+struct EquinoctialReference {
+    Real varpi = 0.0L;      // omega + node, degrees
+    Real node = 0.0L;       // degrees
+    Real inclination = 0.0L;  // degrees
+    Real sinVarpi = 0.0L, cosVarpi = 1.0L;
+    Real sinNode = 0.0L, cosNode = 1.0L;
+    Real tanHalfInclination = 0.0L;
+};
+
+// The reference angles of a Keplerian set (one sine, cosine and tangent
+// each).
+EquinoctialReference ReferenceOf(const KeplerianSet& set);
+
+/*
+ * KeplerianToEquinoctialNear: KeplerianToEquinoctial for a set near a
+ * reference, without a sine, cosine or tangent of its own.
+ *
+ * Given:   set        e, i, omega, node, a, M, degrees
+ *          reference  ReferenceOf a set near it
+ * Returns: as KeplerianToEquinoctial, to a few eps.
+ * Notes:   the angles are the reference's plus a difference (reduced to
+ *          half a turn): sin and cos of the sum by the addition theorems
+ *          with the difference's sine and cosine from their series while
+ *          it is below 1/64 radian (where the series' first omitted term
+ *          lies far below eps); a larger difference takes the library's
+ *          sine, cosine and tangent instead.
+ */
+EquinoctialSet KeplerianToEquinoctialNear(const KeplerianSet& set, const EquinoctialReference& reference);
+
+/*
+ * EquinoctialUncertainty: how far KeplerianToEquinoctial's result may lie
+ * from the elements a Keplerian set was made from, when each Keplerian
+ * value is known to within a margin (a text's half unit).
+ *
+ * Given:   set        e, i, omega, node, a, M as read
+ *          margins    the margin of each of them, same units
+ *          converted  the set's equinoctial elements (for tan(i/2))
+ * Returns: a bound for each equinoctial element: the margins carried
+ *          through the conversion to first order (h and k move by the
+ *          margin of e and e times that of omega + node; p and q by the
+ *          margin of tan(i/2) and tan(i/2) times that of the node; lambda
+ *          by the three angles' margins), plus 8 eps of each magnitude for
+ *          the roundings of both conversions.
+ */
+EquinoctialSet EquinoctialUncertainty(const KeplerianSet& set, const KeplerianSet& margins,
+                                      const EquinoctialSet& converted);

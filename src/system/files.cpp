@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -214,6 +215,22 @@ int ReadLine(TextFile& file, std::string& line) {
         }
         line.push_back(static_cast<char>(c));
     }
+}
+
+int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got) {
+    got = 0;
+    if (file.mode != FileMode::kReading) {
+        return EBADF;
+    }
+    // 1. The bytes the read buffer still holds.
+    if (file.position < file.count) {
+        got = std::min(want, file.count - file.position);
+        std::memcpy(buffer, file.buffer + file.position, got);
+        file.position += got;
+        return 0;
+    }
+    // 2. Straight from the file.
+    return SystemRead(file.handle, reinterpret_cast<unsigned char*>(buffer), want, got);
 }
 
 void CloseFile(TextFile& file) {

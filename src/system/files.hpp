@@ -129,6 +129,21 @@ int WriteLineEnd(TextFile& file);
  */
 int CutFile(TextFile& file, std::uint64_t size);
 
+/*
+ * ReadBytes: the next bytes of a file open for reading, in bulk.
+ *
+ * Given:   file    open for reading
+ *          buffer  room for want bytes
+ * Returned:
+ *          got     the bytes placed in buffer: those left in the file's
+ *                  read buffer first, else one system read of up to want;
+ *                  0 at the end of the file
+ * Returns: 0, EBADF, or the system's error number of a failed read.
+ * Notes:   for readers of large files that split the bytes themselves;
+ *          it may be mixed with ReadLine, which goes on where it stops.
+ */
+int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got);
+
 // Reads the next line of a file open for reading into line (empty text on
 // failure).  A CR, a CR LF or a lone LF ends a line; a Ctrl+Z (26) acts as
 // the end of the file and is never consumed.

@@ -189,4 +189,37 @@ TEST(Equinoctial, NodeJustBelowZeroBecomes360) {
     EXPECT_EQ(out.node, 360.0L);
 }
 
+// Keplerian back to equinoctial: every set of a table gives back the
+// equinoctial elements it was converted from (the mean longitude to whole
+// turns), near-circular, flat, retrograde and wrapped cases included.
+TEST(KeplerianToEquinoctial, InvertsTheConversionToKeplerian) {
+    const Real deg = kNearestPi / 180.0L;
+    struct Case {
+        Real a, h, k, p, q, lambda;
+    };
+    const Case cases[] = {
+        // e = 0.1, i = 10, omega = 310 (after the adjustment), node = 80, M = 170.
+        {2.5L, 0.1L * std::sin(30.0L * deg), 0.1L * std::cos(30.0L * deg), std::tan(5.0L * deg) * std::sin(80.0L * deg),
+         std::tan(5.0L * deg) * std::cos(80.0L * deg), 200.0L},
+        {1.4580835432521406L, 0.186731548622843L, -0.121477866041295L, -0.078216343748682L, 0.053535288884293L,
+         356.226834917799L},
+        {3.0L, 0.0L, 0.0L, 0.2L, -0.1L, 30.0L},         // e = 0: varpi from NaN ratios
+        {1.0L, 0.0L, 0.1L, 0.0L, 0.0L, 30.0L},          // i = 0: node from NaN ratios
+        {1.0L, 0.0L, 0.0L, 0.0L, 0.0L, 359.9999L},     // both
+        {5.2L, -0.3L, -0.8L, 3.7L, -2.1L, 1000.0L},     // i about 150, lambda beyond a turn
+        {0.9L, 1e-12L, -1e-12L, -1e-9L, -1e-9L, -45.0L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(c.a) << " " << static_cast<double>(c.lambda));
+        const EquinoctialSet back = KeplerianToEquinoctial(EquinoctialToKeplerian(c.a, c.h, c.k, c.p, c.q, c.lambda));
+        EXPECT_EQ(back.a, c.a);
+        EXPECT_REAL_NEAR(back.h, c.h, 1e-18L);
+        EXPECT_REAL_NEAR(back.k, c.k, 1e-18L);
+        EXPECT_REAL_NEAR(back.p, c.p, 1e-17L);
+        EXPECT_REAL_NEAR(back.q, c.q, 1e-17L);
+        const Real turns = std::round((back.lambda - c.lambda) / 360.0L);
+        EXPECT_REAL_NEAR(back.lambda - 360.0L * turns, c.lambda, 1e-13L);
+    }
+}
+
 }  // namespace

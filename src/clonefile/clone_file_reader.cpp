@@ -1,0 +1,299 @@
+// The clone file read back, one record at a time.
+#include "clonefile/clone_file_reader.hpp"
+
+#include <cstring>
+
+#include "common/failure_text.hpp"
+#include "common/powers_of_ten.hpp"
+
+namespace {
+
+// Bytes read at a time; also the longest line accepted.
+constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+
+// The extra-parameter line of a six-parameter record.
+constexpr std::string_view kSixParameterLine = "0  0  0  0.111262";
+
+// 10^0 to 10^27, each exact in Real.
+struct ExactPowers {
+    Real value[28];
+    constexpr ExactPowers() : value() {
+        Real p = 1.0L;
+        for (int i = 0; i < 28; ++i) {
+            value[i] = p;
+            p *= 10.0L;
+        }
+    }
+};
+constexpr ExactPowers kExactPowers;
+
+// m times 10^e.
+Real Scaled(Real m, std::int32_t e) {
+    if (e >= 0) {
+        return e <= 27 ? m * kExactPowers.value[e] : m * PowerOfTen(e);
+    }
+    return -e <= 27 ? m / kExactPowers.value[-e] : m / PowerOfTen(-e);
+}
+
+std::string Failure(const CloneFileReader& reader, const std::string& reason) {
+    return CannotText("read", reader.name, reason);
+}
+
+std::string LineFailure(const CloneFileReader& reader, const std::string& what) {
+    return Failure(reader, "line " + std::to_string(reader.line) + " is not " + what);
+}
+
+/*
+ * NextLine: the next line, without its line end, as a view into the
+ * buffer that stays valid until the next call.  False at the end of the
+ * file (error 0) or on a failed read (error set).
+ */
+bool NextLine(CloneFileReader& r, std::string_view& line, int& error) {
+    error = 0;
+    for (;;) {
+        const char* start = r.buffer.data() + r.begin;
+        const auto* stop = static_cast<const char*>(std::memchr(start, '\n', r.end - r.begin));
+        if (stop != nullptr || (r.atEnd && r.end > r.begin)) {
+            const std::size_t length = stop != nullptr ? static_cast<std::size_t>(stop - start) : r.end - r.begin;
+            line = std::string_view(start, length);
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            r.begin += stop != nullptr ? length + 1 : length;
+            ++r.line;
+            return true;
+        }
+        if (r.atEnd) {
+            return false;
+        }
+        // Keep the unfinished line and read more behind it.
+        std::memmove(r.buffer.data(), start, r.end - r.begin);
+        r.end -= r.begin;
+        r.begin = 0;
+        if (r.end == r.buffer.size()) {
+            error = EINVAL;  // a line longer than the buffer
+            return false;
+        }
+        std::size_t got = 0;
+        error = ReadBytes(r.file, r.buffer.data() + r.end, r.buffer.size() - r.end, got);
+        if (error != 0) {
+            return false;
+        }
+        r.end += got;
+        r.atEnd = got == 0;
+    }
+}
+
+// Blanks at the front of text removed.
+std::string_view SkipBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// The next number of text; text moves past it.
+bool TakeNumber(std::string_view& text, ReadNumber& number) {
+    text = SkipBlanks(text);
+    std::size_t used = 0;
+    if (!ParseNumberText(text, number, used) || (used < text.size() && text[used] != ' ')) {
+        return false;
+    }
+    text.remove_prefix(used);
+    return true;
+}
+
+// count numbers, then (after blanks) exactly tail and blanks.
+bool TakeNumbers(std::string_view text, ReadNumber* numbers, int count, std::string_view tail) {
+    for (int i = 0; i < count; ++i) {
+        if (!TakeNumber(text, numbers[i])) {
+            return false;
+        }
+    }
+    text = SkipBlanks(text);
+    if (!text.starts_with(tail)) {
+        return false;
+    }
+    return SkipBlanks(text.substr(tail.size())).empty();
+}
+
+// The designation line: "0  0  ", then the code after six blanks at its end.
+bool TakeCode(std::string_view line, std::int32_t& code) {
+    if (line.size() < 18 || !line.starts_with("0  0  ") || line.substr(line.size() - 12, 6) != "      ") {
+        return false;
+    }
+    code = 0;
+    for (const char c : line.substr(line.size() - 6)) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        code = code * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseNumberText(std::string_view text, ReadNumber& number, std::size_t& used) {
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) {
+        ++i;
+    }
+    // 1. The digits, up to 19 significant ones kept; e10 is the power of
+    //    ten of the last digit kept.
+    std::uint64_t digits = 0;
+    int kept = 0;
+    int seen = 0;
+    std::int32_t e10 = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') {
+            break;
+        }
+        ++seen;
+        if (kept < 19) {
+            if (digits != 0 || c != '0') {
+                ++kept;
+            }
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (point) {
+                --e10;
+            }
+        } else if (!point) {
+            ++e10;
+        }
+    }
+    if (seen == 0) {
+        return false;
+    }
+    // 2. The exponent.
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        const bool down = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        std::int32_t exponent = 0;
+        int exponentDigits = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && exponentDigits < 5; ++i, ++exponentDigits) {
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (exponentDigits == 0) {
+            return false;
+        }
+        e10 += down ? -exponent : exponent;
+    }
+    const Real magnitude = Scaled(static_cast<Real>(digits), e10);
+    number.value = negative ? -magnitude : magnitude;
+    number.lastDigit = e10;
+    number.zero = digits == 0;
+    used = i;
+    return true;
+}
+
+Real HalfUnit(const ReadNumber& number) {
+    // A zero is written as "0" only for an exact zero (or a value below
+    // the smallest normal Real), so it carries no rounding.
+    return number.zero ? 0.0L : Scaled(0.5L, number.lastDigit);
+}
+
+bool OpenCloneFile(std::string_view path, CloneFileReader& reader, ReadNumber& epoch, std::string& failure) {
+    reader.name = std::string(path);
+    OpenResult opened = OpenForReading(path);
+    if (opened.error != 0) {
+        failure = Failure(reader, ErrorText(opened.error));
+        return false;
+    }
+    reader.file = std::move(opened.file);
+    reader.buffer.assign(kBufferSize, '\0');
+    std::string_view line;
+    int error = 0;
+    if (!NextLine(reader, line, error)) {
+        failure = error != 0 ? Failure(reader, ErrorText(error)) : Failure(reader, "the file is empty");
+        return false;
+    }
+    ReadNumber number[1];
+    if (!TakeNumbers(line, number, 1, "")) {
+        failure = LineFailure(reader, "an epoch line");
+        return false;
+    }
+    epoch = number[0];
+    return true;
+}
+
+RecordRead ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record, std::string& failure) {
+    std::string_view line;
+    int error = 0;
+    // The four lines; the end of the file is only allowed before the first.
+    for (int part = 0; part < 4; ++part) {
+        if (!NextLine(reader, line, error)) {
+            if (error != 0) {
+                failure = error == EINVAL ? Failure(reader, "line " + std::to_string(reader.line + 1) + " is too long")
+                                          : Failure(reader, ErrorText(error));
+                return RecordRead::kFailed;
+            }
+            if (part == 0) {
+                return RecordRead::kEnd;
+            }
+            failure = Failure(reader, "the last record is cut short after line " + std::to_string(reader.line));
+            return RecordRead::kFailed;
+        }
+        bool ok = false;
+        switch (part) {
+            case 0:
+                ok = TakeCode(line, record.code);
+                if (!ok) {
+                    failure = LineFailure(reader, "a designation line ending in six blanks and a six-digit code");
+                }
+                break;
+            case 1: {
+                ReadNumber values[3];
+                ok = TakeNumbers(line, values, 3, "");
+                record.e = values[0];
+                record.i = values[1];
+                record.omega = values[2];
+                if (!ok) {
+                    failure = LineFailure(reader, "an element line of three numbers");
+                }
+                break;
+            }
+            case 2: {
+                ReadNumber values[3];
+                ok = TakeNumbers(line, values, 3, "0  0");
+                record.node = values[0];
+                record.a = values[1];
+                record.M = values[2];
+                if (!ok) {
+                    failure = LineFailure(reader, "an element line of three numbers and \"0  0\"");
+                }
+                break;
+            }
+            default: {
+                record.extraCount = n - 6;
+                if (n <= 6) {
+                    ok = line == kSixParameterLine;
+                } else {
+                    ReadNumber values[4];
+                    ok = TakeNumbers(line, values, 4, "");
+                    // Seven parameters: (0, d7, 0, 0); more: (d7, ..., dn, 0).
+                    for (std::int32_t j = 0; j < n - 6; ++j) {
+                        record.extra[j] = values[n == 7 ? 1 : j];
+                    }
+                }
+                if (!ok) {
+                    failure = LineFailure(reader, n <= 6 ? "the extra-parameter line \"0  0  0  0.111262\""
+                                                         : "an extra-parameter line of four numbers");
+                }
+                break;
+            }
+        }
+        if (!ok) {
+            return RecordRead::kFailed;
+        }
+    }
+    return RecordRead::kRecord;
+}

@@ -1,0 +1,372 @@
+// The statistics of a clone file's check.
+#include "stats/clone_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <Eigen/Dense>
+
+#include "stats/clone_offset.hpp"
+
+namespace {
+
+using Matrix = Eigen::Matrix<Real, Eigen::Dynamic, Eigen::Dynamic>;
+
+constexpr Real kEps = std::numeric_limits<Real>::epsilon();
+// Weighted points must give back the mean and covariance to this, relative.
+constexpr Real kPointTolerance = 1e-10L;
+
+// The distance code of squared distance t.
+std::int32_t CodeOf(std::int32_t n, Real t) {
+    std::int32_t code = 0;
+    DistanceCode(n, t, code);
+    return code;
+}
+
+Verdict VerdictOf(Real found, Real expected, Real bound) {
+    return std::fabs(found - expected) <= bound ? Verdict::kHolds : Verdict::kFails;
+}
+
+CheckRow Row(std::string quantity, Real expected, Real found, Real bound) {
+    CheckRow row;
+    row.quantity = std::move(quantity);
+    row.expected = expected;
+    row.found = found;
+    row.bound = bound;
+    row.verdict = VerdictOf(found, expected, bound);
+    return row;
+}
+
+CheckRow NotApplicable(std::string quantity, Real expected) {
+    CheckRow row;
+    row.quantity = std::move(quantity);
+    row.expected = expected;
+    row.found = std::numeric_limits<Real>::quiet_NaN();
+    row.bound = std::numeric_limits<Real>::quiet_NaN();
+    row.verdict = Verdict::kNotApplicable;
+    return row;
+}
+
+// The row of the worst of several comparisons, the one whose |found| is
+// the largest share of its bound.
+struct Worst {
+    Real found = 0.0L;
+    Real bound = 0.0L;
+    Real share = -1.0L;
+    void Take(Real f, Real b) {
+        const Real s = b > 0.0L ? std::fabs(f) / b : (f == 0.0L ? 0.0L : std::numeric_limits<Real>::infinity());
+        if (!(s <= share)) {  // a NaN share is worse than any
+            share = s;
+            found = f;
+            bound = b;
+        }
+    }
+};
+
+}  // namespace
+
+Real ChiSquareCdf(std::int32_t dof, Real x) {
+    if (!(x > 0.0L)) {
+        return 0.0L;
+    }
+    const Real half = x / 2.0L;
+    const Real decay = std::exp(-half);
+    Real q = 0.0L;
+    Real term = 0.0L;  // (x/2)^(r/2) exp(-x/2) / Gamma(r/2 + 1) of the current r
+    std::int32_t r = 0;
+    if (dof % 2 == 1) {
+        q = std::erfc(std::sqrt(half));
+        term = std::sqrt(half) * decay * 2.0L / std::sqrt(std::acos(-1.0L));
+        r = 1;
+    } else {
+        q = decay;
+        term = half * decay;
+        r = 2;
+    }
+    for (; r < dof; r += 2) {
+        q += term;
+        term *= half / (static_cast<Real>(r) / 2.0L + 1.0L);
+    }
+    return 1.0L - q;
+}
+
+bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
+                     CloneCheck& check) {
+    check = CloneCheck{};
+    check.n = n;
+    check.covariance = covariance;
+    check.normal = normal;
+    check.sigma = MakeParamVector(n);
+    check.sum = MakeParamVector(n);
+    check.products = MakeParamMatrix(n);
+    check.whitening = MakeParamMatrix(n);
+    check.whitenedSum = MakeParamVector(n);
+    check.whitenedProducts = MakeParamMatrix(n);
+    check.ksBins.assign(kKsBins, 0);
+    check.meanSum = MakeParamVector(n);
+    check.covSum = MakeParamVector(n);
+    check.covProducts = MakeParamMatrix(n);
+    check.meanMargin = MakeParamVector(n);
+    check.covMargin = MakeParamMatrix(n);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        check.sigma(i) = std::sqrt(covariance(i, i));
+    }
+    check.nominal = NotApplicable("nominal record, offsets / sigma", 0.0L);
+
+    // The whitening: y_j = v_j . d / sqrt(lambda_j) over the eigenvalues
+    // above t; those within t of 0 carry no spread to check.
+    Matrix c(n, n);
+    for (std::int32_t r = 1; r <= n; ++r) {
+        for (std::int32_t col = 1; col <= n; ++col) {
+            c(r - 1, col - 1) = covariance(r, col);
+        }
+    }
+    if (!c.allFinite()) {
+        return false;
+    }
+    const Eigen::SelfAdjointEigenSolver<Matrix> solver(c);
+    if (solver.info() != Eigen::Success) {
+        return false;
+    }
+    const auto& values = solver.eigenvalues();
+    const Real t = static_cast<Real>(n) * kEps * values(n - 1);
+    if (!(values(0) >= -t)) {
+        return false;
+    }
+    for (std::int32_t j = n - 1; j >= 0; --j) {
+        if (values(j) > t) {
+            ++check.rank;
+            const Real scale = 1.0L / std::sqrt(values(j));
+            for (std::int32_t col = 1; col <= n; ++col) {
+                check.whitening(check.rank, col) = solver.eigenvectors()(col - 1, j) * scale;
+            }
+        }
+    }
+    return true;
+}
+
+bool CloneCheckCodeAtOnce(CloneCheck& check, const ParamVector& d, std::int32_t code) {
+    // d^T N d from the upper triangle (the margins of CloneCheckCode
+    // cover the rounding of any order of the sums).
+    const std::int32_t n = check.n;
+    Real t = 0.0L;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const Real* row = &check.normal(i, 0);
+        Real s = 0.0L;
+        for (std::int32_t j = i + 1; j <= n; ++j) {
+            s += row[j] * d(j);
+        }
+        t += d(i) * (row[i] * d(i) + 2.0L * s);
+    }
+    if (CodeOf(n, t) != code) {
+        return false;
+    }
+    ++check.codes;
+    return true;
+}
+
+void CloneCheckCode(CloneCheck& check, std::int64_t record, const ParamVector& d, const ParamVector& margins,
+                    std::int32_t code) {
+    const std::int32_t n = check.n;
+    ++check.codes;
+    const Real t = QuadraticForm(n, check.normal, d);
+    if (CodeOf(n, t) == code) {
+        return;
+    }
+    // How far t may be off: the margins to first and second order, and
+    // the roundings of the sum; the code holds when some v within that
+    // reach gives it.
+    Real reach = 0.0L;
+    Real size = 0.0L;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        Real row = 0.0L;
+        for (std::int32_t j = 1; j <= n; ++j) {
+            row += check.normal(i, j) * d(j);
+            reach += std::fabs(check.normal(i, j)) * margins(i) * margins(j);
+            size += std::fabs(check.normal(i, j) * d(i) * d(j));
+        }
+        reach += 2.0L * std::fabs(row) * margins(i);
+    }
+    reach += 16.0L * kEps * size;
+    const Real low = 100.0L * (t - reach) / static_cast<Real>(n);
+    const Real high = 100.0L * (t + reach) / static_cast<Real>(n);
+    bool holds = !(low > 0.0L) && CodeOf(n, 0.0L) == code;
+    const Real first = std::max(std::nearbyint(low), 0.0L);
+    const Real last = std::min(std::nearbyint(high), first + 1000.0L);
+    for (Real v = first; !holds && v <= last; v += 1.0L) {
+        holds = CodeOf(n, v * static_cast<Real>(n) / 100.0L) == code;
+    }
+    if (!holds) {
+        if (check.codeMismatches == 0) {
+            check.firstMismatch = record;
+        }
+        ++check.codeMismatches;
+    }
+}
+
+void CloneCheckNominal(CloneCheck& check, const ParamVector& d, const ParamVector& margins) {
+    Worst worst;
+    for (std::int32_t i = 1; i <= check.n; ++i) {
+        worst.Take(d(i) / check.sigma(i), margins(i) / check.sigma(i));
+    }
+    check.nominal = Row("nominal record, offsets / sigma", 0.0L, worst.found, worst.bound);
+}
+
+void CloneCheckSample(CloneCheck& check, const ParamVector& d) {
+    const std::int32_t n = check.n;
+    ++check.count;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        check.sum(i) += d(i);
+        check.products(i, i) += d(i) * d(i);
+    }
+    // The whitened offsets, their sums, products and squared length.
+    Real y[10] = {};
+    Real length = 0.0L;
+    const std::int32_t rank = check.rank;
+    for (std::int32_t r = 1; r <= rank; ++r) {
+        const Real* w = &check.whitening(r, 0);
+        Real s = 0.0L;
+        for (std::int32_t c = 1; c <= n; ++c) {
+            s += w[c] * d(c);
+        }
+        y[r] = s;
+        length += s * s;
+    }
+    for (std::int32_t r = 1; r <= rank; ++r) {
+        check.whitenedSum(r) += y[r];
+        Real* row = &check.whitenedProducts(r, 0);
+        for (std::int32_t c = 1; c <= r; ++c) {
+            row[c] += y[r] * y[c];
+        }
+    }
+    const Real u = ChiSquareCdf(rank, length);
+    const auto bin = static_cast<std::int64_t>(u * static_cast<Real>(kKsBins));
+    ++check.ksBins[static_cast<std::size_t>(std::clamp<std::int64_t>(bin, 0, kKsBins - 1))];
+}
+
+void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVector& margins, Real wMean,
+                        Real wCov) {
+    const std::int32_t n = check.n;
+    ++check.points;
+    check.meanWeights += wMean;
+    check.covWeights += wCov;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        check.meanSum(i) += wMean * d(i);
+        check.covSum(i) += wCov * d(i);
+        check.meanMargin(i) += std::fabs(wMean) * margins(i);
+        for (std::int32_t j = 1; j <= n; ++j) {
+            check.covProducts(i, j) += wCov * d(i) * d(j);
+            check.covMargin(i, j) += std::fabs(wCov) * (std::fabs(d(i)) * margins(j) + std::fabs(d(j)) * margins(i) +
+                                                          margins(i) * margins(j));
+        }
+    }
+}
+
+std::vector<CheckRow> CloneCheckRows(const CloneCheck& check, const std::vector<std::string>& names) {
+    const std::int32_t n = check.n;
+    std::vector<CheckRow> rows = {check.nominal};
+    const Real N = static_cast<Real>(check.count);
+
+    if (check.points > 0) {
+        // Weighted points: the weights, the mean and the covariance.
+        rows.push_back(Row("sum of the mean weights", 1.0L, check.meanWeights, kPointTolerance));
+        Worst mean;
+        for (std::int32_t i = 1; i <= n; ++i) {
+            mean.Take(check.meanSum(i) / check.sigma(i),
+                      kPointTolerance + check.meanMargin(i) / check.sigma(i));
+        }
+        rows.push_back(Row("weighted mean, offsets / sigma", 0.0L, mean.found, mean.bound));
+        Worst cov;
+        for (std::int32_t i = 1; i <= n; ++i) {
+            for (std::int32_t j = 1; j <= n; ++j) {
+                // sum w (d - m)(d - m)^T with m the weighted mean.
+                const Real mi = check.meanSum(i);
+                const Real mj = check.meanSum(j);
+                const Real found = check.covProducts(i, j) - mi * check.covSum(j) - mj * check.covSum(i) +
+                                   check.covWeights * mi * mj;
+                const Real scale = check.sigma(i) * check.sigma(j);
+                const Real meanReach = std::fabs(check.covSum(j)) * check.meanMargin(i) +
+                                       std::fabs(check.covSum(i)) * check.meanMargin(j);
+                cov.Take((found - check.covariance(i, j)) / scale,
+                         kPointTolerance + (check.covMargin(i, j) + meanReach) / scale);
+            }
+        }
+        rows.push_back(Row("weighted covariance, (found - C) / sqrt(C_ii C_jj)", 0.0L, cov.found, cov.bound));
+    } else {
+        // Monte Carlo clones: each mean and variance, the whitened
+        // covariance's eigenvalues, the chi-square law.
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const std::string name = names[static_cast<std::size_t>(i)];
+            if (check.count < 1) {
+                rows.push_back(NotApplicable("mean " + name + " / sigma", 0.0L));
+                continue;
+            }
+            rows.push_back(Row("mean " + name + " / sigma", 0.0L, check.sum(i) / N / check.sigma(i),
+                               4.0L / std::sqrt(N)));
+        }
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const std::string name = names[static_cast<std::size_t>(i)];
+            if (check.count < 2) {
+                rows.push_back(NotApplicable("variance " + name + " / C", 1.0L));
+                continue;
+            }
+            const Real mean = check.sum(i) / N;
+            const Real variance = (check.products(i, i) - N * mean * mean) / (N - 1.0L);
+            rows.push_back(Row("variance " + name + " / C", 1.0L, variance / check.covariance(i, i),
+                               4.0L * std::sqrt(2.0L / (N - 1.0L))));
+        }
+        const std::int32_t r = check.rank;
+        const std::string dof = std::to_string(r) + (r == 1 ? " degree" : " degrees") + " of freedom";
+        if (check.count <= r) {
+            rows.push_back(NotApplicable("eigenvalues of the whitened covariance", 1.0L));
+            rows.push_back(NotApplicable("Kolmogorov-Smirnov distance, chi-square " + dof, 0.0L));
+        } else {
+            Matrix s(r, r);
+            for (std::int32_t a = 1; a <= r; ++a) {
+                for (std::int32_t b = 1; b <= a; ++b) {
+                    const Real value = (check.whitenedProducts(a, b) -
+                                        check.whitenedSum(a) * check.whitenedSum(b) / N) / (N - 1.0L);
+                    s(a - 1, b - 1) = value;
+                    s(b - 1, a - 1) = value;
+                }
+            }
+            const Eigen::SelfAdjointEigenSolver<Matrix> solver(s, Eigen::EigenvaluesOnly);
+            CheckRow row;
+            row.quantity = "eigenvalues of the whitened covariance";
+            row.expected = 1.0L;
+            row.range = true;
+            row.foundLow = solver.eigenvalues()(0);
+            row.foundHigh = solver.eigenvalues()(r - 1);
+            row.found = std::fabs(row.foundLow - 1.0L) > std::fabs(row.foundHigh - 1.0L) ? row.foundLow
+                                                                                         : row.foundHigh;
+            const Real ratio = std::sqrt(static_cast<Real>(r) / N);
+            row.bound = 2.0L * ratio + ratio * ratio + 4.0L * std::sqrt(2.0L / (N - 1.0L));
+            row.verdict = VerdictOf(row.foundLow, 1.0L, row.bound) == Verdict::kHolds &&
+                                  VerdictOf(row.foundHigh, 1.0L, row.bound) == Verdict::kHolds
+                              ? Verdict::kHolds
+                              : Verdict::kFails;
+            rows.push_back(row);
+
+            // The largest gap between the histogram's running share and
+            // the uniform law, at the bins' edges.
+            Real distance = 0.0L;
+            std::uint64_t below = 0;
+            for (std::int32_t b = 0; b < kKsBins; ++b) {
+                below += check.ksBins[static_cast<std::size_t>(b)];
+                distance = std::max(distance, std::fabs(static_cast<Real>(below) / N -
+                                                        static_cast<Real>(b + 1) / static_cast<Real>(kKsBins)));
+            }
+            rows.push_back(Row("Kolmogorov-Smirnov distance, chi-square " + dof, 0.0L, distance,
+                               2.225L / std::sqrt(N)));
+        }
+    }
+
+    // The distance codes.
+    CheckRow codes = Row("distance codes differing", 0.0L, static_cast<Real>(check.codeMismatches), 0.0L);
+    if (check.firstMismatch >= 0) {
+        codes.quantity += " (the first: record " + std::to_string(check.firstMismatch) + ")";
+    }
+    rows.push_back(codes);
+    return rows;
+}

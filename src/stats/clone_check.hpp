@@ -1,0 +1,146 @@
+// The statistics of a clone file's check: the clones' offsets, taken one
+// at a time, against the covariance and normal matrix they were drawn
+// from.  Flat memory: sums of fixed size and a fixed histogram, whatever
+// the number of clones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/real.hpp"
+
+// Bins of the histogram from which the Kolmogorov-Smirnov distance is
+// taken (its distance is within 1 / kKsBins of the exact one).
+inline constexpr std::int32_t kKsBins = 65536;
+
+// How a quantity of the check came out.
+enum class Verdict { kHolds, kFails, kNotApplicable };
+
+// One row of the check's table.
+struct CheckRow {
+    std::string quantity;   // what is compared, in words
+    Real expected = 0.0L;   // its value for a correct file
+    Real found = 0.0L;      // its value in the file (for a range, the end farther from expected)
+    Real foundLow = 0.0L;   // a range's ends, when range is true
+    Real foundHigh = 0.0L;
+    bool range = false;
+    Real bound = 0.0L;      // the largest |found - expected| allowed
+    Verdict verdict = Verdict::kNotApplicable;
+};
+
+// The sums of a check; made by CloneCheckStart, fed per clone.
+struct CloneCheck {
+    std::int32_t n = 0;
+    ParamMatrix covariance;      // as the orbit file gives it
+    ParamMatrix normal;
+    ParamVector sigma;           // sqrt(C_ii)
+    std::int32_t rank = 0;       // eigenvalues of C above n eps lambda_max
+    ParamMatrix whitening;       // rows 1..rank: y = W d has unit covariance
+    // Monte Carlo clones.
+    std::int64_t count = 0;
+    ParamVector sum;
+    ParamMatrix products;        // sum of d_i^2 on the diagonal
+    ParamVector whitenedSum;
+    ParamMatrix whitenedProducts;
+    std::vector<std::uint32_t> ksBins;  // a file holds fewer than 2^31 clones
+    // Weighted points (sigma points).
+    std::int64_t points = 0;
+    Real meanWeights = 0.0L;     // sum of w_mean
+    Real covWeights = 0.0L;      // sum of w_cov
+    ParamVector meanSum;         // sum of w_mean d
+    ParamVector covSum;          // sum of w_cov d
+    ParamMatrix covProducts;     // sum of w_cov d d^T
+    ParamVector meanMargin;      // sum of |w_mean| m
+    ParamMatrix covMargin;       // sum of |w_cov| (|d_i| m_j + |d_j| m_i + m_i m_j)
+    // Distance codes.
+    std::int64_t codes = 0;
+    std::int64_t codeMismatches = 0;
+    std::int64_t firstMismatch = -1;  // the record (0 = nominal) of the first
+    // The nominal record.
+    CheckRow nominal;
+};
+
+/*
+ * CloneCheckStart: a check of clones drawn from a covariance.
+ *
+ * Given:    n           parameter count
+ *           covariance  the orbit's covariance
+ *           normal      the orbit's normal matrix
+ * Returned: check       empty sums, the standard deviations, and the
+ *                       whitening from C's eigendecomposition (over the
+ *                       eigenvalues above t = n eps lambda_max)
+ * Returns:  false when C has an eigenvalue below -t (it is no
+ *           covariance, and nothing can be checked against it).
+ */
+bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
+                     CloneCheck& check);
+
+/*
+ * CloneCheckCodeAtOnce: whether a record's distance code is the one its
+ * offsets give, as read; counts the code when it is.
+ *
+ * Given:  d     the record's offsets from the nominal orbit, as read back
+ *         code  the code the file holds
+ * Returns: true when the code of d^T N d is code; otherwise the caller
+ *          asks CloneCheckCode with the offsets' margins.
+ */
+bool CloneCheckCodeAtOnce(CloneCheck& check, const ParamVector& d, std::int32_t code);
+
+/*
+ * CloneCheckCode: compare a record's distance code with the one its
+ * offsets give.
+ *
+ * Given:  record   the record's place, 0 for the nominal orbit
+ *         d        its offsets from the nominal orbit, as read back
+ *         margins  how far each offset may be off (the text's rounding)
+ *         code     the code the file holds
+ * Notes:  the code holds when it is the code of some squared distance
+ *         within the margins' reach of d^T N d.
+ */
+void CloneCheckCode(CloneCheck& check, std::int64_t record, const ParamVector& d, const ParamVector& margins,
+                    std::int32_t code);
+
+// The nominal record's offsets (all zero but for the text's rounding)
+// against their margins.
+void CloneCheckNominal(CloneCheck& check, const ParamVector& d, const ParamVector& margins);
+
+// One Monte Carlo clone's offsets.
+void CloneCheckSample(CloneCheck& check, const ParamVector& d);
+
+// One weighted point's offsets, with their margins and two weights.
+void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVector& margins, Real wMean,
+                        Real wCov);
+
+/*
+ * CloneCheckRows: the table of a check.
+ *
+ * Given:   check  fed with every record
+ *          names  the parameters' names, 1..n (index 0 unused)
+ * Returns: the nominal record's row; for Monte Carlo clones each mean
+ *          within 4 sigma_i / sqrt(N), each variance within
+ *          4 sqrt(2 / (N - 1)) of C_ii relative, the eigenvalues of the
+ *          whitened sample covariance within 2 sqrt(r/N) + r/N +
+ *          4 sqrt(2/(N - 1)) of 1 (the spread of a sample covariance's
+ *          extreme eigenvalues and the noise of one), and the
+ *          Kolmogorov-Smirnov distance of the whitened squared distances
+ *          from the chi-square law with r (= rank) degrees of freedom
+ *          within 2.225 / sqrt(N) (a false alarm once in 10^4); for
+ *          weighted points the sum of the mean weights, the weighted mean
+ *          and the weighted covariance within 1e-10 relative (a mean
+ *          against sigma_i, an entry against sqrt(C_ii C_jj)) plus what
+ *          the texts' rounding can do; last the distance codes, none
+ *          differing.
+ */
+std::vector<CheckRow> CloneCheckRows(const CloneCheck& check, const std::vector<std::string>& names);
+
+/*
+ * ChiSquareCdf: P(X <= x) for X chi-square with dof degrees of freedom.
+ *
+ * Given:   dof  1 or more
+ *          x    any Real
+ * Returns: 0 for x <= 0; otherwise 1 - Q with Q built up from Q(1) =
+ *          erfc(sqrt(x/2)) or Q(2) = exp(-x/2) by Q(r + 2) = Q(r) +
+ *          (x/2)^(r/2) exp(-x/2) / Gamma(r/2 + 1).
+ */
+Real ChiSquareCdf(std::int32_t dof, Real x);

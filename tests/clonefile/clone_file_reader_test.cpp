@@ -1,0 +1,65 @@
+// The clone file's number texts read back: every text the writer makes
+// gives its value to within half a unit of its last digit, and texts that
+// are not numbers are refused.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "clonefile/clone_file_reader.hpp"
+#include "clonefile/number_formatting.hpp"
+#include "support/real_bits.hpp"
+
+namespace {
+
+Real Read(const std::string& text, ReadNumber& number) {
+    std::size_t used = 0;
+    EXPECT_TRUE(ParseNumberText(text, number, used)) << text;
+    EXPECT_EQ(used, text.size()) << text;
+    return number.value;
+}
+
+TEST(ParseNumberText, TextsOfTheWriterReadBackWithinHalfAUnit) {
+    const Real values[] = {0.22276791328427888L, 10.828984429456008L, -178.65619563262617L, 1.4580835432521406L,
+                           4.93485741435472e-6L,  -1.87285104655851e-7L, 2453788.09651792L,  0.5L,
+                           -0.5L,                 1e-40L,               123456789012345.0L, 3.5e300L};
+    for (const Real x : values) {
+        for (const bool mask : {false, true}) {
+            const std::string text = mask ? MaskFormat(kLongMask, {x}) : NumberText(x);
+            // Without the sign position's blank and the closing blank.
+            std::string trimmed = text.substr(text[0] == ' ' ? 1 : 0);
+            trimmed.pop_back();
+            ReadNumber number;
+            const Real read = Read(trimmed, number);
+            const Real half = HalfUnit(number);
+            EXPECT_LE(std::fabs(read - x), half * 1.0000001L) << text;
+            // The mask writes 17 digits: the half unit is that of the
+            // 17th.
+            if (mask) {
+                EXPECT_LE(half, std::fabs(x) * 5e-16L) << text;
+            }
+        }
+    }
+    ReadNumber number;
+    EXPECT_EQ(Read(".5", number), 0.5L);
+    EXPECT_EQ(HalfUnit(number), 0.05L);
+    EXPECT_EQ(Read("-1.5E-06", number), -1.5e-6L);
+    EXPECT_EQ(Read("0", number), 0.0L);
+    EXPECT_EQ(HalfUnit(number), 0.0L);  // the writer's zero is exact
+    EXPECT_EQ(Read("9.99999999999999E+998", number), 9.99999999999999e998L);
+}
+
+TEST(ParseNumberText, RefusesWhatIsNoNumber) {
+    for (const std::string text : {"", "-", ".", "E+05", "abc", "1.5E", "1.5E+", "+"}) {
+        ReadNumber number;
+        std::size_t used = 0;
+        EXPECT_FALSE(ParseNumberText(text, number, used)) << text;
+    }
+    // A number stops where its characters end.
+    ReadNumber number;
+    std::size_t used = 0;
+    ASSERT_TRUE(ParseNumberText("2.5x", number, used));
+    EXPECT_EQ(used, 3u);
+}
+
+}  // namespace
