@@ -9,6 +9,7 @@
 #include "common/failure_text.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue.hpp"
+#include "run/check.hpp"
 #include "run/run_flow.hpp"
 #include "system/console.hpp"
 #include "system/files.hpp"
@@ -39,6 +40,8 @@ int RunWithoutDialog(const Arguments& arguments) {
         case Action::kUsageError:
             StandardErrorWrite("orbclone: " + arguments.error + "; " + UsageText() + "\n");
             return kExitUsage;
+        case Action::kCheck:
+            return RunCheck(arguments);
         case Action::kScripted:
         case Action::kDialog:
             break;

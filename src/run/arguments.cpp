@@ -22,6 +22,7 @@ constexpr std::string_view kMethodOption = "--method";
 constexpr std::string_view kSigmaOption = "--sigma";
 constexpr std::string_view kFactorOption = "--factor";
 constexpr std::string_view kFormatOption = "--format";
+constexpr std::string_view kCheckOption = "--check";
 
 // The value of a text of decimal digits, or false when it has none, holds
 // anything else, or exceeds largest.
@@ -170,10 +171,21 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             arguments.scratch = false;
             continue;
         }
+        // --check alone takes no value.
+        if (arg == kCheckOption) {
+            if (given.contains(std::string(kCheckOption))) {
+                return UsageError("--check given twice");
+            }
+            given.insert(std::string(kCheckOption));
+            continue;
+        }
         // The option's name and its value, given after "=" or as the next
         // argument.
         const std::size_t equals = arg.find('=');
         const std::string_view option = arg.substr(0, equals);
+        if (option == kCheckOption) {
+            return UsageError("--check takes no value");
+        }
         if (option != kClockOption && option != kSeedOption && option != kRecordOption &&
             option != kMethodOption && option != kSigmaOption && option != kFactorOption &&
             option != kFormatOption) {
@@ -230,6 +242,20 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
                                   "above 0, not " + std::string(value));
             }
         }
+    }
+    // --check: the two files and nothing else.
+    if (given.contains(std::string(kCheckOption))) {
+        if (given.size() > 1) {
+            return UsageError("--check takes no other option");
+        }
+        if (plain.size() != 2) {
+            return UsageError("expected ORBIT_FILE CLONE_FILE after --check, got " + std::to_string(plain.size()) +
+                              (plain.size() == 1 ? " argument" : " arguments"));
+        }
+        arguments.action = Action::kCheck;
+        arguments.orbitFileName = plain[0];
+        arguments.name = plain[1];
+        return arguments;
     }
     const bool sigma = arguments.sampling.method == Method::kSigma;
     if (given.contains(std::string(kClockOption)) && given.contains(std::string(kSeedOption))) {
@@ -309,7 +335,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] "
            "[--factor cholesky|eigen] [--format LIST] "
-           "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME]";
+           "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
+           "orbclone --check ORBIT_FILE CLONE_FILE";
 }
 
 std::string HelpText() {
@@ -346,6 +373,10 @@ std::string HelpText() {
            "                        com (NAME.com.csv, cometary elements); cart and com add\n"
            "                        NAME.clones.csv, and any --format the manifest\n"
            "                        NAME.json, written last\n"
+           "  --check               check CLONE_FILE against ORBIT_FILE: the clones' mean,\n"
+           "                        variances, whitened covariance and chi-square law (or,\n"
+           "                        for sigma points, the weighted mean and covariance), and\n"
+           "                        every distance code; a table, status 0 when all hold\n"
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"

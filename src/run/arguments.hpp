@@ -4,7 +4,8 @@
 // COUNT` runs without questions, and `orbclone --method sigma [OPTIONS]
 // ORBIT_FILE NAME` writes the sigma points.  --clock and --seed choose the
 // seeding in either mode; --method, --sigma and --factor only apply to a
-// run from the command line; --help and --version only print.
+// run from the command line; `orbclone --check ORBIT_FILE CLONE_FILE`
+// checks a clone file; --help and --version only print.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,7 @@ struct OutputFormats {
 enum class Action {
     kDialog,      // the three questions
     kScripted,    // a run from the three arguments
+    kCheck,       // check a clone file against its orbit file
     kHelp,        // print the help and end
     kVersion,     // print the version and end
     kUsageError,  // print the usage line and end with kExitUsage
@@ -70,7 +72,7 @@ struct Arguments {
     Seeding seeding;
     Sampling sampling;          // kScripted: the sampler and the factorization
     std::string orbitFileName;  // kScripted: ORBIT_FILE as given
-    std::string name;           // kScripted: NAME, without ".KRN"
+    std::string name;           // kScripted: NAME, without ".KRN"; kCheck: CLONE_FILE
     std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1 (0 for kSigma, whose
                                 //   count, 2n, is known once the orbit is read)
     std::string record;         // kScripted: --record's designation, or empty
@@ -104,7 +106,9 @@ struct Arguments {
  *     "+5" and "abc" are refused.
  *  3. --clock takes HH:MM:SS.mmm, two digits, two, two and three, within
  *     a day; --seed N takes decimal digits, 1 to kLargestSeed.
- *  4. --method takes mc or sigma, --factor cholesky or eigen, --sigma
+ *  4. --check takes no value and no other option, and two arguments,
+ *     ORBIT_FILE and CLONE_FILE (kCheck, the clone file in name).
+ *  5. --method takes mc or sigma, --factor cholesky or eigen, --sigma
  *     three decimal numbers ALPHA,BETA,KAPPA (as "1e-3,2,0"), ALPHA
  *     above 0.  Whether n + lambda = ALPHA^2 (n + KAPPA) is positive
  *     depends on n and is asked once the orbit is read.
