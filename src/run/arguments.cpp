@@ -134,6 +134,28 @@ std::string TwoDigits(int value) {
 
 }  // namespace
 
+bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling,
+                         std::string& error) {
+    if (option == kMethodOption) {
+        if (value != "mc" && value != "sigma") {
+            error = "--method needs mc or sigma, not " + std::string(value);
+            return false;
+        }
+        sampling.method = value == "sigma" ? Method::kSigma : Method::kMonteCarlo;
+    } else if (option == kFactorOption) {
+        if (value != "cholesky" && value != "eigen") {
+            error = "--factor needs cholesky or eigen, not " + std::string(value);
+            return false;
+        }
+        sampling.factor = value == "eigen" ? Factor::kEigen : Factor::kCholesky;
+    } else if (!ParseSigmaParameters(value, sampling.sigma)) {
+        error = "--sigma needs ALPHA,BETA,KAPPA, three decimal numbers with ALPHA above 0, not " +
+                std::string(value);
+        return false;
+    }
+    return true;
+}
+
 Arguments ParseArguments(const std::vector<std::string>& args) {
     // 1. --help and --version answer whatever else stands there.
     for (const std::string& arg : args) {
@@ -226,23 +248,13 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
                                   std::to_string(kLargestSeed) + ", not " + std::string(value));
             }
             arguments.seeding.kind = SeedKind::kNumber;
-        } else if (option == kMethodOption) {
-            if (value != "mc" && value != "sigma") {
-                return UsageError("--method needs mc or sigma, not " + std::string(value));
-            }
-            arguments.sampling.method = value == "sigma" ? Method::kSigma : Method::kMonteCarlo;
-        } else if (option == kFactorOption) {
-            if (value != "cholesky" && value != "eigen") {
-                return UsageError("--factor needs cholesky or eigen, not " + std::string(value));
-            }
-            arguments.sampling.factor = value == "eigen" ? Factor::kEigen : Factor::kCholesky;
         } else {
-            if (!ParseSigmaParameters(value, arguments.sampling.sigma)) {
-                return UsageError("--sigma needs ALPHA,BETA,KAPPA, three decimal numbers with ALPHA "
-                                  "above 0, not " + std::string(value));
+            if (std::string error; !ParseSamplingOption(option, value, arguments.sampling, error)) {
+                return UsageError(error);
             }
         }
     }
+
     // --check: the two files and nothing else.
     if (given.contains(std::string(kCheckOption))) {
         if (given.size() > 1) {

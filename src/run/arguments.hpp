@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stats/sigma_points.hpp"
@@ -80,6 +81,17 @@ struct Arguments {
     OutputFormats formats;      // kScripted: the files to write
     std::string error;          // kUsageError: what is wrong, one line
 };
+
+/*
+ * ParseSamplingOption: the value of --method, --sigma or --factor.
+ *
+ * Given:    option  "--method", "--sigma" or "--factor"
+ *           value   its value
+ * Returned: sampling  with the option's part set
+ *           error     on failure, what is wrong, one line
+ * Returns:  false for a value out of form (see ParseArguments, note 5).
+ */
+bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling, std::string& error);
 
 /*
  * ParseArguments: what a command line asks for.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 #include "stats/cholesky.hpp"
 #include "stats/gaussian_source.hpp"
 #include "stats/keyed_source.hpp"
+#include "stats/sigma_points.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
 #include "system/random_source.hpp"
@@ -245,12 +247,12 @@ void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, s
 }
 
 void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
-                   std::string_view file) {
+                   std::string_view file, std::int32_t count) {
     ++run.written;
     ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
                            ", \"source\": " + JsonString(source) + ", \"designation\": " +
-                           JsonString(designation) + ", \"clones\": " +
-                           std::to_string(run.arguments->count) + ", \"file\": " + JsonString(file) + "}");
+                           JsonString(designation) + ", \"clones\": " + std::to_string(count) +
+                           ", \"file\": " + JsonString(file) + "}");
     run.firstEntry = false;
 }
 
@@ -261,7 +263,8 @@ void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, 
  * that OUTDIR holds complete clone files only.
  */
 RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
-                            const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal) {
+                            const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
+                            std::int32_t count) {
     RecordEnd end;
     OpenResult opened = OpenForWritingNoFollow(path);
     if (opened.error != 0) {
@@ -274,16 +277,20 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
     Generator generator{};
     BlockWriter writer{&opened.file, {}};
     int error = BlockAppend(writer, EpochLineText(orbit.epoch));
-    for (std::int64_t k = 0; error == 0 && k <= run.arguments->count; ++k) {
+    const Sampling& sampling = run.arguments->sampling;
+    const bool sigma = sampling.method == Method::kSigma;
+    const Real sigmaScale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
+    for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
         end.stop = StopRequested();
         if (end.stop != StopCause::kNone) {
             break;
         }
-        if (k == 1) {
+        if (k == 1 && !sigma) {
             generator.keyed = true;
             SeedKeyedSource(generator.keyedState, run.seed, DesignationHash(designation));
         }
-        const CloneValues clone = CloneStep(generator, k, orbit, factor, normal, z, d);
+        const CloneValues clone = sigma ? SigmaStep(k, orbit, factor, sigmaScale, normal, d)
+                                        : CloneStep(generator, k, orbit, factor, normal, z, d);
         error = BlockAppendRecord(writer, CloneRecordTexts(path, orbit.H, n, k, clone.elements, clone.code, d));
         ++run.clones;
         if ((k & (kProgressCheckEvery - 1)) == 0) {
@@ -338,19 +345,45 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         return;
     }
     ParamMatrix factor = MakeParamMatrix(orbit.n);
-    std::int32_t errorFlag = 0;
-    CholDec(orbit.n, covariance, factor, errorFlag);
-    if (errorFlag != 0) {
-        RecordFailed(run, source, r, designation,
-                     "the covariance cannot be factored (it is not positive definite)");
-        return;
+    const Sampling& sampling = run.arguments->sampling;
+    if (sampling.factor == Factor::kEigen) {
+        std::vector<std::string> refusal;
+        std::string note;
+        if (!FactorByEigen(orbit.n, covariance, factor, refusal, note)) {
+            RecordFailed(run, source, r, designation, refusal.front().substr(std::string_view("orbclone: ").size()));
+            return;
+        }
+        if (!note.empty()) {
+            ClearProgress(run);
+            StandardErrorWrite(source + ": record " + std::to_string(r) + " (" + designation + "): " +
+                               note.substr(std::string_view("orbclone: ").size()) + "\n");
+        }
+    } else {
+        std::int32_t errorFlag = 0;
+        CholDec(orbit.n, covariance, factor, errorFlag);
+        if (errorFlag != 0) {
+            RecordFailed(run, source, r, designation,
+                         "the covariance cannot be factored (it is not positive definite)");
+            return;
+        }
+    }
+    // The sigma points are 2n, for a spread n + lambda above 0.
+    std::int32_t count = run.arguments->count;
+    if (sampling.method == Method::kSigma) {
+        if (!SigmaSpreadValid(orbit.n, sampling.sigma)) {
+            RecordFailed(run, source, r, designation,
+                         "--sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " +
+                             std::to_string(orbit.n));
+            return;
+        }
+        count = 2 * orbit.n;
     }
     const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
-    if (std::string tooLarge; !CloneFileFits(path, orbit, run.arguments->count, tooLarge)) {
+    if (std::string tooLarge; !CloneFileFits(path, orbit, count, tooLarge)) {
         RecordFailed(run, source, r, designation, tooLarge);
         return;
     }
-    const RecordEnd end = WriteRecordClones(run, path, designation, orbit, factor, normal);
+    const RecordEnd end = WriteRecordClones(run, path, designation, orbit, factor, normal, count);
     if (end.stop != StopCause::kNone) {
         run.stop = end.stop;
         return;
@@ -359,7 +392,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         RecordFailed(run, source, r, designation, end.reason);
         return;
     }
-    RecordWritten(run, source, r, designation, designation + ".KRN");
+    RecordWritten(run, source, r, designation, designation + ".KRN", count);
     ShowProgress(run, false);
 }
 
@@ -440,7 +473,8 @@ int RunCatalogue(const CatalogueArguments& arguments) {
 
     // 1. The seed: given, or drawn and printed so the run can be repeated.
     run.seed = arguments.seed;
-    if (!arguments.seedGiven) {
+    const bool sigma = arguments.sampling.method == Method::kSigma;
+    if (!arguments.seedGiven && !sigma) {
         if (!SystemRandomSeed(run.seed)) {
             StandardErrorWrite("Cannot draw a seed from the system's random source; give --seed N\n");
             return kExitNoCloneFile;
@@ -479,7 +513,8 @@ int RunCatalogue(const CatalogueArguments& arguments) {
                            "FNV-1a 64 of the designation)\"" +
                            ",\n  \"shard\": " + std::to_string(arguments.shard) +
                            ",\n  \"shards\": " + std::to_string(arguments.shards) +
-                           ",\n  \"count\": " + std::to_string(arguments.count) +
+                           (sigma ? ",\n  \"method\": \"sigma\",\n  \"count\": \"2n\""
+                                  : ",\n  \"count\": " + std::to_string(arguments.count)) +
                            ",\n  \"formats\": [\"krn\"],\n  \"records\": [");
 
     // 3. On a terminal, the records of the shard are counted first for the
@@ -530,7 +565,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     }
     StandardOutputWrite(Records(run.written) + " written to " + arguments.outDir + " (shard " +
                         std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
-                        "); repeat with --seed " + seedText + "\n");
+                        (sigma ? "); sigma points draw nothing at random\n" : "); repeat with --seed " + seedText + "\n"));
     if (run.failed > 0) {
         StandardErrorWrite(std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed\n");
         return kExitNoCloneFile;
@@ -558,6 +593,7 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
     std::vector<std::string> plain;
     bool shardGiven = false;
     bool formatGiven = false;
+    std::set<std::string> samplingGiven;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
@@ -574,7 +610,8 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
         }
         const std::size_t equals = arg.find('=');
         const std::string_view option = arg.substr(0, equals);
-        if (option != "--seed" && option != "--shard" && option != "--format") {
+        const bool sampling = option == "--method" || option == "--sigma" || option == "--factor";
+        if (option != "--seed" && option != "--shard" && option != "--format" && !sampling) {
             error = "unknown option in catalogue mode: " + std::string(arg);
             return false;
         }
@@ -587,7 +624,16 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
             error = std::string(option) + " needs a value";
             return false;
         }
-        if (option == "--seed") {
+        if (sampling) {
+            if (samplingGiven.contains(std::string(option))) {
+                error = std::string(option) + " given twice";
+                return false;
+            }
+            samplingGiven.insert(std::string(option));
+            if (!ParseSamplingOption(option, value, arguments.sampling, error)) {
+                return false;
+            }
+        } else if (option == "--seed") {
             if (arguments.seedGiven || !DigitsValue(value, kLargestSeed, arguments.seed) || arguments.seed == 0) {
                 error = arguments.seedGiven ? "--seed given twice"
                                             : "--seed needs a whole number from 1 to " +
@@ -628,6 +674,29 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
             formatGiven = true;
         }
     }
+    // The sigma points: no COUNT, nothing random.
+    const bool sigma = arguments.sampling.method == Method::kSigma;
+    if (samplingGiven.contains("--sigma") && !sigma) {
+        error = "--sigma needs --method sigma";
+        return false;
+    }
+    if (sigma) {
+        std::uint64_t digits = 0;
+        if (arguments.seedGiven) {
+            error = "--method sigma draws nothing at random, so it takes no --seed";
+            return false;
+        }
+        if (!plain.empty() && DigitsValue(plain.back(), kLargestSeed, digits)) {
+            error = "--method sigma takes no COUNT, it writes the 2n sigma points: " + plain.back();
+            return false;
+        }
+        if (plain.size() < 2) {
+            error = "expected SOURCE... OUTDIR, got " + std::to_string(plain.size()) +
+                    (plain.size() == 1 ? " argument" : " arguments");
+            return false;
+        }
+        plain.emplace_back("0");
+    }
     if (plain.size() < 3) {
         error = "expected SOURCE... OUTDIR COUNT, got " + std::to_string(plain.size()) +
                 (plain.size() == 1 ? " argument" : " arguments");
@@ -650,7 +719,9 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
 }
 
 std::string CatalogueUsageText() {
-    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] SOURCE... OUTDIR COUNT";
+    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] [--factor cholesky|eigen] "
+           "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
+           "[--factor cholesky|eigen] SOURCE... OUTDIR";
 }
 
 int RunCatalogueCommand(const std::vector<std::string>& args) {

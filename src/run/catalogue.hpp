@@ -1,12 +1,15 @@
 // Catalogue mode: every record of many orbit files in one run, one clone
 // file per record, shards for job arrays, a manifest per shard.
 //
-//   orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] SOURCE... OUTDIR COUNT
+//   orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor F] SOURCE... OUTDIR COUNT
+//   orbclone --catalogue --method sigma [--sigma A,B,K] [--shard K/M] [--factor F] SOURCE... OUTDIR
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "run/arguments.hpp"
 
 // What a catalogue command line asks for.
 struct CatalogueArguments {
@@ -16,7 +19,8 @@ struct CatalogueArguments {
     std::uint64_t shards = 1;         // M
     std::vector<std::string> sources; // orbit files, and @LIST (@- standard input)
     std::string outDir;
-    std::int32_t count = 0;           // clones per record, 0 to 2^31 - 1
+    std::int32_t count = 0;           // clones per record, 0 to 2^31 - 1 (2n for sigma points)
+    Sampling sampling;                // --method, --sigma, --factor
 };
 
 // True when the command line asks for catalogue mode: --catalogue among
@@ -32,8 +36,11 @@ bool AsksForCatalogue(const std::vector<std::string>& args);
  *           option (--clock and --record included), an option without
  *           its value or given twice, a seed out of 1 to 2^64 - 1, a shard
  *           that is not K/M with 1 <= K <= M, a format other than krn,
- *           fewer than three plain arguments, or a COUNT that is not
- *           plain decimal digits up to 2147483647.
+ *           a --method, --sigma or --factor out of form, fewer than three
+ *           plain arguments, or a COUNT that is not plain decimal digits
+ *           up to 2147483647.  --method sigma takes no COUNT (a last
+ *           argument of digits is refused as one) and no --seed, and
+ *           --sigma needs it.
  */
 bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
                              std::string& error);

@@ -1,9 +1,14 @@
 // One step of the clone loop, shared by the run and the clone-loop
-// benchmark so that the benchmark times exactly what a run does.
+// benchmark so that the benchmark times exactly what a run does; and the
+// factor from the eigendecomposition with its messages, shared by both
+// ways of running from the command line.
 #include "run/clone_step.hpp"
+
+#include <charconv>
 
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"
+#include "stats/eigen_factor.hpp"
 #include "stats/sigma_points.hpp"
 
 namespace {
@@ -20,6 +25,14 @@ CloneValues CodeAndElements(const NominalOrbit& orbit, const ParamMatrix& normal
     return clone;
 }
 
+// A Real in a message: three significant digits, as 1.23e-18.
+std::string ShortNumber(Real x) {
+    char text[32];
+    const auto result =
+        std::to_chars(text, text + sizeof text, static_cast<double>(x), std::chars_format::scientific, 2);
+    return std::string(text, result.ptr);
+}
+
 }  // namespace
 
 CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
@@ -33,3 +46,23 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
     SigmaOffset(k, orbit.n, factor, scale, d);
     return CodeAndElements(orbit, normal, d);
 }
+
+bool FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor,
+                   std::vector<std::string>& failure, std::string& note) {
+    const EigenFactorReport report = EigenFactor(n, covariance, factor);
+    const std::string bound = "-n eps lambda_max = -" + ShortNumber(report.threshold) +
+                              " (lambda_max " + ShortNumber(report.largest) + ")";
+    if (!report.factored) {
+        failure = {"orbclone: --factor eigen: the covariance has the eigenvalue " +
+                   ShortNumber(report.smallest) + ", below " + bound +
+                   ": not a covariance; no clone file written"};
+        return false;
+    }
+    if (report.zeroed > 0) {
+        note = "orbclone: --factor eigen: " + std::to_string(report.zeroed) +
+               (report.zeroed == 1 ? " eigenvalue" : " eigenvalues") + " set to 0, the lowest " +
+               ShortNumber(report.smallest) + ", within rounding of 0: not below " + bound;
+    }
+    return true;
+}
+

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "common/real.hpp"
 #include "stats/gaussian_source.hpp"
@@ -50,3 +52,18 @@ CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, c
  */
 CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor, Real scale,
                       const ParamMatrix& normal, ParamVector& d);
+
+/*
+ * FactorByEigen: the covariance's square root from its eigendecomposition,
+ * with the lines a run shows.
+ *
+ * Given:    n           parameter count
+ *           covariance  the covariance; not changed
+ * Returned: factor      the lower-triangular square root, on success
+ *           failure     the line that refuses the covariance, on failure
+ *           note        on success with eigenvalues set to 0, the line
+ *                       that says how many and how large; else empty
+ * Returns:  true when the covariance was factored.
+ */
+bool FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor,
+                   std::vector<std::string>& failure, std::string& note);

@@ -3,7 +3,6 @@
 // closing message.
 #include "run/run_flow.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -25,7 +24,6 @@
 #include "run/tables.hpp"
 #include "stats/cholesky.hpp"
 #include "stats/keyed_source.hpp"
-#include "stats/eigen_factor.hpp"
 #include "stats/sigma_points.hpp"
 #include "stats/uniform_source.hpp"
 #include "system/clock.hpp"
@@ -259,44 +257,6 @@ void ShowEcho(const std::vector<std::string>& echo) {
         ConsoleLineEnd();
     }
     ConsoleLineEnd();
-}
-
-// A Real in a message: three significant digits, as 1.23e-18.
-std::string ShortNumber(Real x) {
-    char text[32];
-    const auto result =
-        std::to_chars(text, text + sizeof text, static_cast<double>(x), std::chars_format::scientific, 2);
-    return std::string(text, result.ptr);
-}
-
-/*
- * FactorByEigen: the covariance's square root from its eigendecomposition.
- *
- * Given:    n           parameter count
- *           covariance  the covariance; not changed
- * Returned: factor      the lower-triangular square root, on success
- *           failure     the line that refuses the covariance, on failure
- *           note        on success with eigenvalues set to 0, the line
- *                       that says how many and how large; else empty
- * Returns:  true when the covariance was factored.
- */
-bool FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor,
-                   std::vector<std::string>& failure, std::string& note) {
-    const EigenFactorReport report = EigenFactor(n, covariance, factor);
-    const std::string bound = "-n eps lambda_max = -" + ShortNumber(report.threshold) +
-                              " (lambda_max " + ShortNumber(report.largest) + ")";
-    if (!report.factored) {
-        failure = {"orbclone: --factor eigen: the covariance has the eigenvalue " +
-                   ShortNumber(report.smallest) + ", below " + bound +
-                   ": not a covariance; no clone file written"};
-        return false;
-    }
-    if (report.zeroed > 0) {
-        note = "orbclone: --factor eigen: " + std::to_string(report.zeroed) +
-               (report.zeroed == 1 ? " eigenvalue" : " eigenvalues") + " set to 0, the lowest " +
-               ShortNumber(report.smallest) + ", within rounding of 0: not below " + bound;
-    }
-    return true;
 }
 
 // How ReadAndFactor ended.

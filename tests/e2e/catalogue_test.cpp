@@ -212,7 +212,9 @@ TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_TRUE(run.error.starts_with("orbclone: ")) << run.error;
         EXPECT_TRUE(run.error.ends_with(
-            "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] SOURCE... OUTDIR COUNT\n"))
+            "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] [--factor cholesky|eigen] "
+            "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
+            "[--factor cholesky|eigen] SOURCE... OUTDIR\n"))
             << run.error;
     }
     EXPECT_FALSE(fs::exists(Path("out")));

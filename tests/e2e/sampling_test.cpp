@@ -158,4 +158,37 @@ TEST_F(SamplingTest, UsageErrorsOfTheSamplingOptions) {
     }
 }
 
+// Catalogue mode: the sigma points of each record are the file a run of
+// its own writes, and --factor eigen samples the semidefinite record,
+// naming the eigenvalue set to 0, while the indefinite one fails alone.
+TEST_F(SamplingTest, CatalogueModeTakesTheSamplersToo) {
+    Copy("orbits/433.eq0", "433.eq0");
+    Copy("orbits-unfactorable/semidefinite.eq0", "semidefinite.eq0");
+    Copy("orbits-unfactorable/indefinite.eq0", "indefinite.eq0");
+    fs::create_directory(scratch_.dir / "one");
+    ASSERT_EQ(Run({"--method", "sigma", "--factor", "eigen", "433.eq0", "one/433"}).status, 0);
+    const Outcome sigma = Run({"--catalogue", "--method", "sigma", "--factor", "eigen", "433.eq0", "semidefinite.eq0",
+                               "points"});
+    EXPECT_EQ(sigma.status, 0) << sigma.err;
+    EXPECT_TRUE(sigma.out.ends_with("2 records written to points (shard 1 of 1); sigma points draw nothing at random\n"))
+        << sigma.out;
+    EXPECT_TRUE(File("points/433.KRN") == File("one/433.KRN"));
+    EXPECT_EQ(CrLfLines(File("points/semidefinite.KRN")).size(), 1u + 4u * 13u);
+
+    const Outcome eigen =
+        Run({"--catalogue", "--seed", "4", "--factor", "eigen", "semidefinite.eq0", "indefinite.eq0", "mc", "20"});
+    EXPECT_EQ(eigen.status, 1);
+    EXPECT_TRUE(Exists("mc/semidefinite.KRN"));
+    EXPECT_FALSE(Exists("mc/indefinite.KRN"));
+    EXPECT_NE(eigen.err.find("indefinite.eq0: record 2 (indefinite): --factor eigen: the covariance has the "
+                             "eigenvalue -4.40e-04"),
+              std::string::npos)
+        << eigen.err;
+
+    const Outcome count = Run({"--catalogue", "--method", "sigma", "433.eq0", "points", "100"});
+    EXPECT_EQ(count.status, 2);
+    EXPECT_TRUE(count.err.starts_with("orbclone: --method sigma takes no COUNT, it writes the 2n sigma points: 100"))
+        << count.err;
+}
+
 }  // namespace
