@@ -229,7 +229,11 @@ LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName
         end.error = cloneFile.error;
     }
     Tables tables;
-    const bool withTables = formats.cart || formats.com;
+    tables.sigmaWeights = sampling.method == Method::kSigma;
+    if (tables.sigmaWeights) {
+        tables.weights = SigmaPointWeights(read.orbit.n, sampling.sigma);
+    }
+    const bool withTables = formats.cart || formats.com || tables.sigmaWeights;
     if (end.error == 0 && withTables) {
         end.error = OpenTables(tables, name, formats, read.orbit, end.failed);
     }
@@ -575,7 +579,7 @@ ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const F
     if (formats.com) {
         facts.files.push_back({name + ".com.csv", "com", {}});
     }
-    if (formats.cart || formats.com) {
+    if (formats.cart || formats.com || sigma) {
         facts.files.push_back({name + ".clones.csv", "clones", {}});
     }
     return facts;

@@ -115,8 +115,9 @@ int OpenTables(Tables& tables, const std::string& name, const OutputFormats& for
     if (error == 0 && formats.com) {
         error = OpenTable(tables.com, name + ".com.csv", kComHeader, failed);
     }
-    if (error == 0 && (formats.cart || formats.com)) {
-        error = OpenTable(tables.companion, name + ".clones.csv", CompanionHeader(orbit), failed);
+    if (error == 0 && (formats.cart || formats.com || tables.sigmaWeights)) {
+        error = OpenTable(tables.companion, name + ".clones.csv",
+                          CompanionHeader(orbit) + (tables.sigmaWeights ? ",w_mean,w_cov" : ""), failed);
     }
     return error;
 }
@@ -142,6 +143,15 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     if (error == 0 && tables.companion.writer.file != nullptr) {
         row.clear();
         AppendCompanionRow(row, id, orbit, clone, d);
+        if (tables.sigmaWeights) {
+            const SigmaWeights& w = tables.weights;
+            row.pop_back();  // the row's "\n"
+            row += ',';
+            AppendShortest(row, k == 0 ? w.meanCentre : w.other);
+            row += ',';
+            AppendShortest(row, k == 0 ? w.covCentre : w.other);
+            row += '\n';
+        }
         error = AppendRow(tables.companion, row, failed);
     }
     return error;

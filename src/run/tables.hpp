@@ -12,6 +12,7 @@
 #include "elements/cartesian.hpp"
 #include "run/arguments.hpp"
 #include "run/clone_step.hpp"
+#include "stats/sigma_points.hpp"
 #include "system/files.hpp"
 
 // The header lines (each table's first line, before its "\n").
@@ -76,6 +77,11 @@ struct Tables {
     std::string epochText;  // the epoch as MJD, shortest text
     Real epochMjd = 0.0L;
     TableFile cart, com, companion;
+    // Sigma points: the companion is written whatever the formats, its
+    // header ends in w_mean,w_cov and each row in the point's weights
+    // (point 0 the centre's, the others the same pair).
+    bool sigmaWeights = false;
+    SigmaWeights weights;
     std::string id;   // the ObjID of the clone, kept for its room
     std::string row;  // the row being built, kept for its room
 };
@@ -86,7 +92,7 @@ struct Tables {
  *
  * Given:   name     NAME, without extension
  *          formats  cart and com: NAME.cart.csv, NAME.com.csv, and with
- *                   either NAME.clones.csv
+ *                   either (or with tables.sigmaWeights) NAME.clones.csv
  *          orbit    the nominal orbit (epoch, n, the extra parameters)
  * Returned:
  *          tables   the open files; failed names the file that failed

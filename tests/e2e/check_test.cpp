@@ -123,6 +123,11 @@ TEST_F(CheckTest, SigmaPointsPassWithTheirWeights) {
         char sigma[64];
         std::snprintf(sigma, sizeof sigma, "%g,%g,%g", c.alpha, c.beta, c.kappa);
         ASSERT_EQ(Run({"--method", "sigma", "--sigma", sigma, "orbit.eq", "pts"}).status, 0);
+        // The weights the run wrote in its companion table.
+        const Outcome written = Run({"--check", "orbit.eq", "pts.KRN"});
+        EXPECT_EQ(written.status, 0) << written.out << written.err;
+        EXPECT_TRUE(Holds(RowOf(written.out, "weighted covariance"))) << written.out;
+        // The same with weights worked out here.
         WriteFileBytes(Path("pts.clones.csv"), WeightTable(c.n, c.alpha, c.beta, c.kappa));
         const Outcome good = Run({"--check", "orbit.eq", "pts.KRN"});
         EXPECT_EQ(good.status, 0) << good.out << good.err;
