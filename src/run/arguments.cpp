@@ -392,7 +392,7 @@ std::string HelpText() {
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"
-           "orbclone --catalogue [--seed N] [--shard K/M] [--format krn] SOURCE... OUTDIR COUNT\n"
+           "orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] SOURCE... OUTDIR COUNT\n"
            "clones every record of the orbit files (and of the files each @LIST names, @-\n"
            "for standard input) into OUTDIR/DESIGNATION.KRN, records r with\n"
            "(r - 1) mod M = K - 1 only, and writes OUTDIR/manifest-K-of-M.json last.\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "clonefile/block_writer.hpp"
@@ -18,11 +19,13 @@
 #include "common/real.hpp"
 #include "common/utf8.hpp"
 #include "orbitfile/orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/arguments.hpp"
 #include "run/clone_step.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
+#include "run/tables.hpp"
 #include "stats/cholesky.hpp"
 #include "stats/gaussian_source.hpp"
 #include "stats/keyed_source.hpp"
@@ -174,6 +177,9 @@ struct CatalogueRun {
     int manifestError = 0;
     bool firstEntry = true;
     StopCause stop = StopCause::kNone;
+    bool tablesFailed = false;        // a shared table could not be written: the run ends
+    Tables tables;                    // the shard's tables (cart, com), when asked
+    bool withTables = false;
     Progress progress;
 };
 
@@ -252,7 +258,7 @@ void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, 
     ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
                            ", \"source\": " + JsonString(source) + ", \"designation\": " +
                            JsonString(designation) + ", \"clones\": " + std::to_string(count) +
-                           ", \"file\": " + JsonString(file) + "}");
+                           (file.empty() ? std::string() : ", \"file\": " + JsonString(file)) + "}");
     run.firstEntry = false;
 }
 
@@ -262,25 +268,61 @@ void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, 
  * Returns how it ended; a file that failed or was stopped is removed, so
  * that OUTDIR holds complete clone files only.
  */
+// Where each open table of the run ends now: its bytes written and those
+// waiting in its block.
+std::uint64_t TableEnd(const TableFile& table) {
+    return table.file.written + table.writer.block.size();
+}
+
+// Takes each open table back to the sizes a record started from, so that
+// the rows of a record that failed or was stopped do not stay.
+void CutTablesBack(CatalogueRun& run, const std::uint64_t (&sizes)[2]) {
+    std::string failed;
+    if (FlushTables(run.tables, failed) != 0) {
+        run.tablesFailed = true;
+        return;
+    }
+    TableFile* tables[2] = {&run.tables.cart, &run.tables.com};
+    for (int i = 0; i < 2; ++i) {
+        if (tables[i]->writer.file != nullptr && CutFile(tables[i]->file, sizes[i]) != 0) {
+            run.tablesFailed = true;
+        }
+    }
+}
+
 RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
                             const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
                             std::int32_t count) {
     RecordEnd end;
-    OpenResult opened = OpenForWritingNoFollow(path);
-    if (opened.error != 0) {
-        end.reason = CannotText("write", path, ErrorText(opened.error));
-        return end;
+    const bool krn = run.arguments->formats.krn;
+    OpenResult opened;
+    if (krn) {
+        opened = OpenForWritingNoFollow(path);
+        if (opened.error != 0) {
+            end.reason = CannotText("write", path, ErrorText(opened.error));
+            return end;
+        }
     }
+    // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
+    const std::uint64_t tableSizes[2] = {TableEnd(run.tables.cart), TableEnd(run.tables.com)};
+    if (run.withTables) {
+        run.tables.idPrefix = designation + "_";
+        run.tables.epochMjd = orbit.epoch - kMjdZero;
+        run.tables.epochText.clear();
+        AppendShortest(run.tables.epochText, run.tables.epochMjd);
+    }
+    std::string tableFailed;
     const std::int32_t n = orbit.n;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
     BlockWriter writer{&opened.file, {}};
-    int error = BlockAppend(writer, EpochLineText(orbit.epoch));
+    int error = krn ? BlockAppend(writer, EpochLineText(orbit.epoch)) : 0;
+    int tableError = 0;
     const Sampling& sampling = run.arguments->sampling;
     const bool sigma = sampling.method == Method::kSigma;
     const Real sigmaScale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
-    for (std::int64_t k = 0; error == 0 && k <= count; ++k) {
+    for (std::int64_t k = 0; error == 0 && tableError == 0 && k <= count; ++k) {
         end.stop = StopRequested();
         if (end.stop != StopCause::kNone) {
             break;
@@ -291,20 +333,36 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
         }
         const CloneValues clone = sigma ? SigmaStep(k, orbit, factor, sigmaScale, normal, d)
                                         : CloneStep(generator, k, orbit, factor, normal, z, d);
-        error = BlockAppendRecord(writer, CloneRecordTexts(path, orbit.H, n, k, clone.elements, clone.code, d));
+        if (krn) {
+            error = BlockAppendRecord(writer, CloneRecordTexts(path, orbit.H, n, k, clone.elements, clone.code, d));
+        }
+        if (error == 0 && run.withTables) {
+            tableError = AppendTableRows(run.tables, k, orbit, clone, d, tableFailed);
+        }
         ++run.clones;
         if ((k & (kProgressCheckEvery - 1)) == 0) {
             ShowProgress(run, false);
         }
     }
-    if (error == 0 && end.stop == StopCause::kNone) {
+    if (krn && error == 0 && tableError == 0 && end.stop == StopCause::kNone) {
         error = BlockFlush(writer);
     }
-    CloseFile(opened.file);
-    if (error != 0 || end.stop != StopCause::kNone) {
-        RemoveFile(path);
+    if (krn) {
+        CloseFile(opened.file);
+    }
+    if (error != 0 || tableError != 0 || end.stop != StopCause::kNone) {
+        if (krn) {
+            RemoveFile(path);
+        }
         if (error != 0) {
             end.reason = CannotText("write", path, ErrorText(error));
+        }
+        if (tableError != 0) {
+            end.reason = CannotText("write", tableFailed, ErrorText(tableError));
+            run.tablesFailed = true;
+        }
+        if (run.withTables && !run.tablesFailed) {
+            CutTablesBack(run, tableSizes);
         }
         return end;
     }
@@ -318,6 +376,10 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
     const std::string designation = RecordLinesDesignation(lines);
     if (const std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
         RecordFailed(run, source, r, designation, refusal);
+        return;
+    }
+    if (run.withTables && designation.find_first_of(",\"") != std::string::npos) {
+        RecordFailed(run, source, r, designation, "its designation holds a comma or a quote, which the tables' ObjID cannot");
         return;
     }
     if (tooLong) {
@@ -392,7 +454,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         RecordFailed(run, source, r, designation, end.reason);
         return;
     }
-    RecordWritten(run, source, r, designation, designation + ".KRN", count);
+    RecordWritten(run, source, r, designation, run.arguments->formats.krn ? designation + ".KRN" : "", count);
     ShowProgress(run, false);
 }
 
@@ -414,7 +476,7 @@ void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
     }
     std::vector<std::string> lines;
     bool tooLong = false;
-    while (run.stop == StopCause::kNone && NextOrbitRecord(records, lines, tooLong)) {
+    while (run.stop == StopCause::kNone && !run.tablesFailed && NextOrbitRecord(records, lines, tooLong)) {
         const std::uint64_t r = ++run.record;
         if (!Mine(run, r)) {
             continue;
@@ -436,7 +498,7 @@ void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
 int CloneSources(CatalogueRun& run, bool countOnly) {
     run.record = 0;
     for (const std::string& source : run.arguments->sources) {
-        if (run.stop != StopCause::kNone) {
+        if (run.stop != StopCause::kNone || run.tablesFailed) {
             break;
         }
         if (!source.starts_with("@")) {
@@ -452,7 +514,7 @@ int CloneSources(CatalogueRun& run, bool countOnly) {
             return kExitNoCloneFile;
         }
         std::string line;
-        while (run.stop == StopCause::kNone && ReadLine(opened.file, line) == 0) {
+        while (run.stop == StopCause::kNone && !run.tablesFailed && ReadLine(opened.file, line) == 0) {
             if (!line.empty()) {
                 CloneFile(run, line, countOnly);
             }
@@ -507,6 +569,35 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         return kExitNoCloneFile;
     }
     run.manifest = std::move(manifest.file);
+
+    // The shard's tables: every record's rows in one file per format.  The
+    // companion of argument mode is not written: its columns depend on
+    // each record's parameters.
+    std::string formatList = arguments.formats.krn ? "\"krn\"" : "";
+    run.withTables = arguments.formats.cart || arguments.formats.com;
+    if (run.withTables) {
+        const std::string tableName = arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" +
+                                      std::to_string(arguments.shards);
+        std::string failed;
+        const int error = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{}, failed);
+        CloseFile(run.tables.companion.file);
+        run.tables.companion.writer.file = nullptr;
+        RemoveFile(tableName + ".clones.csv");
+        if (error != 0) {
+            CloseTables(run.tables);
+            CloseFile(run.manifest);
+            RemoveFile(partPath);
+            StandardErrorWrite(CannotText("write", failed, ErrorText(error)) + "\n");
+            return kExitNoCloneFile;
+        }
+        for (const auto& [asked, name] : {std::pair{arguments.formats.cart, "cart"}, std::pair{arguments.formats.com, "com"}}) {
+            if (asked) {
+                formatList += std::string(formatList.empty() ? "" : ", ") + "{\"format\": \"" + name +
+                              "\", \"file\": " + JsonString(tableName.substr(arguments.outDir.size() + 1) + "." + name +
+                                                              ".csv") + "}";
+            }
+        }
+    }
     ManifestWrite(run, "{\n  \"program\": " + JsonString(VersionText().substr(0, VersionText().size() - 1)) +
                            ",\n  \"seed\": " + std::to_string(run.seed) +
                            ",\n  \"generator\": \"Philox4x32-10, key = seed, counter = (draw block, "
@@ -515,7 +606,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
                            ",\n  \"shards\": " + std::to_string(arguments.shards) +
                            (sigma ? ",\n  \"method\": \"sigma\",\n  \"count\": \"2n\""
                                   : ",\n  \"count\": " + std::to_string(arguments.count)) +
-                           ",\n  \"formats\": [\"krn\"],\n  \"records\": [");
+                           ",\n  \"formats\": [" + formatList + "],\n  \"records\": [");
 
     // 3. On a terminal, the records of the shard are counted first for the
     //    time left (standard input can be read only once).
@@ -536,9 +627,17 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     const int listStatus = CloneSources(run, false);
     StopWatchEnd();
     ClearProgress(run);
+    if (run.withTables) {
+        std::string failed;
+        if (!run.tablesFailed && FlushTables(run.tables, failed) != 0) {
+            run.tablesFailed = true;
+            StandardErrorWrite(CannotText("write", failed, "the last rows could not be written") + "\n");
+        }
+        CloseTables(run.tables);
+    }
 
     // 5. The manifest's end, then its name: complete, or interrupted.
-    const bool complete = run.stop == StopCause::kNone && listStatus == 0;
+    const bool complete = run.stop == StopCause::kNone && listStatus == 0 && !run.tablesFailed;
     ManifestWrite(run, std::string(run.firstEntry ? "" : "\n  ") + "],\n  \"written\": " +
                            std::to_string(run.written) + ",\n  \"failed\": " + std::to_string(run.failed) +
                            ",\n  \"complete\": " + (complete ? "true" : "false") + "\n}\n");
@@ -570,7 +669,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         StandardErrorWrite(std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed\n");
         return kExitNoCloneFile;
     }
-    return listStatus != 0 || manifestError != 0 ? kExitNoCloneFile : kExitCloneFileWritten;
+    return listStatus != 0 || manifestError != 0 || run.tablesFailed ? kExitNoCloneFile : kExitCloneFileWritten;
 }
 
 }  // namespace
@@ -653,23 +752,28 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
             }
             shardGiven = true;
         } else {
-            // The formats: krn, the clone file, is the one this build writes.
+            // A comma list of krn, cart and com.
+            if (formatGiven) {
+                error = "--format given twice";
+                return false;
+            }
+            arguments.formats = OutputFormats{true, false, false, false};
             std::size_t start = 0;
             while (true) {
                 const std::size_t comma = value.find(',', start);
                 const std::string_view format = value.substr(start, comma - start);
-                if (format != "krn") {
-                    error = "--format: this build writes krn only, not " + std::string(format);
+                bool& chosen = format == "krn" ? arguments.formats.krn
+                               : format == "cart" ? arguments.formats.cart
+                                                  : arguments.formats.com;
+                if ((format != "krn" && format != "cart" && format != "com") || chosen) {
+                    error = "--format takes a comma list of krn, cart and com, each once, not " + std::string(value);
                     return false;
                 }
+                chosen = true;
                 if (comma == std::string_view::npos) {
                     break;
                 }
                 start = comma + 1;
-            }
-            if (formatGiven) {
-                error = "--format given twice";
-                return false;
             }
             formatGiven = true;
         }
@@ -719,7 +823,7 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
 }
 
 std::string CatalogueUsageText() {
-    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] [--factor cholesky|eigen] "
+    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] "
            "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
            "[--factor cholesky|eigen] SOURCE... OUTDIR";
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -202,7 +203,7 @@ TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
         {"--catalogue", "--shard", "4/3", "a", "out", "1"},
         {"--catalogue", "--shard", "2", "a", "out", "1"},
         {"--catalogue", "--seed", "0", "a", "out", "1"},
-        {"--catalogue", "--format", "krn,cart", "a", "out", "1"},
+        {"--catalogue", "--format", "krn,csv", "a", "out", "1"},
         {"--catalogue", "--clock", "01:02:03.004", "a", "out", "1"},
         {"--catalogue", "--record", "433", "a", "out", "1"},
     };
@@ -212,7 +213,7 @@ TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_TRUE(run.error.starts_with("orbclone: ")) << run.error;
         EXPECT_TRUE(run.error.ends_with(
-            "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format krn] [--factor cholesky|eigen] "
+            "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] "
             "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
             "[--factor cholesky|eigen] SOURCE... OUTDIR\n"))
             << run.error;
@@ -271,6 +272,46 @@ TEST_F(CatalogueTest, ProgressOnATerminalAndCtrlCLeavesWholeFilesAndTheirList) {
     EXPECT_NE(pty.shown.find("Interrupted: " + std::to_string(files.size()) + " records written to out"),
               std::string::npos)
         << pty.shown;
+}
+
+// A table's rows without its header line.
+std::string Rows(const std::string& table) {
+    const std::size_t end = table.find('\n');
+    return end == std::string::npos ? std::string() : table.substr(end + 1);
+}
+
+TEST_F(CatalogueTest, TablesHoldEveryRecordOfTheShardAsArgumentModeWritesThem) {
+    CopyData("orbits-labelled/three-records.oel", "three.oel");
+    CopyData("orbits/433.eq0", "433.eq0");
+    const ProcessResult run = Run({"--catalogue", "--seed", "9", "--format", "cart,com", "three.oel", "433.eq0", "out", "4"});
+    ASSERT_EQ(run.exitStatus, 0) << run.error;
+    // Without krn no clone file; no companion table either.
+    EXPECT_TRUE(CloneFiles(Path("out")).empty());
+    EXPECT_FALSE(fs::exists(Path("out/catalogue-1-of-1.clones.csv")));
+    const std::string cart = ReadFileBytes(Path("out/catalogue-1-of-1.cart.csv"));
+    const std::string com = ReadFileBytes(Path("out/catalogue-1-of-1.com.csv"));
+    EXPECT_TRUE(cart.starts_with("ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB\n"));
+    EXPECT_TRUE(com.starts_with("ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB\n"));
+    // Each record's rows, in record order, are those of a run of its own
+    // with --seed, --record and NAME = the designation (ObjID DESIGNATION_k).
+    std::string cartRows, comRows;
+    fs::create_directory(Path("alone"));
+    for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
+             {"three.oel", "2015TF202"}, {"three.oel", "2015TF202_2=K15T02Z"},
+             {"three.oel", "2015TF202_3=K15T02Z"}, {"433.eq0", "433"}}) {
+        const ProcessResult alone =
+            Run({"--seed", "9", "--record", name, "--format", "cart,com", file, "alone/" + name, "4"});
+        ASSERT_EQ(alone.exitStatus, 0) << alone.error;
+        cartRows += Rows(ReadFileBytes(Path("alone/" + name + ".cart.csv")));
+        comRows += Rows(ReadFileBytes(Path("alone/" + name + ".com.csv")));
+    }
+    EXPECT_EQ(Rows(cart), cartRows);
+    EXPECT_EQ(Rows(com), comRows);
+    const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.json"));
+    EXPECT_NE(manifest.find("\"formats\": [{\"format\": \"cart\", \"file\": \"catalogue-1-of-1.cart.csv\"}, "
+                            "{\"format\": \"com\", \"file\": \"catalogue-1-of-1.com.csv\"}]"),
+              std::string::npos)
+        << manifest;
 }
 
 }  // namespace
