@@ -111,9 +111,7 @@ CloneSetup MakeCloneSetup(std::int32_t n) {
     }
     // 3. The factor, the identity as normal matrix, zero vectors.
     s.factor = MakeParamMatrix(n);
-    std::int32_t errorFlag = 0;
-    CholDec(n, C, s.factor, errorFlag);
-    s.factored = errorFlag == 0;
+    s.factored = CholDec(n, C, s.factor) == 0;
     s.normal = MakeParamMatrix(n);
     for (std::int32_t i = 1; i <= n; ++i) {
         s.normal(i, i) = 1.0L;

@@ -72,16 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unlink("COVAR.DAT");
     unlink("NORMAL.DAT");
 
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::vector<std::string> echo = {"not touched"};
-    std::string failure = "not touched";
-    const bool ok = ReadOrbitFile(path, orbit, covariance, normal, echo, failure);
+    const Result<OrbitRead> read = ReadOrbitFile(path);
+    const bool ok = read.failure.empty();
+    const std::string& failure = read.failure;
+    const NominalOrbit& orbit = read.value.orbit;
+    const ParamMatrix& covariance = read.value.covariance;
+    const ParamMatrix& normal = read.value.normal;
+    const std::vector<std::string>& echo = read.value.echo;
     const std::string input(reinterpret_cast<const char*>(data), size > 200 ? 200 : size);
 
-    // 1. Success and the failure text agree.
-    FUZZ_CHECK(ok == failure.empty(), Printable(input) + " -> " + Printable(failure));
+    // 1. A failure is told in the one form "Cannot VERB NAME: reason".
+    FUZZ_CHECK(ok || failure.starts_with("Cannot "), Printable(input) + " -> " + Printable(failure));
 
     // 2. What a successful read gives.
     if (ok) {

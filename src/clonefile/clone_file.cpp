@@ -5,6 +5,7 @@
 
 #include "clonefile/clone_file.hpp"
 
+#include <cassert>
 #include <string>
 
 #include "clonefile/number_formatting.hpp"
@@ -59,6 +60,7 @@ int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std
 RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_t n,
                              std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                              const ParamVector& d) {
+    assert(n >= 6 && n <= 9 && d.n == n);
     RecordTexts texts;
     // 1. H in the general form.
     texts.hText = NumberText(H);

@@ -23,7 +23,7 @@ int WriteEpochLine(TextFile& file, Real epoch);
  *          k              clone index, 0 or more
  *          elements       the clone's Keplerian set, degrees
  *          code           its distance code
- *          d              its offsets; d(7) to d(n) are written
+ *          d              its offsets, size n; d(7) to d(n) are written
  * Returns: 0, or the error number of the first write that failed (the
  *          record's later writes are then not attempted).
  * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.

@@ -270,15 +270,16 @@ bool IsLabelledOrbitFile(std::span<const std::string> lines) {
     return false;
 }
 
-bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
-                  LabelledOrbit& result, std::string& failure) {
-    failure.clear();
+Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::string> allLines) {
+    Result<LabelledOrbit> read;
+    LabelledOrbit& result = read.value;
+    std::string& failure = read.failure;
 
     // 1. The elements: the first six numbers of the first EQU line.
     result.equLine = FirstLine(allLines, kEquLabel);
     if (result.equLine == kNoLine) {
         failure = MissingLine(name, kEquLabel);
-        return false;
+        return read;
     }
     // Everything else is looked for in the first record alone, up to the
     // name line of the next.
@@ -297,7 +298,7 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
     const std::size_t epochLine = FirstLine(lines, kMjdLabel);
     if (epochLine == kNoLine) {
         failure = MissingLine(name, kMjdLabel);
-        return false;
+        return read;
     }
     result.orbit.epoch = kMjdZero + NumberOf(lines[epochLine], 1);
     //    A record without a MAG line (as orbit determinations write them
@@ -316,7 +317,7 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
         if (dimension > static_cast<Real>(kMaximumParameters)) {
             failure = Failure(name, "LSP dimension " + std::string(text) + " is above " +
                                         std::to_string(kMaximumParameters));
-            return false;
+            return read;
         }
         if (dimension >= static_cast<Real>(kMinimumParameters)) {
             n = static_cast<std::int32_t>(dimension);
@@ -329,21 +330,22 @@ bool ReadByLabels(std::string_view name, std::span<const std::string> allLines,
     result.covarianceRun = FirstRun(lines, kCovLabel);
     if (result.covarianceRun.count == 0) {
         failure = MissingLine(name, kCovLabel);
-        return false;
+        return read;
     }
     if (!ReadTriangle(name, lines, result.covarianceRun, "covariance block (COV)", n,
                       result.covariance, failure)) {
-        return false;
+        return read;
     }
 
     // 5. The normal matrix from the first run of NOR lines.
     result.normalRun = FirstRun(lines, kNorLabel);
     if (result.normalRun.count == 0) {
         failure = MissingLine(name, kNorLabel);
-        return false;
+        return read;
     }
-    return ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n,
-                        result.normal, failure);
+    ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n, result.normal,
+                 failure);
+    return read;
 }
 
 void ReadDynamicalParameters(std::span<const std::string> lines, NominalOrbit& orbit) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/real.hpp"
+#include "common/result.hpp"
 
 // True when line starts with a blank followed by label (for example " COV").
 bool IsLabelLine(std::string_view line, std::string_view label);
@@ -77,13 +78,10 @@ struct LabelledOrbit {
  *
  * Given:   name    the orbit file's name, for the failure text
  *          lines   the lines the file has, line 1 first
- * Returned:
- *          result  the orbit, both matrices of size n and where the lines
- *                  used stand; equLine is set as soon as the EQU line is
- *                  found, even when a later step fails
- *          failure empty on success; otherwise the message to show, for
- *                  example "Cannot read orbit.eq0: no MJD line"
- * Returns: true on success.
+ * Returns: the orbit, both matrices of size n and where the lines used
+ *          stand; equLine is set as soon as the EQU line is found, even
+ *          when a later step fails.  On failure the message to show, for
+ *          example "Cannot read orbit.eq0: no MJD line".
  * Notes:
  *   1. The numbers of a label line are its blank-separated fields from
  *      column 5 on, each valued by NumericValue; a number a line lacks
@@ -101,8 +99,7 @@ struct LabelledOrbit {
  *      that starts with neither a blank nor "!") is read from its first:
  *      the label lines after the next name line are not looked at.
  */
-bool ReadByLabels(std::string_view name, std::span<const std::string> lines,
-                  LabelledOrbit& result, std::string& failure);
+Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::string> lines);
 
 /*
  * ReadDynamicalParameters: what the file says of parameters 7 to n.

@@ -30,11 +30,6 @@ constexpr std::int64_t kScratchWaitMs = 10000;
 // The echo is five lines.
 constexpr std::size_t kEchoLines = 5;
 
-// A labelled file is kept in memory up to this many lines and bytes; the
-// rest of a larger file is treated as absent.
-constexpr std::size_t kMaxKeptLines = 100000;
-constexpr std::size_t kMaxKeptBytes = std::size_t{64} << 20;
-
 // A block line's data starts in column 7.
 constexpr std::int32_t kBlockDataColumn = 7;
 
@@ -60,15 +55,14 @@ constexpr Field kFieldMagnitude = {7, 6};
 constexpr Field kFieldCount = {16, 1};
 
 // The value of the header field called name on line lineNumber (1-based);
-// when the field holds no number and faults are asked for, a fault is
-// added there.
+// when the field holds no number, a fault is added there.
 Real CheckedFieldValue(std::string_view line, std::int32_t lineNumber, Field field,
-                       std::string_view name, std::vector<FieldFault>* faults) {
+                       std::string_view name, std::vector<FieldFault>& faults) {
     const std::string text = Substring(line, field.column, field.width);
     const NumberPresence presence = NumberIn(text);
-    if (faults != nullptr && presence != NumberPresence::kNumber) {
-        faults->push_back({lineNumber, field.column, field.width, name,
-                           presence == NumberPresence::kNotFinite});
+    if (presence != NumberPresence::kNumber) {
+        faults.push_back({lineNumber, field.column, field.width, name,
+                          presence == NumberPresence::kNotFinite});
     }
     return NumericValue(text);
 }
@@ -128,19 +122,18 @@ std::string BlockBytes(std::span<const std::string> block) {
  *
  * Given:   covarianceBlock, normalBlock  the block lines
  *          scratch  false: no file is touched, the bytes are only formed
- * Returned:
- *          written  the bytes written to each file
- *          failure  "Cannot write NAME: reason" when a scratch file cannot
- *                   be created or written, or is a symbolic link
- * Returns: true on success.
+ * Returns: the bytes written to each file; "Cannot write NAME: reason"
+ *          when a scratch file cannot be created or written, or is a
+ *          symbolic link.
  */
-bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
-                       std::span<const std::string> normalBlock, bool scratch,
-                       ScratchBytes& written, std::string& failure) {
+Result<ScratchBytes> WriteScratchFiles(std::span<const std::string> covarianceBlock,
+                                       std::span<const std::string> normalBlock, bool scratch) {
+    Result<ScratchBytes> written;
+    std::string& failure = written.failure;
     if (!scratch) {
-        written.covariance = BlockBytes(covarianceBlock);
-        written.normal = BlockBytes(normalBlock);
-        return true;
+        written.value.covariance = BlockBytes(covarianceBlock);
+        written.value.normal = BlockBytes(normalBlock);
+        return written;
     }
     // 1. Neither scratch file is ever written through a symbolic link (in a
     //    folder that others can write to, a link would let them have this
@@ -150,7 +143,7 @@ bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
     for (const std::string_view name : {kCovarName, kNormalName}) {
         if (IsSymbolicLink(name)) {
             failure = FileFailure("write", name, kErrorSymbolicLink);
-            return false;
+            return written;
         }
     }
 
@@ -161,25 +154,25 @@ bool WriteScratchFiles(std::span<const std::string> covarianceBlock,
     OpenResult covar = OpenForWritingNoFollowWhenFree(kCovarName, kScratchWaitMs);
     if (covar.error != 0) {
         failure = FileFailure("write", kCovarName, covar.error);
-        return false;
+        return written;
     }
     OpenResult normal = OpenForWritingNoFollowWhenFree(kNormalName, kScratchWaitMs);
     if (normal.error != 0) {
         failure = FileFailure("write", kNormalName, normal.error);
-        return false;
+        return written;
     }
 
     // 3. Each block's lines from column 7 on.
-    if (const int error = CopyBlock(covar.file, covarianceBlock, written.covariance);
+    if (const int error = CopyBlock(covar.file, covarianceBlock, written.value.covariance);
         error != 0) {
         failure = FileFailure("write", kCovarName, error);
-        return false;
+        return written;
     }
-    if (const int error = CopyBlock(normal.file, normalBlock, written.normal); error != 0) {
+    if (const int error = CopyBlock(normal.file, normalBlock, written.value.normal); error != 0) {
         failure = FileFailure("write", kNormalName, error);
-        return false;
+        return written;
     }
-    return true;
+    return written;
 }
 
 // The echo: the five lines from index first on, a line the file lacks as
@@ -199,20 +192,21 @@ std::vector<std::string> EchoLines(std::span<const std::string> lines, std::size
  *          lines      the lines read so far
  *          untilEqu   stop after the next EQU line
  *          keptBytes  the bytes of the lines read so far
+ *          limits     the lines and bytes that may be kept
  * Returned:
  *          lines      with the further lines appended
  *          keptBytes  updated
  * Returns: false when the file has ended for this reader: at its end, at
- *          a Ctrl+Z, at kMaxKeptLines lines, or before a line that would
- *          take the kept bytes past kMaxKeptBytes.  What lies beyond is
+ *          a Ctrl+Z, at limits.lines lines, or before a line that would
+ *          take the kept bytes past limits.bytes.  What lies beyond is
  *          treated as absent, so that a huge file cannot take up all
  *          memory.
  */
 bool ReadOnward(TextFile& file, std::vector<std::string>& lines, bool untilEqu,
-                std::size_t& keptBytes) {
-    while (lines.size() < kMaxKeptLines) {
+                std::size_t& keptBytes, const ReadLimits& limits) {
+    while (lines.size() < limits.lines) {
         std::string line;
-        if (ReadLine(file, line) != 0 || keptBytes + line.size() > kMaxKeptBytes) {
+        if (ReadLine(file, line) != 0 || keptBytes + line.size() > limits.bytes) {
             return false;
         }
         keptBytes += line.size();
@@ -239,20 +233,22 @@ bool HasEquLine(std::span<const std::string> lines) {
  * lines, by fixed line and column, the matrices from the bytes of the
  * scratch files.
  */
-bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOrbit& orbit,
-                     ParamMatrix& covariance, ParamMatrix& normal,
-                     std::vector<std::string>& echo, std::string& failure,
-                     std::vector<FieldFault>* faults = nullptr) {
+Result<OrbitRead> ReadFixedLayout(std::span<const std::string> lines, bool scratch) {
+    Result<OrbitRead> read;
+    NominalOrbit& orbit = read.value.orbit;
+    ParamMatrix& covariance = read.value.covariance;
+    ParamMatrix& normal = read.value.normal;
     // 1. Lines 7 to 11 are the echo.
     const std::size_t first = kElementLine - 1;
     const std::string& elementLine = lines[first];
     const std::string& epochLine = lines[first + 1];
     const std::string& magnitudeLine = lines[first + 2];
     const std::string& countLine = lines[first + 4];
-    echo = EchoLines(lines, first);
+    read.value.echo = EchoLines(lines, first);
 
     // 2. The header fields.
     const auto line = static_cast<std::int32_t>(kElementLine);
+    std::vector<FieldFault>& faults = read.value.faults;
     orbit.a = CheckedFieldValue(elementLine, line, kFieldA, "a", faults);
     orbit.h = CheckedFieldValue(elementLine, line, kFieldH, "h", faults);
     orbit.k = CheckedFieldValue(elementLine, line, kFieldK, "k", faults);
@@ -276,11 +272,12 @@ bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOr
     normal = MakeParamMatrix(n);
 
     // 4. Lines 15 to 21 to COVAR.DAT, lines 22 to 28 to NORMAL.DAT.
-    ScratchBytes written;
-    if (!WriteScratchFiles(lines.subspan(kCovarianceFirst - 1, kBlockLines),
-                           lines.subspan(kNormalFirst - 1, kBlockLines), scratch, written,
-                           failure)) {
-        return false;
+    const Result<ScratchBytes> written =
+        WriteScratchFiles(lines.subspan(kCovarianceFirst - 1, kBlockLines),
+                          lines.subspan(kNormalFirst - 1, kBlockLines), scratch);
+    if (!written.failure.empty()) {
+        read.failure = written.failure;
+        return read;
     }
 
     // 5. The upper triangles, row by row, alternating between the two
@@ -288,8 +285,8 @@ bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOr
     //    read past the data gives 0.  The bytes are those this run wrote,
     //    never the files read back: another run in the same folder may
     //    rewrite the scratch files at any moment.
-    ByteSource covarianceBytes{written.covariance};
-    ByteSource normalBytes{written.normal};
+    ByteSource covarianceBytes{written.value.covariance};
+    ByteSource normalBytes{written.value.normal};
     for (std::int32_t i = 1; i <= n; ++i) {
         for (std::int32_t j = i; j <= n; ++j) {
             ReadNextNumber(covarianceBytes, covariance(i, j));
@@ -300,7 +297,7 @@ bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOr
             }
         }
     }
-    return true;
+    return read;
 }
 
 /*
@@ -308,35 +305,37 @@ bool ReadFixedLayout(std::span<const std::string> lines, bool scratch, NominalOr
  * The matrices come from the label lines' numbers; the block lines are
  * still copied to the scratch files, where the user always finds them.
  */
-bool ReadLabelledLayout(std::string_view path, std::span<const std::string> lines, bool scratch,
-                        NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
-                        std::vector<std::string>& echo, std::string& failure) {
+Result<OrbitRead> ReadLabelledLayout(std::string_view path, std::span<const std::string> lines,
+                                     bool scratch) {
     // 1. Read by the labels.
-    LabelledOrbit read;
-    const bool ok = ReadByLabels(path, lines, read, failure);
+    Result<LabelledOrbit> labelled = ReadByLabels(path, lines);
+    const LabelledOrbit& found = labelled.value;
+    Result<OrbitRead> read;
 
     // 2. The echo: the five lines from the first EQU line on, even when a
     //    later step of the reading failed.
-    if (read.equLine != kNoLine) {
-        echo = EchoLines(lines, read.equLine);
+    if (found.equLine != kNoLine) {
+        read.value.echo = EchoLines(lines, found.equLine);
     }
-    if (!ok) {
-        return false;
+    if (!labelled.failure.empty()) {
+        read.failure = std::move(labelled.failure);
+        return read;
     }
 
     // 3. The block lines read to COVAR.DAT and NORMAL.DAT.
-    ScratchBytes written;
-    if (!WriteScratchFiles(lines.subspan(read.covarianceRun.first, read.covarianceRun.count),
-                           lines.subspan(read.normalRun.first, read.normalRun.count), scratch,
-                           written, failure)) {
-        return false;
+    const Result<ScratchBytes> written =
+        WriteScratchFiles(lines.subspan(found.covarianceRun.first, found.covarianceRun.count),
+                          lines.subspan(found.normalRun.first, found.normalRun.count), scratch);
+    if (!written.failure.empty()) {
+        read.failure = written.failure;
+        return read;
     }
 
     // 4. The results.
-    orbit = read.orbit;
-    covariance = std::move(read.covariance);
-    normal = std::move(read.normal);
-    return true;
+    read.value.orbit = found.orbit;
+    read.value.covariance = std::move(labelled.value.covariance);
+    read.value.normal = std::move(labelled.value.normal);
+    return read;
 }
 
 }  // namespace
@@ -350,20 +349,16 @@ std::string FieldFaultText(std::string_view path, const FieldFault& fault) {
     return text;
 }
 
-bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& covariance,
-                   ParamMatrix& normal, std::vector<std::string>& echo, std::string& failure,
-                   bool scratch, std::vector<FieldFault>* faults) {
-    echo.clear();
-    failure.clear();
-
+Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch, const ReadLimits& limits) {
     // 1. Open the orbit file.  One that cannot be opened for reading, or
     //    that is not a regular file, ends the reading with its reason before
     //    anything is echoed or written.  It stays open, held shared, until
     //    the reading ends.
     OpenResult opened = OpenForReading(path);
     if (opened.error != 0) {
-        failure = FileFailure("read", path, opened.error);
-        return false;
+        Result<OrbitRead> refused;
+        refused.failure = FileFailure("read", path, opened.error);
+        return refused;
     }
     TextFile& file = opened.file;
 
@@ -385,38 +380,34 @@ bool ReadOrbitFile(std::string_view path, NominalOrbit& orbit, ParamMatrix& cova
     //    line 28.
     std::span<const std::string> present(lines.data(), had);
     if (FixedLayoutHolds(present)) {
-        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure, faults);
+        return ReadFixedLayout(lines, scratch);
     }
     bool more = had == kFixedLines;
     if (more && !HasEquLine(present)) {
-        more = ReadOnward(file, lines, true, keptBytes);
+        more = ReadOnward(file, lines, true, keptBytes, limits);
         present = std::span<const std::string>(lines.data(), lines.size());
     }
     if (!IsLabelledOrbitFile(present)) {
-        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure, faults);
+        return ReadFixedLayout(lines, scratch);
     }
 
     // 4. A labelled file: the rest of its lines, then the reading by labels.
     if (more) {
-        ReadOnward(file, lines, false, keptBytes);
+        ReadOnward(file, lines, false, keptBytes, limits);
         present = std::span<const std::string>(lines.data(), lines.size());
     }
-    return ReadLabelledLayout(path, present, scratch, orbit, covariance, normal, echo, failure);
+    return ReadLabelledLayout(path, present, scratch);
 }
 
-bool ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines, bool scratch,
-                     NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
-                     std::vector<std::string>& echo, std::string& failure) {
-    echo.clear();
-    failure.clear();
-    // The fixed layout reads lines 1 to 28 of the record, a line it lacks
+Result<OrbitRead> ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines,
+                                  bool scratch) {    // The fixed layout reads lines 1 to 28 of the record, a line it lacks
     // as empty text; a labelled record by its labels, as a whole file.
     if (FixedLayoutHolds(recordLines) || !IsLabelledOrbitFile(recordLines)) {
         std::vector<std::string> lines(kFixedLines);
         for (std::size_t i = 0; i < kFixedLines && i < recordLines.size(); ++i) {
             lines[i] = recordLines[i];
         }
-        return ReadFixedLayout(lines, scratch, orbit, covariance, normal, echo, failure);
+        return ReadFixedLayout(lines, scratch);
     }
-    return ReadLabelledLayout(path, recordLines, scratch, orbit, covariance, normal, echo, failure);
+    return ReadLabelledLayout(path, recordLines, scratch);
 }

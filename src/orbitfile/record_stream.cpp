@@ -26,13 +26,13 @@ bool ReadNext(OrbitRecords& records, std::string& line) {
 
 }  // namespace
 
-bool OpenOrbitRecords(std::string_view path, OrbitRecords& records, std::string& failure) {
-    failure.clear();
-    records = OrbitRecords{};
+Result<OrbitRecords> OpenOrbitRecords(std::string_view path) {
+    Result<OrbitRecords> open;
+    OrbitRecords& records = open.value;
     OpenResult opened = OpenForReading(path);
     if (opened.error != 0) {
-        failure = CannotText("read", path, ErrorText(opened.error));
-        return false;
+        open.failure = CannotText("read", path, ErrorText(opened.error));
+        return open;
     }
     records.file = std::move(opened.file);
 
@@ -48,14 +48,14 @@ bool OpenOrbitRecords(std::string_view path, OrbitRecords& records, std::string&
         read.push_back(std::move(line));
         if (headerEnd) {
             records.header = std::move(read);
-            return true;
+            return open;
         }
         if (elements) {
             break;
         }
     }
     records.carried = std::move(read);
-    return true;
+    return open;
 }
 
 bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, bool& tooLong) {
@@ -105,14 +105,15 @@ std::string RecordLinesDesignation(std::span<const std::string> lines) {
     return std::string();
 }
 
-bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, NominalOrbit& orbit,
-                          ParamMatrix& covariance, ParamMatrix& normal, std::vector<std::string>& echo,
-                          std::string& failure, bool scratch) {
-    echo.clear();
-    OrbitRecords records;
-    if (!OpenOrbitRecords(path, records, failure)) {
-        return false;
+Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view designation,
+                                       bool scratch) {
+    Result<OrbitRead> found;
+    Result<OrbitRecords> open = OpenOrbitRecords(path);
+    if (!open.failure.empty()) {
+        found.failure = std::move(open.failure);
+        return found;
     }
+    OrbitRecords& records = open.value;
     // The records in order until one has the designation; the others'
     // designations kept for the message, the first 20 of them.
     constexpr std::size_t kNamesShown = 20;
@@ -124,10 +125,10 @@ bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, N
         const std::string name = RecordLinesDesignation(lines);
         if (name == designation) {
             if (tooLong) {
-                failure = CannotText("read", path, "record " + name + " is too long");
-                return false;
+                found.failure = CannotText("read", path, "record " + name + " is too long");
+                return found;
             }
-            return ReadOrbitRecord(path, lines, scratch, orbit, covariance, normal, echo, failure);
+            return ReadOrbitRecord(path, lines, scratch);
         }
         if (++count <= kNamesShown) {
             held += (count > 1 ? ", " : "") + (name.empty() ? std::string("(a record without a name)") : name);
@@ -136,7 +137,6 @@ bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, N
     if (count > kNamesShown) {
         held += " and " + std::to_string(count - kNamesShown) + " more";
     }
-    failure = CannotText("read", path,
-                         "no record " + std::string(designation) + "; it holds " + held);
-    return false;
+    found.failure = CannotText("read", path, "no record " + std::string(designation) + "; it holds " + held);
+    return found;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/real.hpp"
+#include "common/result.hpp"
+#include "orbitfile/orbit_file.hpp"
 #include "system/files.hpp"
 
 // An orbit file open for reading record by record.  Owns the open file.
@@ -24,17 +26,14 @@ struct OrbitRecords {
  * OpenOrbitRecords: open an orbit file and read its header.
  *
  * Given:   path     the orbit file's name
- * Returned:
- *          records  open, before its first record
- *          failure  "Cannot read NAME: reason" when the file cannot be
- *                   opened for reading (missing, no permission, held by a
- *                   writer, not a regular file)
- * Returns: true when open.
+ * Returns: the records, open before the first; "Cannot read NAME: reason"
+ *          when the file cannot be opened for reading (missing, no
+ *          permission, held by a writer, not a regular file).
  * Notes:   the header is the lines up to an END_OF_HEADER line that comes
  *          before every EQU line; a file without one has none, and its
  *          first record starts with its first line.
  */
-bool OpenOrbitRecords(std::string_view path, OrbitRecords& records, std::string& failure);
+Result<OrbitRecords> OpenOrbitRecords(std::string_view path);
 
 /*
  * NextOrbitRecord: the lines of the next record.
@@ -78,12 +77,11 @@ std::string RecordLinesDesignation(std::span<const std::string> lines);
  *
  * Given:   path         the orbit file's name
  *          designation  the record's name line, without trailing blanks
- * Returned and Returns: as ReadOrbitFile (the scratch files written from
- *          that record, unless scratch is false).  A file without such a record fails with
+ * Returns: as ReadOrbitFile (the scratch files written from that
+ *          record, unless scratch is false).  A file without such a record fails with
  *          "Cannot read NAME: no record DESIGNATION; it holds A, B, ..."
  *          naming the designations it holds (the first 20, then how many
  *          more).
  */
-bool ReadNamedOrbitRecord(std::string_view path, std::string_view designation, NominalOrbit& orbit,
-                          ParamMatrix& covariance, ParamMatrix& normal, std::vector<std::string>& echo,
-                          std::string& failure, bool scratch = true);
+Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view designation,
+                                       bool scratch = true);

@@ -18,7 +18,7 @@ CloneValues CodeAndElements(const NominalOrbit& orbit, const ParamMatrix& normal
     CloneValues clone;
     // 1. Squared distance under the normal matrix, distance code.
     clone.d2 = QuadraticForm(orbit.n, normal, d);
-    DistanceCode(orbit.n, clone.d2, clone.code);
+    clone.code = DistanceCode(orbit.n, clone.d2);
     // 2. The perturbed elements in Keplerian form.
     clone.elements = EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
                                             orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));

@@ -29,17 +29,17 @@ std::string ReadableSize(std::uint64_t bytes) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
 }
 
-bool CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
-                   std::int32_t count, std::string& failure) {
+Result<> CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
+                       std::int32_t count) {
+    Result<> fits;
     std::uint64_t room = 0;
     if (RoomForFile(cloneFileName, room) != 0) {
-        return true;
+        return fits;
     }
     const std::uint64_t needed = SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count);
-    if (needed <= room) {
-        return true;
+    if (needed > room) {
+        fits.failure = CannotText("write", cloneFileName, "needs at least " + ReadableSize(needed) +
+                                                              ", " + ReadableSize(room) + " free");
     }
-    failure = CannotText("write", cloneFileName,
-                         "needs at least " + ReadableSize(needed) + ", " + ReadableSize(room) + " free");
-    return false;
+    return fits;
 }

@@ -5,22 +5,22 @@
 #include <string>
 
 #include "common/real.hpp"
+#include "common/result.hpp"
 
 /*
  * CloneFileFits: whether the clone file of this run can fit where it goes.
  *
- * Given:    cloneFileName  the clone file's name, ".KRN" included
- *           orbit          the nominal orbit (epoch, H and n)
- *           count          the clone count N
- * Returned: failure        "Cannot write NAME: needs at least X, Y free"
- *                          when it cannot; left as it was otherwise
- * Returns:  false when the smallest size the file can have is more than
- *           the room for it (free space plus an existing file at the
- *           name); true otherwise, and when the room cannot be had (the
- *           writes then report their own failure).
+ * Given:   cloneFileName  the clone file's name, ".KRN" included
+ *          orbit          the nominal orbit (epoch, H and n)
+ *          count          the clone count N
+ * Returns: the failure "Cannot write NAME: needs at least X, Y free" when
+ *          the smallest size the file can have is more than the room for
+ *          it (free space plus an existing file at the name); success
+ *          otherwise, and when the room cannot be had (the writes then
+ *          report their own failure).
  */
-bool CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
-                   std::int32_t count, std::string& failure);
+Result<> CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
+                       std::int32_t count);
 
 /*
  * ReadableSize: a byte count for people.

@@ -14,6 +14,7 @@
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "common/real.hpp"
+#include "common/result.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
@@ -296,20 +297,19 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
     // 5. The orbit file and its echo; one that cannot be read, and a
     //    scratch file that cannot be written, ends the run with its reason
     //    (after the echo, when there is one) instead of loading zeros.
-    std::vector<std::string> echo;
-    std::string readFailure;
-    std::vector<FieldFault> faults;
-    const bool orbitRead =
-        record.empty()
-            ? ReadOrbitFile(orbitFileName, read.orbit, read.covariance, read.normal, echo, readFailure,
-                            scratch, nameFields ? &faults : nullptr)
-            : ReadNamedOrbitRecord(orbitFileName, record, read.orbit, read.covariance, read.normal, echo,
-                                   readFailure, scratch);
-    ShowEcho(echo);
-    if (!orbitRead) {
-        failure = {readFailure};
+    Result<OrbitRead> orbitRead = record.empty()
+                                      ? ReadOrbitFile(orbitFileName, scratch)
+                                      : ReadNamedOrbitRecord(orbitFileName, record, scratch);
+    ShowEcho(orbitRead.value.echo);
+    if (!orbitRead.failure.empty()) {
+        failure = {orbitRead.failure};
         return ReadEnd::kNotRead;
     }
+    read.orbit = orbitRead.value.orbit;
+    read.covariance = std::move(orbitRead.value.covariance);
+    read.normal = std::move(orbitRead.value.normal);
+    const std::vector<FieldFault> faults =
+        nameFields ? std::move(orbitRead.value.faults) : std::vector<FieldFault>();
     // A header field that names NaN or Inf reads as 0, and the run would
     // go on with an orbit the file does not hold: it ends here.
     for (const FieldFault& fault : faults) {
@@ -332,9 +332,7 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
             end = ReadEnd::kNotFactored;
         }
     } else {
-        std::int32_t errorFlag = 0;
-        CholDec(read.orbit.n, read.covariance, read.factor, errorFlag);
-        if (errorFlag != 0) {
+        if (CholDec(read.orbit.n, read.covariance, read.factor) != 0) {
             failure = {"CholDec Failes!", "Something wrong in the input file! Program terminated."};
             end = ReadEnd::kNotFactored;
         }
@@ -410,8 +408,8 @@ int RunFlow(const Seeding& seeding) {
 
     // A clone file that cannot fit is refused before it is opened, so an
     // existing file of that name is left as it was.
-    if (std::string tooLarge; !CloneFileFits(cloneFileName, read.orbit, count, tooLarge)) {
-        ConsoleWrite(tooLarge);
+    if (const Result<> fits = CloneFileFits(cloneFileName, read.orbit, count); !fits.failure.empty()) {
+        ConsoleWrite(fits.failure);
         ConsoleLineEnd();
         CloseWithKeyWait();
         return kExitNoCloneFile;
@@ -643,8 +641,9 @@ int RunScriptedWatched(const Arguments& arguments) {
     //    cannot fit is refused before it is opened.  The manifest of an
     //    earlier run goes first, so that no manifest vouches for files
     //    this run has begun to rewrite.
-    if (std::string tooLarge; formats.krn && !CloneFileFits(cloneFileName, read.orbit, count, tooLarge)) {
-        ErrorLine(tooLarge);
+    if (const Result<> fits = formats.krn ? CloneFileFits(cloneFileName, read.orbit, count) : Result<>{};
+        !fits.failure.empty()) {
+        ErrorLine(fits.failure);
         return kExitNoCloneFile;
     }
     if (formats.given && FileExists(manifestName)) {

@@ -1,6 +1,7 @@
 // Clone offsets, their squared distance and the distance code.
 #include "stats/clone_offset.hpp"
 
+#include <cassert>
 #include <cstddef>
 #include <vector>
 
@@ -10,6 +11,7 @@
 // first and then added to the running value.
 void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix& L,
                  ParamVector& z, ParamVector& d) {
+    assert(L.n == n && z.n == n && d.n == n);
     // 1. The deviates of this clone.
     if (k > 0) {
         for (std::int32_t i = 1; i <= n; ++i) {
@@ -30,6 +32,7 @@ void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix
 // QuadraticForm, how: every sum ascends and adds the product to the
 // running value; the row sums sit in a zero-filled scratch vector.
 Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
+    assert(N.n == n && x.n == n);
     // 1. Scratch row sums w(0..n+1), zero-filled.
     std::vector<Real> w(static_cast<std::size_t>(n) + 2, 0.0L);
     // 2. Row sums.
@@ -49,7 +52,8 @@ Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
     return t;
 }
 
-void DistanceCode(std::int32_t n, Real t, std::int32_t& code) {
+std::int32_t DistanceCode(std::int32_t n, Real t) {
+    assert(n >= 1);
     // 1. Percent of the squared distance per parameter.
     const Real q = (100.0L * t) / static_cast<Real>(n);
     // 2. Nearest integer's low word.
@@ -88,5 +92,5 @@ void DistanceCode(std::int32_t n, Real t, std::int32_t& code) {
     if (c2 > 99) c2 = 99;
     if (c3 > 99) c3 = 99;
     // 6. Assemble.
-    code = c3 * 10000 + c2 * 100 + c1;
+    return c3 * 10000 + c2 * 100 + c1;
 }

@@ -10,7 +10,7 @@
  * CloneOffset: the offset vector of clone k.
  *
  * Given:    k   clone index; 0 is the nominal orbit
- *           n   parameter count
+ *           n   parameter count: the size of L, z and d
  *           L   lower-triangular Cholesky factor (entries on and below
  *               the diagonal read)
  * Given and returned:
@@ -26,7 +26,7 @@ void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix
 /*
  * QuadraticForm: x^T * N * x.
  *
- * Given:   n   parameter count
+ * Given:   n   parameter count: the size of N and x
  *          N   square matrix (the normal matrix)
  *          x   vector
  * Returns: the quadratic form.
@@ -38,9 +38,9 @@ Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x);
 /*
  * DistanceCode: the six-digit code of squared distance t.
  *
- * Given:    n     parameter count
- *           t     squared distance
- * Returned: code  c3 * 10000 + c2 * 100 + c1, from 99 to 990099
+ * Given:   n  parameter count, 1 or more
+ *          t  squared distance
+ * Returns: the code c3 * 10000 + c2 * 100 + c1, from 99 to 990099.
  * Notes:
  *  1. q = (100 * t) / n, the squared distance per parameter in percent;
  *     v = LowWordOfNearest(q), and negative v counts as 0.
@@ -52,4 +52,4 @@ Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x);
  *       400 and above:  c3 = 99,       c2 = 0,       c1 = 0
  *     so v = 299 gives c3 = 100, limited to 99.
  */
-void DistanceCode(std::int32_t n, Real t, std::int32_t& code);
+std::int32_t DistanceCode(std::int32_t n, Real t);

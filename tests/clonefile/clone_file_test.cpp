@@ -286,4 +286,16 @@ TEST_F(CloneFile, FileNotOpenReportsTheError) {
     EXPECT_EQ(ReadBack(), "");
 }
 
+// A parameter count outside 6 to 9, or offsets of another size, stop the
+// program at the check in the builds that keep asserts.
+TEST(CloneRecordDeathTest, CountsThatDisagreeWithTheOffsetsStop) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "built with NDEBUG: the asserts are compiled out";
+#else
+    EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 8, 1, SetA(), 9900, Offsets(7)), "Assertion");
+    EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 10, 1, SetA(), 9900, Offsets(10)), "Assertion");
+    EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 5, 1, SetA(), 9900, Offsets(5)), "Assertion");
+#endif
+}
+
 }  // namespace

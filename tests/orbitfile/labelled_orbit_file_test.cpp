@@ -208,12 +208,12 @@ void ExpectMatrix(const ParamMatrix& m, std::int32_t n, const EntryValue& value,
 class LabelledOrbitFileTest : public OrbitScratchTest {
 protected:
     // Writes bytes to ORBIT.EQ0 and reads it, collecting what came of it.
-    static Outcome ReadBytesAsOrbit(const std::string& bytes) {
+    static Outcome ReadBytesAsOrbit(const std::string& bytes, const ReadLimits& limits = {}) {
         std::error_code ignored;
         fs::remove("COVAR.DAT", ignored);
         fs::remove("NORMAL.DAT", ignored);
         WriteBytes("ORBIT.EQ0", bytes);
-        return ReadOrbitOutcome("ORBIT.EQ0");
+        return ReadOrbitOutcome("ORBIT.EQ0", limits);
     }
     static Outcome Read(const Lines& lines, const std::string& end = "\n") {
         return ReadBytesAsOrbit(Join(lines, end));
@@ -613,11 +613,9 @@ TEST(LabelledReadTest, MissingEquLine) {
     // reading by labels still names the missing label.
     Lines lines = SevenParameters();
     lines[6] = "! no elements";
-    LabelledOrbit result;
-    std::string failure;
-    EXPECT_FALSE(ReadByLabels("orbit.eq0", lines, result, failure));
-    EXPECT_EQ(failure, "Cannot read orbit.eq0: no EQU line");
-    EXPECT_EQ(result.equLine, kNoLine);
+    const Result<LabelledOrbit> read = ReadByLabels("orbit.eq0", lines);
+    EXPECT_EQ(read.failure, "Cannot read orbit.eq0: no EQU line");
+    EXPECT_EQ(read.value.equLine, kNoLine);
 }
 
 TEST_F(LabelledOrbitFileTest, ScratchFileThatCannotBeWritten) {
@@ -629,13 +627,8 @@ TEST_F(LabelledOrbitFileTest, ScratchFileThatCannotBeWritten) {
         ASSERT_TRUE(fs::create_directory(name));
         const int refused = OpenForWriting(name).error;
         ASSERT_NE(refused, 0);
-        NominalOrbit orbit;
-        ParamMatrix covariance;
-        ParamMatrix normal;
-        std::vector<std::string> echo;
-        std::string failure;
-        EXPECT_FALSE(ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, echo, failure));
-        EXPECT_EQ(failure, std::string("Cannot write ") + name + ": " + ErrorText(refused));
+        EXPECT_EQ(ReadOrbitFile("ORBIT.EQ0").failure,
+                  std::string("Cannot write ") + name + ": " + ErrorText(refused));
         ExpectReaderFilesClosed();
         fs::remove_all(name, ignored);
     }
@@ -697,9 +690,11 @@ TEST_F(LabelledOrbitFileTest, LongHeaderBeforeTheElements) {
 }
 
 TEST_F(LabelledOrbitFileTest, WhatLiesBeyondTheLimitsIsAbsent) {
-    // The NOR block after 100000 lines, or after a line that takes the
-    // kept text past 64 MiB, is not seen; the same block before the limit
-    // is.
+    // The NOR block after the line limit, or after a line that takes the
+    // kept text past the byte limit, is not seen; the same block before
+    // the limit is.  The limits are small here; the program's are 100000
+    // lines and 64 MiB.
+    const ReadLimits limits{200, 16384};
     const Lines seven = SevenParameters();
     Lines head = seven;
     std::erase_if(head, [](const std::string& l) { return l.rfind(" NOR", 0) == 0; });
@@ -708,24 +703,25 @@ TEST_F(LabelledOrbitFileTest, WhatLiesBeyondTheLimitsIsAbsent) {
     const std::string headText = Join(head, "\n");
     const std::string norText = Join(nor, "\n");
     std::string manyLines;
-    for (std::size_t i = head.size() + nor.size(); i < 100000; ++i) {
+    for (std::size_t i = head.size() + nor.size(); i < limits.lines; ++i) {
         manyLines += "!\n";
     }
-    // Just within the line limit: the last NOR line is line 100000.
-    const Outcome within = ReadBytesAsOrbit(headText + manyLines + norText);
+    // Just within the line limit: the last NOR line is the last line kept.
+    const Outcome within = ReadBytesAsOrbit(headText + manyLines + norText, limits);
     ASSERT_TRUE(within.ok) << within.failure;
     ExpectMatrix(within.normal, 7, NormalValue, "normal");
     // One line more and the last NOR line is beyond it: 27 numbers.
-    const Outcome beyond = ReadBytesAsOrbit(headText + manyLines + "!\n" + norText);
+    const Outcome beyond = ReadBytesAsOrbit(headText + manyLines + "!\n" + norText, limits);
     EXPECT_FALSE(beyond.ok);
     EXPECT_EQ(beyond.failure,
               "Cannot read ORBIT.EQ0: normal-matrix block (NOR) holds 27 numbers, not the upper "
               "triangle of an n x n matrix with n >= 7");
 
-    // A 64 MiB comment line past line 28: it and what follows are absent.
-    const std::string huge = "!" + std::string(std::size_t{64} << 20, 'x') + "\n";
+    // A comment line past line 28 as long as the byte limit: it and what
+    // follows are absent.
+    const std::string huge = "!" + std::string(limits.bytes, 'x') + "\n";
     ASSERT_EQ(head.size(), 25u);
-    const Outcome hugeLine = ReadBytesAsOrbit(headText + "!\n!\n!\n!\n!\n" + huge + norText);
+    const Outcome hugeLine = ReadBytesAsOrbit(headText + "!\n!\n!\n!\n!\n" + huge + norText, limits);
     EXPECT_FALSE(hugeLine.ok);
     EXPECT_EQ(hugeLine.failure, "Cannot read ORBIT.EQ0: no NOR line");
 }

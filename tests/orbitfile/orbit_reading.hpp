@@ -38,7 +38,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     WriteFileBytes(path, bytes);
 }
 
-// Everything one call of ReadOrbitFile yields.
+// Everything one call of ReadOrbitFile yields, with the scratch files.
 struct Outcome {
     bool ok = false;
     std::string failure;
@@ -54,11 +54,15 @@ struct Outcome {
 
 // Reads the orbit file at path in the current directory and collects the
 // results, the echo and the scratch files.
-inline Outcome ReadOrbitOutcome(const std::string& path) {
+inline Outcome ReadOrbitOutcome(const std::string& path, const ReadLimits& limits = {}) {
     Outcome out;
-    out.orbit.a = 99.0L;  // a value the reader must overwrite
-    std::vector<std::string> echo = {"stale"};  // the reader must replace it
-    out.ok = ReadOrbitFile(path, out.orbit, out.covariance, out.normal, echo, out.failure);
+    Result<OrbitRead> read = ReadOrbitFile(path, limits);
+    out.ok = read.failure.empty();
+    out.failure = read.failure;
+    out.orbit = read.value.orbit;
+    out.covariance = read.value.covariance;
+    out.normal = read.value.normal;
+    const std::vector<std::string>& echo = read.value.echo;
     for (const std::string& line : echo) {
         out.echo += line + "\n";
     }

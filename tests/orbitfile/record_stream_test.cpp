@@ -33,17 +33,21 @@ struct Record {
 
 std::vector<Record> ReadAll(const std::string& path) {
     std::vector<Record> all;
-    OrbitRecords records;
-    std::string failure;
-    EXPECT_TRUE(OpenOrbitRecords(path, records, failure)) << failure;
+    Result<OrbitRecords> open = OpenOrbitRecords(path);
+    EXPECT_EQ(open.failure, "");
+    OrbitRecords& records = open.value;
     std::vector<std::string> lines;
     bool tooLong = false;
     while (NextOrbitRecord(records, lines, tooLong)) {
         EXPECT_FALSE(tooLong);
         Record r;
         r.designation = RecordLinesDesignation(lines);
-        std::vector<std::string> echo;
-        r.ok = ReadOrbitRecord(path, lines, false, r.orbit, r.covariance, r.normal, echo, r.failure);
+        Result<OrbitRead> read = ReadOrbitRecord(path, lines, false);
+        r.ok = read.failure.empty();
+        r.failure = read.failure;
+        r.orbit = read.value.orbit;
+        r.covariance = read.value.covariance;
+        r.normal = read.value.normal;
         all.push_back(std::move(r));
     }
     return all;
@@ -94,11 +98,11 @@ TEST_F(RecordStreamTest, FixedLayoutRecordsOneAfterAnotherReadAsTheFileAlone) {
     }
     WriteFileBytes("several.eq0", bytes);
 
-    NominalOrbit alone;
-    ParamMatrix covariance, normal;
-    std::vector<std::string> echo;
-    std::string failure;
-    ASSERT_TRUE(ReadOrbitFile(kData + "/orbits/433.eq0", alone, covariance, normal, echo, failure)) << failure;
+    const Result<OrbitRead> read = ReadOrbitFile(kData + "/orbits/433.eq0");
+    ASSERT_EQ(read.failure, "");
+    const NominalOrbit& alone = read.value.orbit;
+    const ParamMatrix& covariance = read.value.covariance;
+    const ParamMatrix& normal = read.value.normal;
 
     const std::vector<Record> all = ReadAll("several.eq0");
     ASSERT_EQ(all.size(), 3u);
@@ -129,21 +133,17 @@ TEST_F(RecordStreamTest, FilesWithoutRecordsStillGiveOne) {
 }
 
 TEST_F(RecordStreamTest, ARecordIsPickedByItsDesignationAndAnUnknownOneNamesThoseHeld) {
-    NominalOrbit orbit;
-    ParamMatrix covariance, normal;
-    std::vector<std::string> echo;
-    std::string failure;
     const std::string path = kData + "/orbits-labelled/three-records.oel";
-    ASSERT_TRUE(ReadNamedOrbitRecord(path, "2015TF202_3=K15T02Z", orbit, covariance, normal, echo, failure))
-        << failure;
-    EXPECT_EQ(orbit.epoch, 2400000.5L + 57500.0L);
+    const Result<OrbitRead> named = ReadNamedOrbitRecord(path, "2015TF202_3=K15T02Z");
+    ASSERT_EQ(named.failure, "");
+    const std::vector<std::string>& echo = named.value.echo;
+    EXPECT_EQ(named.value.orbit.epoch, 2400000.5L + 57500.0L);
     ASSERT_EQ(echo.size(), 5u);
     EXPECT_TRUE(echo[1].starts_with(" MJD     57500")) << echo[1];
     // The scratch files hold that record's blocks.
     EXPECT_TRUE(ReadFileBytes("COVAR.DAT").starts_with("9.000000000000000E-16")) << ReadFileBytes("COVAR.DAT");
 
-    EXPECT_FALSE(ReadNamedOrbitRecord(path, "2015TF20", orbit, covariance, normal, echo, failure));
-    EXPECT_EQ(failure, "Cannot read " + path +
+    EXPECT_EQ(ReadNamedOrbitRecord(path, "2015TF20").failure, "Cannot read " + path +
                            ": no record 2015TF20; it holds 2015TF202, 2015TF202_2=K15T02Z, 2015TF202_3=K15T02Z");
 }
 

@@ -72,17 +72,12 @@ TEST_F(CloneStates, KeepTheTwoBodyInvariants) {
     constexpr int kClones = 2000;
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        NominalOrbit orbit;
-        ParamMatrix covariance, normal;
-        std::vector<std::string> echo;
-        std::string failure;
-        ASSERT_TRUE(ReadOrbitFile(std::string(ORBCLONE_TEST_DATA_DIR) + "/" + file, orbit, covariance,
-                                  normal, echo, failure))
-            << failure;
+        Result<OrbitRead> read = ReadOrbitFile(std::string(ORBCLONE_TEST_DATA_DIR) + "/" + file);
+        ASSERT_EQ(read.failure, "");
+        const NominalOrbit& orbit = read.value.orbit;
+        const ParamMatrix& normal = read.value.normal;
         ParamMatrix factor = MakeParamMatrix(orbit.n);
-        std::int32_t flag = 0;
-        CholDec(orbit.n, covariance, factor, flag);
-        ASSERT_EQ(flag, 0);
+        ASSERT_EQ(CholDec(orbit.n, read.value.covariance, factor), 0);
         Generator g{};
         SeedUniformSource(g.uniform, 45296.789L);
         ParamVector z = MakeParamVector(orbit.n), d = MakeParamVector(orbit.n);

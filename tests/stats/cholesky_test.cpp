@@ -1,6 +1,7 @@
 // CholDec: factors worked out by hand, the order of the subtractions, and
-// the failing passes with their flag and untouched factor.
+// the failing passes with their status and untouched matrices.
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
@@ -38,11 +39,10 @@ TEST(CholDec, IdentityGivesIdentityAndLeavesCUnchanged) {
     for (std::int32_t i = 1; i <= 6; ++i) C(i, i) = 1.0L;
     const ParamMatrix loaded = C;
     ParamMatrix L = MakeParamMatrix(6);
-    std::int32_t errorFlag = 99;
+    
+    const std::int32_t status = CholDec(6, C, L);
 
-    CholDec(6, C, L, errorFlag);
-
-    EXPECT_EQ(errorFlag, 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(L.cells, loaded.cells);
     EXPECT_EQ(C.cells, loaded.cells);
 }
@@ -52,11 +52,10 @@ TEST(CholDec, DiagonalGivesRootsOnTheDiagonal) {
     ParamMatrix C = MakeParamMatrix(6);
     for (std::int32_t i = 1; i <= 6; ++i) C(i, i) = diag[i];
     ParamMatrix L = MakeParamMatrix(6);
-    std::int32_t errorFlag = 99;
+    
+    const std::int32_t status = CholDec(6, C, L);
 
-    CholDec(6, C, L, errorFlag);
-
-    ASSERT_EQ(errorFlag, 0);
+    ASSERT_EQ(status, 0);
     const Real roots[7] = {0.0L, 2.0L, 3.0L, 0.5L, std::sqrt(2.0L), std::sqrt(1e-8L), 4.0L};
     for (std::int32_t r = 0; r <= 6; ++r) {
         for (std::int32_t c = 0; c <= 6; ++c) {
@@ -69,11 +68,10 @@ TEST(CholDec, TwoByTwo) {
     // [[4, 2], [2, 3]] = L L^T with L = [[2, 0], [1, sqrt 2]].
     ParamMatrix C = Symmetric(2, {4.0L, 2.0L, 3.0L});
     ParamMatrix L = MakeParamMatrix(2);
-    std::int32_t errorFlag = 99;
+    
+    const std::int32_t status = CholDec(2, C, L);
 
-    CholDec(2, C, L, errorFlag);
-
-    ASSERT_EQ(errorFlag, 0);
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(L(1, 1), 2.0L);
     EXPECT_EQ(L(1, 2), 0.0L);
     EXPECT_EQ(L(2, 1), 1.0L);
@@ -94,11 +92,10 @@ TEST(CholDec, SixBySixProductFactorsBackExactly) {
         for (int c = 1; c <= 6; ++c)
             for (int k = 1; k <= 6; ++k) C(r, c) += F[r][k] * F[c][k];
     ParamMatrix L = MakeParamMatrix(6);
-    std::int32_t errorFlag = 99;
+    
+    const std::int32_t status = CholDec(6, C, L);
 
-    CholDec(6, C, L, errorFlag);
-
-    ASSERT_EQ(errorFlag, 0);
+    ASSERT_EQ(status, 0);
     for (int r = 0; r <= 6; ++r)
         for (int c = 0; c <= 6; ++c) EXPECT_EQ(L(r, c), F[r][c]) << r << "," << c;
 }
@@ -111,11 +108,10 @@ TEST(CholDec, SubtractionsRunWithKDescending) {
     const Real b = std::ldexp(1.0L, -33);
     ParamMatrix C = Symmetric(3, {1.0L, 0.0L, b, 1.0L, 1.0L, 1.0L + std::ldexp(1.0L, -63)});
     ParamMatrix L = MakeParamMatrix(3);
-    std::int32_t errorFlag = 99;
+    
+    const std::int32_t status = CholDec(3, C, L);
 
-    CholDec(3, C, L, errorFlag);
-
-    ASSERT_EQ(errorFlag, 0);
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(L(3, 1), b);
     EXPECT_EQ(L(3, 2), 1.0L);
     EXPECT_EQ(L(3, 3), std::sqrt(7.0L) * b);
@@ -126,17 +122,16 @@ TEST(CholDec, TinyDiagonalSumIsAccepted) {
     for (std::int32_t i = 1; i <= 6; ++i) C(i, i) = 1.0L;
     C(4, 4) = 1e-300L;
     ParamMatrix L = MakeParamMatrix(6);
-    std::int32_t errorFlag = 99;
+    
+    const std::int32_t status = CholDec(6, C, L);
 
-    CholDec(6, C, L, errorFlag);
-
-    ASSERT_EQ(errorFlag, 0);
+    ASSERT_EQ(status, 0);
     // 1e-300 is itself rounded, so its root is 1e-150 to within two units
     // in the last place of the 64-bit significand.
     EXPECT_REAL_NEAR(L(4, 4), 1e-150L, 1e-150L * std::ldexp(1.0L, -62));
 }
 
-TEST(CholDec, FailingPassesLeaveLUntouched) {
+TEST(CholDec, FailingPassesLeaveCAndLUntouched) {
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
     struct Case {
         const char* name;
@@ -159,35 +154,31 @@ TEST(CholDec, FailingPassesLeaveLUntouched) {
         {"NaN diagonal", 2, Symmetric(2, {1.0L, 0.0L, nan}), 2},
     };
     for (Case& c : cases) {
+        const ParamMatrix loaded = c.C;
         ParamMatrix L = MakeParamMatrix(c.n);
-        std::int32_t errorFlag = 99;
+        
+        const std::int32_t status = CholDec(c.n, c.C, L);
 
-        CholDec(c.n, c.C, L, errorFlag);
-
-        EXPECT_EQ(errorFlag, -1) << c.name;
+        EXPECT_EQ(status, -1) << c.name;
         EXPECT_TRUE(AllZero(L)) << c.name;
+        // Bit for bit: a NaN compares unequal to itself.
+        EXPECT_EQ(std::memcmp(c.C.cells.data(), loaded.cells.data(), loaded.cells.size() * sizeof(Real)), 0)
+            << c.name;
     }
 }
 
-TEST(CholDec, FailureAtPassThreeKeepsColumnsOneAndTwo) {
+TEST(CholDec, FailureAtPassThreeLeavesTheColumnsBeforeItUnwritten) {
     // Pass 1: L(2,1) = 2/2 = 1, L(3,1) = 2/2 = 1.  Pass 2: sum 2 - 1 = 1,
-    // L(3,2) = (3 - 1 * 1) / 1 = 2.  Pass 3: 5 - 2 * 2 - 1 * 1 = 0 fails.
+    // L(3,2) = (3 - 1 * 1) / 1 = 2.  Pass 3: 5 - 2 * 2 - 1 * 1 = 0 fails,
+    // and neither the columns of passes 1 and 2 nor anything else reaches
+    // C or L.
     ParamMatrix C = Symmetric(3, {4.0L, 2.0L, 2.0L, 2.0L, 3.0L, 5.0L});
+    const ParamMatrix loaded = C;
     ParamMatrix L = MakeParamMatrix(3);
-    std::int32_t errorFlag = 99;
 
-    CholDec(3, C, L, errorFlag);
-
-    EXPECT_EQ(errorFlag, -1);
+    EXPECT_EQ(CholDec(3, C, L), -1);
     EXPECT_TRUE(AllZero(L));
-    EXPECT_EQ(C(2, 1), 1.0L);
-    EXPECT_EQ(C(3, 1), 1.0L);
-    EXPECT_EQ(C(3, 2), 2.0L);
-    // The upper triangle is as loaded.
-    EXPECT_EQ(C(1, 2), 2.0L);
-    EXPECT_EQ(C(1, 3), 2.0L);
-    EXPECT_EQ(C(2, 3), 3.0L);
-    EXPECT_EQ(C(3, 3), 5.0L);
+    EXPECT_EQ(C.cells, loaded.cells);
 }
 
 }  // namespace

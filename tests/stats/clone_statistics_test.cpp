@@ -70,9 +70,7 @@ TEST_F(CloneStatisticsTest, OffsetsCarryTheCovarianceAndDistancesAreChiSquare) {
     const ParamMatrix covariance = ProductWithTranspose(false);
     ParamMatrix C = covariance;
     ParamMatrix L = MakeParamMatrix(kN);
-    std::int32_t errorFlag = 99;
-    CholDec(kN, C, L, errorFlag);
-    ASSERT_EQ(errorFlag, 0);
+    ASSERT_EQ(CholDec(kN, C, L), 0);
     const ParamMatrix N = InverseCovariance();
 
     ParamVector z = MakeParamVector(kN);

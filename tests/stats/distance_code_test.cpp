@@ -12,9 +12,7 @@
 namespace {
 
 std::int32_t CodeOf(std::int32_t n, Real t) {
-    std::int32_t code = -1;
-    DistanceCode(n, t, code);
-    return code;
+    return DistanceCode(n, t);
 }
 
 TEST(QuadraticFormTest, HandComputedValues) {

@@ -96,15 +96,9 @@ TEST_F(OrbitFilePosixTest, ScratchWriteThatFails) {
     limit.rlim_cur = covar.size();
     const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::vector<std::string> echo;
-    std::string failure;
-    const bool ok = ReadOrbitFile("ORBIT.EQ0", orbit, covariance, normal, echo, failure);
+    const std::string failure = ReadOrbitFile("ORBIT.EQ0").failure;
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, previous);
-    EXPECT_FALSE(ok);
     EXPECT_EQ(failure, std::string("Cannot write NORMAL.DAT: ") + std::strerror(EFBIG));
     // COVAR.DAT was written in full before the failure.
     EXPECT_EQ(ReadBytes("COVAR.DAT"), covar);
