@@ -1,6 +1,8 @@
 // CloneOffset fed by scripted normal deviates: clone 0 draws nothing, the
 // offsets are L times the deviates, and a spare crosses into the next clone.
+#include <cmath>
 #include <cstdint>
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,40 @@ TEST_F(CloneOffsetTest, OddCountCarriesTheSpareIntoTheNextClone) {
         EXPECT_EQ((z(i) > 0) - (z(i) < 0), signs2[i]) << "clone 2, " << i;
     }
     EXPECT_FALSE(generator.gaussian.spareHeld);
+}
+
+TEST_F(CloneOffsetTest, SumsRunOverJAscending) {
+    // d(3) = z1 L(3,1) + z2 L(3,2) + z3 L(3,3), added in that order.  With
+    // L(3,1) = 1 and L(3,2), L(3,3) powers of two that make each later
+    // product a value of z1's sign between a quarter and a half of z1's
+    // unit in the last place, each addition rounds back to z1.  Added the
+    // other way round, the two small products reach half a unit and move
+    // the sum.  The deviates are those of the scripted draws, found first
+    // with the identity as factor.
+    const std::deque<Real> draws = {0.75L, 0.375L, 0.25L, 0.625L};
+    scriptedUniform = draws;
+    ParamVector z = MakeParamVector(3);
+    ParamVector d = MakeParamVector(3);
+    CloneOffset(generator, 1, 3, Identity(3), z, d);
+    const Real z1 = z(1);
+    ASSERT_NE(z1, 0.0L);
+    const int quarterUnit = std::ilogb(z1) - 63 - 2;  // a quarter of z1's last place, as a power
+    ParamMatrix L = Identity(3);
+    L(3, 1) = 1.0L;
+    for (std::int32_t j = 2; j <= 3; ++j) {
+        ASSERT_NE(z(j), 0.0L);
+        const Real sign = (z(j) > 0) == (z1 > 0) ? 1.0L : -1.0L;
+        L(3, j) = sign * std::ldexp(1.0L, quarterUnit - std::ilogb(z(j)));
+    }
+    const Real small2 = z(2) * L(3, 2);
+    const Real small3 = z(3) * L(3, 3);
+    ASSERT_NE(z1 + (small3 + small2), z1) << "the other order must move the sum";
+
+    SetUp();
+    scriptedUniform = draws;
+    CloneOffset(generator, 1, 3, L, z, d);
+    EXPECT_EQ(z(1), z1);
+    EXPECT_EQ(d(3), z1);
 }
 
 }  // namespace
