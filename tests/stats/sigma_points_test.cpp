@@ -70,9 +70,7 @@ TEST(SigmaOffset, PointsReproduceTheMeanAndCovariance) {
         const ParamMatrix covariance = OrbitLikeCovariance(n);
         ParamMatrix work = covariance;
         ParamMatrix L = MakeParamMatrix(n);
-        std::int32_t errorFlag = 99;
-        CholDec(n, work, L, errorFlag);
-        ASSERT_EQ(errorFlag, 0) << n;
+        ASSERT_EQ(CholDec(n, work, L), 0) << n;
         for (const SigmaParameters& parameters : parameterSets) {
             SCOPED_TRACE(testing::Message() << "n " << n << " alpha " << static_cast<double>(parameters.alpha)
                                             << " kappa " << static_cast<double>(parameters.kappa));
