@@ -56,7 +56,7 @@ struct Outcome {
 // results, the echo and the scratch files.
 inline Outcome ReadOrbitOutcome(const std::string& path, const ReadLimits& limits = {}) {
     Outcome out;
-    Result<OrbitRead> read = ReadOrbitFile(path, limits);
+    Result<OrbitRead> read = ReadOrbitFile(path, true, limits);
     out.ok = read.failure.empty();
     out.failure = read.failure;
     out.orbit = read.value.orbit;
