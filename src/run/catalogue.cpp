@@ -397,15 +397,14 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
     }
     run.streams.emplace(stream, r);
 
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::vector<std::string> echo;
-    std::string failure;
-    if (!ReadOrbitRecord(source, lines, false, orbit, covariance, normal, echo, failure)) {
-        RecordFailed(run, source, r, designation, failure);
+    Result<OrbitRead> read = ReadOrbitRecord(source, lines, false);
+    if (!read.failure.empty()) {
+        RecordFailed(run, source, r, designation, read.failure);
         return;
     }
+    const NominalOrbit& orbit = read.value.orbit;
+    ParamMatrix& covariance = read.value.covariance;
+    const ParamMatrix& normal = read.value.normal;
     ParamMatrix factor = MakeParamMatrix(orbit.n);
     const Sampling& sampling = run.arguments->sampling;
     if (sampling.factor == Factor::kEigen) {
@@ -421,9 +420,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
                                note.substr(std::string_view("orbclone: ").size()) + "\n");
         }
     } else {
-        std::int32_t errorFlag = 0;
-        CholDec(orbit.n, covariance, factor, errorFlag);
-        if (errorFlag != 0) {
+        if (CholDec(orbit.n, covariance, factor) != 0) {
             RecordFailed(run, source, r, designation,
                          "the covariance cannot be factored (it is not positive definite)");
             return;
@@ -441,8 +438,8 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         count = 2 * orbit.n;
     }
     const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
-    if (std::string tooLarge; !CloneFileFits(path, orbit, count, tooLarge)) {
-        RecordFailed(run, source, r, designation, tooLarge);
+    if (const Result<> fits = CloneFileFits(path, orbit, count); !fits.failure.empty()) {
+        RecordFailed(run, source, r, designation, fits.failure);
         return;
     }
     const RecordEnd end = WriteRecordClones(run, path, designation, orbit, factor, normal, count);
@@ -460,9 +457,9 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
 
 // The records of one orbit file; counting only, when count is set.
 void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
-    OrbitRecords records;
-    std::string failure;
-    if (!OpenOrbitRecords(source, records, failure)) {
+    Result<OrbitRecords> open = OpenOrbitRecords(source);
+    OrbitRecords& records = open.value;
+    if (const std::string& failure = open.failure; !failure.empty()) {
         // A file that cannot be read counts as one record.
         const std::uint64_t r = ++run.record;
         if (Mine(run, r)) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clonefile/clone_file_reader.hpp"
@@ -34,15 +35,20 @@ std::vector<std::string> ParameterNames(std::int32_t n) {
 // The orbit file's first record, read without scratch files.
 bool ReadOrbit(const std::string& path, NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
                std::string& failure) {
-    OrbitRecords records;
-    if (!OpenOrbitRecords(path, records, failure)) {
+    Result<OrbitRecords> open = OpenOrbitRecords(path);
+    if (!open.failure.empty()) {
+        failure = open.failure;
         return false;
     }
     std::vector<std::string> lines;
     bool tooLong = false;
-    NextOrbitRecord(records, lines, tooLong);
-    std::vector<std::string> echo;
-    return ReadOrbitRecord(path, lines, false, orbit, covariance, normal, echo, failure);
+    NextOrbitRecord(open.value, lines, tooLong);
+    Result<OrbitRead> read = ReadOrbitRecord(path, lines, false);
+    failure = read.failure;
+    orbit = read.value.orbit;
+    covariance = std::move(read.value.covariance);
+    normal = std::move(read.value.normal);
+    return failure.empty();
 }
 
 // The companion table of a clone file: NAME.clones.csv for NAME.KRN.

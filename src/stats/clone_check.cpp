@@ -19,9 +19,7 @@ constexpr Real kPointTolerance = 1e-10L;
 
 // The distance code of squared distance t.
 std::int32_t CodeOf(std::int32_t n, Real t) {
-    std::int32_t code = 0;
-    DistanceCode(n, t, code);
-    return code;
+    return DistanceCode(n, t);
 }
 
 Verdict VerdictOf(Real found, Real expected, Real bound) {

@@ -148,12 +148,10 @@ TEST_F(CheckTest, SigmaPointsPassWithTheirWeights) {
 TEST_F(CheckTest, OffsetsScaledBy105Fail) {
     Copy("orbits/433.eq0", "433.eq0");
     ASSERT_EQ(Run({"--seed", "3", "433.eq0", "mc", "100000"}).status, 0);
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    std::vector<std::string> echo;
+    const Result<OrbitRead> read = ReadOrbitFile(Path("433.eq0"));
+    ASSERT_EQ(read.failure, "");
+    const NominalOrbit& orbit = read.value.orbit;
     std::string failure;
-    ASSERT_TRUE(ReadOrbitFile(Path("433.eq0"), orbit, covariance, normal, echo, failure)) << failure;
     CloneFileReader reader;
     ReadNumber epoch;
     ASSERT_TRUE(OpenCloneFile(Path("mc.KRN"), reader, epoch, failure)) << failure;
@@ -169,8 +167,7 @@ TEST_F(CheckTest, OffsetsScaledBy105Fail) {
         d(4) = 1.05L * (e.p - orbit.p);
         d(5) = 1.05L * (e.q - orbit.q);
         d(6) = 1.05L * HalfTurnDegrees(e.lambda - orbit.lambda);
-        std::int32_t code = 0;
-        DistanceCode(6, QuadraticForm(6, normal, d), code);
+        const std::int32_t code = DistanceCode(6, QuadraticForm(6, read.value.normal, d));
         const KeplerianSet set = EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
                                                         orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
         const RecordTexts texts = CloneRecordTexts("mc.KRN", orbit.H, 6, k, set, code, d);
