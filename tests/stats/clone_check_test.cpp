@@ -53,8 +53,7 @@ std::vector<CheckRow> SigmaRows(Real spread) {
     const ParamMatrix C = DyadicCovariance();
     ParamMatrix work = C;
     ParamMatrix L = MakeParamMatrix(6);
-    std::int32_t flag = 0;
-    CholDec(6, work, L, flag);
+    EXPECT_EQ(CholDec(6, work, L), 0);
     CloneCheck check;
     EXPECT_TRUE(CloneCheckStart(6, C, C, check));
     const SigmaWeights w = SigmaPointWeights(6, {1e-3L, 2.0L, 0.0L});
