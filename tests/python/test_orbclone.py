@@ -85,6 +85,19 @@ def test_dataframe_when_asked(run):
     assert isinstance(orbclone.read_table(run / "clones.com.csv", dataframe=True), pandas.DataFrame)
 
 
+def test_bulk_reading_equals_reading_line_by_line(run):
+    # Six parameters take the bulk path; its table must be the line
+    # reader's, byte for byte.  Other files go line by line.
+    from orbclone.clone_file import _read_any, _read_regular
+    path = run / "clones.KRN"
+    bulk = _read_regular(path)
+    lines = _read_any(path, path.read_bytes())
+    if "d7" in lines.dtype.names:
+        assert bulk is None
+    else:
+        assert bulk.dtype == lines.dtype and bulk.tobytes() == lines.tobytes()
+
+
 @pytest.mark.parametrize("cut, line", [(1, 1), (30, 6), (-3, 5)])
 def test_a_file_cut_short_names_the_file_and_line(run, tmp_path, cut, line):
     data = (run / "clones.KRN").read_bytes()
@@ -118,10 +131,13 @@ def test_pip_installs_the_folder_into_a_virtual_environment(tmp_path):
     except Exception as error:  # no ensurepip (Debian without python3-venv)
         pytest.skip("no virtual environment with pip can be made here: %s" % error)
     python = str(tmp_path / "env" / "bin" / "python")
-    # Offline: the environment's own setuptools builds the package.
+    # Offline: the environment's own setuptools builds the package, from a
+    # copy so that the build leaves nothing in the source tree.
     environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    source = shutil.copytree(os.path.join(REPO, "python"), tmp_path / "python",
+                             ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
     subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-build-isolation", "--no-index",
-                    os.path.join(REPO, "python")], check=True, cwd=tmp_path, env=environment)
+                    str(source)], check=True, cwd=tmp_path, env=environment)
     shown = subprocess.run([python, "-c", "import orbclone; print(orbclone.__file__, orbclone.GM)"],
                            check=True, cwd=tmp_path, capture_output=True, text=True, env=environment).stdout
     assert str(tmp_path / "env") in shown and " 0.000295912208285591" in shown
