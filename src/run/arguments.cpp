@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::int64_t kLargestCount = 2147483647;  // clones 0 to 2^31 - 1
-
 constexpr std::string_view kClockOption = "--clock";
 constexpr std::string_view kSeedOption = "--seed";
 constexpr std::string_view kRecordOption = "--record";
@@ -23,26 +21,6 @@ constexpr std::string_view kSigmaOption = "--sigma";
 constexpr std::string_view kFactorOption = "--factor";
 constexpr std::string_view kFormatOption = "--format";
 constexpr std::string_view kCheckOption = "--check";
-
-// The value of a text of decimal digits, or false when it has none, holds
-// anything else, or exceeds largest.
-bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
-    if (text.empty()) {
-        return false;
-    }
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (largest - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    return true;
-}
 
 // HH:MM:SS.mmm with every part in range, or false.
 bool ParseClockReading(std::string_view text, ClockReading& reading) {
@@ -133,6 +111,24 @@ std::string TwoDigits(int value) {
 }
 
 }  // namespace
+
+bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
+    if (text.empty()) {
+        return false;
+    }
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (largest - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    return true;
+}
 
 bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling,
                          std::string& error) {

@@ -82,6 +82,20 @@ struct Arguments {
     std::string error;          // kUsageError: what is wrong, one line
 };
 
+// The largest COUNT: clones 0 to 2^31 - 1.
+inline constexpr std::int64_t kLargestCount = 2147483647;
+
+/*
+ * DigitsValue: the value of a text of decimal digits.
+ *
+ * Given:    text     the text
+ *           largest  the largest value taken
+ * Returned: value    its value, when the text is taken
+ * Returns:  false when the text is empty, holds anything but the digits 0
+ *           to 9, or exceeds largest (no sign, blank or exponent is taken).
+ */
+bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value);
+
 /*
  * ParseSamplingOption: the value of --method, --sigma or --factor.
  *

@@ -37,26 +37,6 @@
 namespace {
 
 constexpr std::string_view kCatalogueOption = "--catalogue";
-constexpr std::int64_t kLargestCount = 2147483647;
-
-// The value of a text of decimal digits up to largest, or false.
-bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value) {
-    if (text.empty()) {
-        return false;
-    }
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (largest - digit) / 10) {
-            return false;
-        }
-        value = value * 10 + digit;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------
 // Designations as file names
