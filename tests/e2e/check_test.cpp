@@ -16,38 +16,11 @@
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "stats/clone_offset.hpp"
-#include "support/run_process.hpp"
-#include "support/scratch_test.hpp"
+#include "support/program_run_test.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kExe = ORBCLONE_EXE;
-const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class CheckTest : public ScratchDirectoryTest {
-protected:
-    void Copy(const std::string& from, const std::string& to) {
-        fs::copy_file(kTestData + "/" + from, (scratch_.dir / to).string(), fs::copy_options::overwrite_existing);
-    }
-    Outcome Run(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {kExe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ProcessOptions options;
-        options.directory = scratch_.dir.string();
-        options.captureError = true;
-        const ProcessResult run = RunCommandWithoutTerminal(argv, options);
-        return {run.signal == 0 ? run.exitStatus : -1, run.output, run.error};
-    }
-    std::string Path(const std::string& name) { return (scratch_.dir / name).string(); }
-};
+class CheckTest : public ProgramRunTest {};
 
 // The table's line for a quantity, from its first words.
 std::string RowOf(const std::string& table, const std::string& quantity) {
