@@ -257,8 +257,10 @@ TEST_F(FaultsTest, FileHeldByAnotherRunIsNamedAndLeftIntact) {
     const std::string orbit = RealOrbit("433.eq0");
     ASSERT_FALSE(orbit.empty()) << "missing test data 433.eq0 in " << kOrbits;
     const std::vector<HeldFileCase> cases = {
+        // A held scratch file costs the whole ten-second wait: one of the
+        // two is run here, where the dialog's end and the untouched file
+        // are seen; both names after the wait are ScratchWaitTest's.
         {"COVAR.DAT", "Cannot write COVAR.DAT: in use by another run\n", false},
-        {"NORMAL.DAT", "Cannot write NORMAL.DAT: in use by another run\n", false},
         {"out.KRN", "Cannot write out.KRN: in use by another run\n", true},
         // The orbit file held by a writer: not read at all.
         {"433.eq0", "Cannot read 433.eq0: in use by another run\n", false},
