@@ -74,6 +74,8 @@ const CheckRow& RowNamed(const std::vector<CheckRow>& rows, const std::string& s
     ADD_FAILURE() << "no row " << start;
     return none;
 }
+// The rows must outlive the reference: a temporary table is refused.
+const CheckRow& RowNamed(std::vector<CheckRow>&& rows, const std::string& start) = delete;
 
 TEST(CloneCheckRows, SigmaPointsHoldAndASpreadOneInAMillionOffFails) {
     const std::vector<CheckRow> good = SigmaRows(1.0L);
@@ -83,7 +85,8 @@ TEST(CloneCheckRows, SigmaPointsHoldAndASpreadOneInAMillionOffFails) {
     EXPECT_EQ(cov.verdict, Verdict::kHolds);
     EXPECT_LE(std::fabs(cov.found), 1e-15L);
     // A spread 1e-6 too wide moves the covariance by 2e-6 relative.
-    const CheckRow& wide = RowNamed(SigmaRows(1.000001L), "weighted covariance");
+    const std::vector<CheckRow> wideRows = SigmaRows(1.000001L);
+    const CheckRow& wide = RowNamed(wideRows, "weighted covariance");
     EXPECT_EQ(wide.verdict, Verdict::kFails);
     EXPECT_REAL_NEAR(wide.found, 2e-6L, 1e-8L);
 }
