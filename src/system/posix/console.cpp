@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -135,13 +136,26 @@ int ReadTerminalByte(int waitMs) {
         pushedBack = -1;
         return c;
     }
+    // SIGCONT is held back from the look at `continued` until the wait
+    // begins: ppoll lets it in atomically, so a continue that comes just
+    // before the wait ends the wait (EINTR) instead of going unseen until
+    // the next key.
+    sigset_t heldBack;
+    sigemptyset(&heldBack);
+    sigaddset(&heldBack, SIGCONT);
     for (;;) {
+        sigset_t before;
+        sigprocmask(SIG_BLOCK, &heldBack, &before);
         if (continued != 0 && waitMs < 0) {
             continued = 0;
             RedrawRow();
         }
         pollfd p{ttyFd, POLLIN, 0};
-        const int ready = poll(&p, 1, waitMs);
+        const timespec wait{waitMs / 1000, (waitMs % 1000) * 1000000L};
+        const int ready = ppoll(&p, 1, waitMs < 0 ? nullptr : &wait, &before);
+        const int pollErrno = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = pollErrno;
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
