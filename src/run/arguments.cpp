@@ -1,10 +1,10 @@
 // The command line: parsing, the usage and help texts, clock readings.
 #include "run/arguments.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <set>
 #include <string_view>
 
 #include "system/clock.hpp"
@@ -65,33 +65,6 @@ bool ParseSigmaParameters(std::string_view text, SigmaParameters& parameters) {
            DecimalValue(text.substr(second + 1), parameters.kappa) && parameters.alpha > 0.0L;
 }
 
-// The comma list of --format, or false with the text of the fault.
-bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault) {
-    formats = OutputFormats{};
-    formats.given = true;
-    formats.krn = false;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = list.find(',', start);
-        const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        bool* chosen = item == "krn" ? &formats.krn : item == "cart" ? &formats.cart
-                     : item == "com" ? &formats.com : nullptr;
-        if (chosen == nullptr) {
-            fault = "--format takes a comma list of krn, cart and com, not " + std::string(list);
-            return false;
-        }
-        if (*chosen) {
-            fault = "--format names " + std::string(item) + " twice";
-            return false;
-        }
-        *chosen = true;
-        if (comma == std::string_view::npos) {
-            return true;
-        }
-        start = comma + 1;
-    }
-}
-
 Arguments OnlyAction(Action action) {
     Arguments arguments;
     arguments.action = action;
@@ -126,6 +99,93 @@ bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& va
             return false;
         }
         value = value * 10 + digit;
+    }
+    return true;
+}
+
+ScannedLine ScanCommandLine(const std::vector<std::string>& args, std::span<const std::string_view> valued,
+                            std::span<const std::string_view> flags) {
+    ScannedLine line;
+    const auto among = [](std::span<const std::string_view> names, std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
+            line.plain.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // The option's name and its value, given after "=" or as the next
+        // argument.
+        const std::size_t equals = arg.find('=');
+        const std::string_view option = arg.substr(0, equals);
+        std::string_view value;
+        if (among(flags, option)) {
+            if (equals != std::string_view::npos) {
+                line.error = std::string(option) + " takes no value";
+                return line;
+            }
+        } else if (!among(valued, option)) {
+            line.unknown = arg;
+            line.error = "unknown option " + line.unknown;
+            return line;
+        } else if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            line.error = std::string(option) + " needs a value";
+            return line;
+        }
+        if (Gives(line, option)) {
+            line.error = std::string(option) + " given twice";
+            return line;
+        }
+        line.options.push_back({option, value});
+    }
+    return line;
+}
+
+bool Gives(const ScannedLine& line, std::string_view option) {
+    return std::any_of(line.options.begin(), line.options.end(),
+                       [option](const GivenOption& given) { return given.name == option; });
+}
+
+bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault) {
+    formats = OutputFormats{};
+    formats.given = true;
+    formats.krn = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        bool* chosen = item == "krn" ? &formats.krn : item == "cart" ? &formats.cart
+                     : item == "com" ? &formats.com : nullptr;
+        if (chosen == nullptr) {
+            fault = "--format takes a comma list of krn, cart and com, not " + std::string(list);
+            return false;
+        }
+        if (*chosen) {
+            fault = "--format names " + std::string(item) + " twice";
+            return false;
+        }
+        *chosen = true;
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
+bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault) {
+    if (!DigitsValue(value, kLargestSeed, seed) || seed == 0) {
+        fault = "--seed needs a whole number from 1 to " + std::to_string(kLargestSeed) + ", not " + std::string(value);
+        return false;
     }
     return true;
 }
@@ -167,63 +227,22 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     }
 
     // 2. Options and plain arguments, in any order up to "--".
+    static constexpr std::string_view kValued[] = {kClockOption,  kSeedOption,   kRecordOption, kMethodOption,
+                                                   kSigmaOption, kFactorOption, kFormatOption};
+    static constexpr std::string_view kFlags[] = {kNoScratchOption, kCheckOption};
+    const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
+    if (!line.error.empty()) {
+        return UsageError(line.error);
+    }
     Arguments arguments;
-    std::vector<std::string> plain;
-    std::set<std::string> given;  // the options seen
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        // A lone "-" and a negative number ("-1") are plain arguments.
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
-            plain.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == kNoScratchOption) {
-            if (!given.insert(std::string(arg)).second) {
-                return UsageError(std::string(arg) + " given twice");
-            }
+    const std::vector<std::string>& plain = line.plain;
+    for (const auto& [option, value] : line.options) {
+        std::string fault;
+        if (option == kNoScratchOption) {
             arguments.scratch = false;
+        } else if (option == kCheckOption) {
             continue;
-        }
-        // --check alone takes no value.
-        if (arg == kCheckOption) {
-            if (given.contains(std::string(kCheckOption))) {
-                return UsageError("--check given twice");
-            }
-            given.insert(std::string(kCheckOption));
-            continue;
-        }
-        // The option's name and its value, given after "=" or as the next
-        // argument.
-        const std::size_t equals = arg.find('=');
-        const std::string_view option = arg.substr(0, equals);
-        if (option == kCheckOption) {
-            return UsageError("--check takes no value");
-        }
-        if (option != kClockOption && option != kSeedOption && option != kRecordOption &&
-            option != kMethodOption && option != kSigmaOption && option != kFactorOption &&
-            option != kFormatOption) {
-            return UsageError("unknown option " + std::string(arg));
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return UsageError(std::string(option) + " needs a value");
-        }
-        const std::string name(option);
-        if (given.contains(name)) {
-            return UsageError(name + " given twice");
-        }
-        given.insert(name);
-        if (option == kFormatOption) {
-            std::string fault;
+        } else if (option == kFormatOption) {
             if (!ParseFormats(value, arguments.formats, fault)) {
                 return UsageError(fault);
             }
@@ -238,22 +257,18 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             }
             arguments.seeding.kind = SeedKind::kClockGiven;
         } else if (option == kSeedOption) {
-            if (!DigitsValue(value, kLargestSeed, arguments.seeding.number) ||
-                arguments.seeding.number == 0) {
-                return UsageError("--seed needs a whole number from 1 to " +
-                                  std::to_string(kLargestSeed) + ", not " + std::string(value));
+            if (!ParseSeed(value, arguments.seeding.number, fault)) {
+                return UsageError(fault);
             }
             arguments.seeding.kind = SeedKind::kNumber;
-        } else {
-            if (std::string error; !ParseSamplingOption(option, value, arguments.sampling, error)) {
-                return UsageError(error);
-            }
+        } else if (!ParseSamplingOption(option, value, arguments.sampling, fault)) {
+            return UsageError(fault);
         }
     }
 
     // --check: the two files and nothing else.
-    if (given.contains(std::string(kCheckOption))) {
-        if (given.size() > 1) {
+    if (Gives(line, kCheckOption)) {
+        if (line.options.size() > 1) {
             return UsageError("--check takes no other option");
         }
         if (plain.size() != 2) {
@@ -266,10 +281,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         return arguments;
     }
     const bool sigma = arguments.sampling.method == Method::kSigma;
-    if (given.contains(std::string(kClockOption)) && given.contains(std::string(kSeedOption))) {
+    if (Gives(line, kClockOption) && Gives(line, kSeedOption)) {
         return UsageError("--clock and --seed exclude each other");
     }
-    if (given.contains(std::string(kSigmaOption)) && !sigma) {
+    if (Gives(line, kSigmaOption) && !sigma) {
         return UsageError("--sigma needs --method sigma");
     }
     if (sigma && arguments.seeding.kind != SeedKind::kWallClock) {
@@ -282,15 +297,15 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     //    three, or two for the sigma points: a scripted run.
     if (plain.empty()) {
         for (const std::string_view option : {kRecordOption, kNoScratchOption}) {
-            if (given.contains(std::string(option))) {
+            if (Gives(line, option)) {
                 return UsageError(std::string(option) + " needs ORBIT_FILE NAME COUNT");
             }
         }
-        if (given.contains(std::string(kFormatOption))) {
+        if (Gives(line, kFormatOption)) {
             return UsageError("--format needs ORBIT_FILE NAME COUNT");
         }
         for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
-            if (given.contains(std::string(option))) {
+            if (Gives(line, option)) {
                 return UsageError(std::string(option) + " needs ORBIT_FILE and NAME: the dialog takes no " +
                                   std::string(option));
             }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,61 @@ inline constexpr std::int64_t kLargestCount = 2147483647;
  *           to 9, or exceeds largest (no sign, blank or exponent is taken).
  */
 bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value);
+
+// One option of a command line as given: its name ("--seed") and its
+// value (empty for an option that takes none).
+struct GivenOption {
+    std::string_view name;
+    std::string_view value;
+};
+
+// A command line split into its options and its plain arguments.
+struct ScannedLine {
+    std::vector<GivenOption> options;  // in the order given, each name once
+    std::vector<std::string> plain;    // in the order given
+    std::string unknown;               // the first argument that is no known option
+    std::string error;                 // the fault, one line; empty when none
+};
+
+/*
+ * ScanCommandLine: the options and plain arguments of a command line.
+ *
+ * Given:   args    the arguments after the program's name
+ *          valued  the names of the options that take a value
+ *          flags   the names of the options that take none
+ * Returns: the options and plain arguments; on the first fault, error
+ *          says what is wrong: "unknown option ARG" (with unknown set),
+ *          "OPTION needs a value", "OPTION takes no value", "OPTION given
+ *          twice".  The views of options point into args.
+ * Notes:
+ *  1. Options may stand before, between or after the plain arguments,
+ *     as "--seed VALUE" or "--seed=VALUE"; after "--" every argument is
+ *     plain.  A lone "-", and a "-" followed by a digit (a negative
+ *     number, refused later as a number), are plain arguments.
+ *  2. --help and --version are not scanned here: they answer whatever
+ *     else stands on the line, before any scan.
+ */
+ScannedLine ScanCommandLine(const std::vector<std::string>& args, std::span<const std::string_view> valued,
+                            std::span<const std::string_view> flags);
+
+// True when the scanned line gives the option.
+bool Gives(const ScannedLine& line, std::string_view option);
+
+/*
+ * ParseFormats: the comma list of --format.
+ *
+ * Given:    list     krn, cart and com, each at most once, in any order
+ * Returned: formats  given, and the chosen files; fault the one-line
+ *                    reason when false
+ */
+bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault);
+
+/*
+ * ParseSeed: the value of --seed, 1 to kLargestSeed in decimal digits.
+ *
+ * Returned: seed the number; fault the one-line reason when false
+ */
+bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault);
 
 /*
  * ParseSamplingOption: the value of --method, --sigma or --factor.

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -666,98 +665,40 @@ bool AsksForCatalogue(const std::vector<std::string>& args) {
 bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
                              std::string& error) {
     arguments = CatalogueArguments{};
-    std::vector<std::string> plain;
-    bool shardGiven = false;
-    bool formatGiven = false;
-    std::set<std::string> samplingGiven;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9')) {
-            plain.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == kCatalogueOption) {
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string_view option = arg.substr(0, equals);
-        const bool sampling = option == "--method" || option == "--sigma" || option == "--factor";
-        if (option != "--seed" && option != "--shard" && option != "--format" && !sampling) {
-            error = "unknown option in catalogue mode: " + std::string(arg);
-            return false;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = std::string(option) + " needs a value";
-            return false;
-        }
-        if (sampling) {
-            if (samplingGiven.contains(std::string(option))) {
-                error = std::string(option) + " given twice";
-                return false;
-            }
-            samplingGiven.insert(std::string(option));
-            if (!ParseSamplingOption(option, value, arguments.sampling, error)) {
-                return false;
-            }
-        } else if (option == "--seed") {
-            if (arguments.seedGiven || !DigitsValue(value, kLargestSeed, arguments.seed) || arguments.seed == 0) {
-                error = arguments.seedGiven ? "--seed given twice"
-                                            : "--seed needs a whole number from 1 to " +
-                                                  std::to_string(kLargestSeed) + ", not " + std::string(value);
+    static constexpr std::string_view kValued[] = {"--seed", "--shard", "--format", "--method", "--sigma", "--factor"};
+    static constexpr std::string_view kFlags[] = {kCatalogueOption};
+    const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
+    if (!line.error.empty()) {
+        error = line.unknown.empty() ? line.error : "unknown option in catalogue mode: " + line.unknown;
+        return false;
+    }
+    std::vector<std::string> plain = line.plain;
+    for (const auto& [option, value] : line.options) {
+        if (option == "--seed") {
+            if (!ParseSeed(value, arguments.seed, error)) {
                 return false;
             }
             arguments.seedGiven = true;
         } else if (option == "--shard") {
             const std::size_t slash = value.find('/');
-            if (shardGiven || slash == std::string_view::npos ||
+            if (slash == std::string_view::npos ||
                 !DigitsValue(value.substr(0, slash), kLargestSeed, arguments.shard) ||
                 !DigitsValue(value.substr(slash + 1), kLargestSeed, arguments.shards) || arguments.shard < 1 ||
                 arguments.shard > arguments.shards) {
-                error = shardGiven ? "--shard given twice"
-                                   : "--shard needs K/M with 1 <= K <= M, not " + std::string(value);
+                error = "--shard needs K/M with 1 <= K <= M, not " + std::string(value);
                 return false;
             }
-            shardGiven = true;
-        } else {
-            // A comma list of krn, cart and com.
-            if (formatGiven) {
-                error = "--format given twice";
+        } else if (option == "--format") {
+            if (!ParseFormats(value, arguments.formats, error)) {
                 return false;
             }
-            arguments.formats = OutputFormats{true, false, false, false};
-            std::size_t start = 0;
-            while (true) {
-                const std::size_t comma = value.find(',', start);
-                const std::string_view format = value.substr(start, comma - start);
-                bool& chosen = format == "krn" ? arguments.formats.krn
-                               : format == "cart" ? arguments.formats.cart
-                                                  : arguments.formats.com;
-                if ((format != "krn" && format != "cart" && format != "com") || chosen) {
-                    error = "--format takes a comma list of krn, cart and com, each once, not " + std::string(value);
-                    return false;
-                }
-                chosen = true;
-                if (comma == std::string_view::npos) {
-                    break;
-                }
-                start = comma + 1;
-            }
-            formatGiven = true;
+        } else if (option != kCatalogueOption && !ParseSamplingOption(option, value, arguments.sampling, error)) {
+            return false;
         }
     }
     // The sigma points: no COUNT, nothing random.
     const bool sigma = arguments.sampling.method == Method::kSigma;
-    if (samplingGiven.contains("--sigma") && !sigma) {
+    if (Gives(line, "--sigma") && !sigma) {
         error = "--sigma needs --method sigma";
         return false;
     }

@@ -46,11 +46,6 @@ struct Outcome {
     std::string err;  // standard error
 };
 
-long FileSize(const std::string& path) {
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
 bool Contains(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
@@ -455,11 +450,7 @@ TEST_F(ArgumentsTest, TerminateAndHangUpSayHowFarTheFileGoes) {
         options.stderrPath = Path("stderr.txt");
         options.fileSizeLimit = 64L << 20;
         ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "3000000"}, options, pty));
-        const long long deadline = NowMs() + 20000;
-        while (FileSize(Path("out.KRN")) < 200000 && NowMs() < deadline) {
-            DrainPty(pty, 10);
-        }
-        ASSERT_GE(FileSize(Path("out.KRN")), 200000);
+        ASSERT_TRUE(WaitFileSize(pty, Path("out.KRN"), 200000));
         kill(pty.pid, c.signal);
         int status = 0;
         ASSERT_TRUE(WaitEnd(pty, &status));
@@ -498,24 +489,9 @@ TEST_F(ArgumentsTest, HangUpStopsTheCloneLoopWithStatusOne) {
         } else {
             ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "3000000"}, options, pty));
         }
-        const long long deadline = NowMs() + 20000;
-        while (FileSize(Path("out.KRN")) < 200000 && NowMs() < deadline) {
-            DrainPty(pty, 10);
-        }
-        ASSERT_GE(FileSize(Path("out.KRN")), 200000);
-        // The hang-up: the terminal's master side closed.
-        close(pty.master);
-        pty.master = -1;
+        ASSERT_TRUE(WaitFileSize(pty, Path("out.KRN"), 200000));
         int status = 0;
-        pid_t ended = 0;
-        for (const long long end = NowMs() + 10000; ended == 0 && NowMs() < end;) {
-            ended = waitpid(pty.pid, &status, WNOHANG);
-            if (ended == 0) {
-                SleepMs(10);
-            }
-        }
-        ASSERT_EQ(ended, pty.pid) << "the run went on after the hang-up";
-        pty.pid = -1;
+        ASSERT_TRUE(HangUpAndWaitEnd(pty, &status, 10000)) << "the run went on after the hang-up";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 1);
         // Whole records, short of the size limit: the hang-up ended the

@@ -50,11 +50,6 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-long FileSize(const std::string& path) {
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
 struct FaultsTest : PtyDirectoryTest {
     // A real orbit file's bytes, from the test data.
     std::string RealOrbit(const std::string& name) { return ReadFileBytes(kOrbits + "/" + name); }
@@ -444,23 +439,9 @@ TEST_F(FaultsTest, TerminalGoneWithoutAHangUpSignalStopsTheCloneLoop) {
     StartProgram(options);
     ASSERT_TRUE(WaitShown(pty, "Elements and covariances Filename ? "));
     ASSERT_TRUE(TypeKeys(pty, "433.eq0\rout\r3000000\r"));
-    const long long deadline = NowMs() + 20000;
-    while (FileSize(Path("out.KRN")) < 200000 && NowMs() < deadline) {
-        DrainPty(pty, 10);
-    }
-    ASSERT_GE(FileSize(Path("out.KRN")), 200000);
-    close(pty.master);
-    pty.master = -1;
+    ASSERT_TRUE(WaitFileSize(pty, Path("out.KRN"), 200000));
     int status = 0;
-    pid_t ended = 0;
-    for (const long long end = NowMs() + 5000; ended == 0 && NowMs() < end;) {
-        ended = waitpid(pty.pid, &status, WNOHANG);
-        if (ended == 0) {
-            SleepMs(10);
-        }
-    }
-    ASSERT_EQ(ended, pty.pid) << "the run went on after its terminal went";
-    pty.pid = -1;
+    ASSERT_TRUE(HangUpAndWaitEnd(pty, &status, 5000)) << "the run went on after its terminal went";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_LT(FileSize(Path("out.KRN")), kLimit);

@@ -1,6 +1,8 @@
 // The command line: what each form asks for, and every way it is refused.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -123,6 +125,37 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         EXPECT_EQ(a.action, Action::kUsageError);
         EXPECT_NE(a.error.find(c.named), std::string::npos) << a.error;
         EXPECT_EQ(a.error.find('\n'), std::string::npos) << a.error;
+    }
+}
+
+// The scan both command-line forms share: options in the order given with
+// their values, plain arguments apart, and the first fault; an unknown
+// option is handed back for the caller's own wording.
+TEST(ArgumentsTest, ScanSplitsOptionsFromPlainArguments) {
+    static constexpr std::string_view kValued[] = {"--seed", "--shard"};
+    static constexpr std::string_view kFlags[] = {"--catalogue"};
+    const Args args = {"a", "--shard=2/3", "--catalogue", "-1", "--seed", "5", "--", "--seed"};
+    const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
+    EXPECT_EQ(line.error, "");
+    ASSERT_EQ(line.options.size(), 3u);
+    EXPECT_EQ(line.options[0].name, "--shard");
+    EXPECT_EQ(line.options[0].value, "2/3");
+    EXPECT_EQ(line.options[1].name, "--catalogue");
+    EXPECT_EQ(line.options[1].value, "");
+    EXPECT_EQ(line.options[2].value, "5");
+    EXPECT_EQ(line.plain, (Args{"a", "-1", "--seed"}));
+
+    const std::vector<std::pair<Args, std::string>> faults = {
+        {{"--clock", "1"}, "unknown option --clock"},
+        {{"--catalogue=1"}, "--catalogue takes no value"},
+        {{"a", "--seed"}, "--seed needs a value"},
+        {{"--seed", "1", "--seed=2"}, "--seed given twice"},
+    };
+    for (const auto& [faulty, error] : faults) {
+        SCOPED_TRACE(testing::PrintToString(faulty));
+        const ScannedLine scanned = ScanCommandLine(faulty, kValued, kFlags);
+        EXPECT_EQ(scanned.error, error);
+        EXPECT_EQ(scanned.unknown, error.starts_with("unknown") ? "--clock" : "");
     }
 }
 

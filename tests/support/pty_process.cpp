@@ -1,5 +1,6 @@
 #include "support/pty_process.hpp"
 #include "support/run_process.hpp"
+#include "support/whole_file.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -257,6 +258,22 @@ bool WaitEnd(PtyProcess& p, int* status, int ms) {
         DrainPty(p, 10);
     }
     return false;
+}
+
+bool WaitFileSize(PtyProcess& p, const std::string& path, long bytes, int ms) {
+    const long long end = NowMs() + ms;
+    while (FileSize(path) < bytes) {
+        if (NowMs() >= end) {
+            return false;
+        }
+        DrainPty(p, 10);
+    }
+    return true;
+}
+
+bool HangUpAndWaitEnd(PtyProcess& p, int* status, int ms) {
+    CloseIfOpen(p.master);
+    return WaitEnd(p, status, ms);
 }
 
 bool WaitRawMode(PtyProcess& p, int ms) {

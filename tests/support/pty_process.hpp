@@ -68,6 +68,15 @@ bool TypeKeys(PtyProcess& p, const std::string& bytes);
 // meanwhile; true with its wait status when it ended.
 bool WaitEnd(PtyProcess& p, int* status, int ms = 10000);
 
+// Waits (at most ms milliseconds) until the file at path holds at least
+// bytes, reading the screen meanwhile; true when it does.
+bool WaitFileSize(PtyProcess& p, const std::string& path, long bytes, int ms = 20000);
+
+// Hangs the terminal up, closing its master side, and waits (at most ms
+// milliseconds) for the child to end; true with its wait status when it
+// ended.
+bool HangUpAndWaitEnd(PtyProcess& p, int* status, int ms = 10000);
+
 // Waits (at most ms milliseconds) until the program has put the terminal
 // in raw mode (no line editing, no CR to LF translation): keys typed
 // before that would be taken as lines.

@@ -1,7 +1,10 @@
 // Whole files for tests: read or written at once, bytes as they are.
 #pragma once
 
+#include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <system_error>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -10,6 +13,13 @@
 inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's size in bytes; -1 when it does not exist.
+inline long FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<long>(size);
 }
 
 // Writes bytes as the whole file, replacing one that exists.
