@@ -387,16 +387,15 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
     ParamMatrix factor = MakeParamMatrix(orbit.n);
     const Sampling& sampling = run.arguments->sampling;
     if (sampling.factor == Factor::kEigen) {
-        std::vector<std::string> refusal;
-        std::string note;
-        if (!FactorByEigen(orbit.n, covariance, factor, refusal, note)) {
-            RecordFailed(run, source, r, designation, refusal.front().substr(std::string_view("orbclone: ").size()));
+        const Result<std::string> factored = FactorByEigen(orbit.n, covariance, factor);
+        if (!factored.failure.empty()) {
+            RecordFailed(run, source, r, designation, factored.failure);
             return;
         }
-        if (!note.empty()) {
+        if (!factored.value.empty()) {
             ClearProgress(run);
             StandardErrorWrite(source + ": record " + std::to_string(r) + " (" + designation + "): " +
-                               note.substr(std::string_view("orbclone: ").size()) + "\n");
+                               factored.value + "\n");
         }
     } else {
         if (CholDec(orbit.n, covariance, factor) != 0) {

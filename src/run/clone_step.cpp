@@ -47,22 +47,19 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
     return CodeAndElements(orbit, normal, d);
 }
 
-bool FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor,
-                   std::vector<std::string>& failure, std::string& note) {
+Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor) {
     const EigenFactorReport report = EigenFactor(n, covariance, factor);
     const std::string bound = "-n eps lambda_max = -" + ShortNumber(report.threshold) +
                               " (lambda_max " + ShortNumber(report.largest) + ")";
+    Result<std::string> result;
     if (!report.factored) {
-        failure = {"orbclone: --factor eigen: the covariance has the eigenvalue " +
-                   ShortNumber(report.smallest) + ", below " + bound +
-                   ": not a covariance; no clone file written"};
-        return false;
+        result.failure = "--factor eigen: the covariance has the eigenvalue " + ShortNumber(report.smallest) +
+                         ", below " + bound + ": not a covariance; no clone file written";
+    } else if (report.zeroed > 0) {
+        result.value = "--factor eigen: " + std::to_string(report.zeroed) +
+                       (report.zeroed == 1 ? " eigenvalue" : " eigenvalues") + " set to 0, the lowest " +
+                       ShortNumber(report.smallest) + ", within rounding of 0: not below " + bound;
     }
-    if (report.zeroed > 0) {
-        note = "orbclone: --factor eigen: " + std::to_string(report.zeroed) +
-               (report.zeroed == 1 ? " eigenvalue" : " eigenvalues") + " set to 0, the lowest " +
-               ShortNumber(report.smallest) + ", within rounding of 0: not below " + bound;
-    }
-    return true;
+    return result;
 }
 

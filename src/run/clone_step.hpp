@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/real.hpp"
+#include "common/result.hpp"
 #include "stats/gaussian_source.hpp"
 
 // What a clone step yields besides the offsets.
@@ -55,15 +55,15 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
 
 /*
  * FactorByEigen: the covariance's square root from its eigendecomposition,
- * with the lines a run shows.
+ * with the words a run shows.
  *
  * Given:    n           parameter count
  *           covariance  the covariance; not changed
  * Returned: factor      the lower-triangular square root, on success
- *           failure     the line that refuses the covariance, on failure
- *           note        on success with eigenvalues set to 0, the line
- *                       that says how many and how large; else empty
- * Returns:  true when the covariance was factored.
+ * Returns:  on success, as value, the note that says how many eigenvalues
+ *           were set to 0 and how large (empty when none was); failure,
+ *           the reason the covariance is refused.  Both start with
+ *           "--factor eigen: " and leave the program's name or the
+ *           record's to the caller.
  */
-bool FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor,
-                   std::vector<std::string>& failure, std::string& note);
+Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor);

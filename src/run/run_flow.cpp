@@ -328,8 +328,12 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
     //    all, often), has the first such field named before the messages.
     ReadEnd end = ReadEnd::kFactored;
     if (factorBy == Factor::kEigen) {
-        if (!FactorByEigen(read.orbit.n, read.covariance, read.factor, failure, note)) {
+        const Result<std::string> factored = FactorByEigen(read.orbit.n, read.covariance, read.factor);
+        if (!factored.failure.empty()) {
+            failure = {"orbclone: " + factored.failure};
             end = ReadEnd::kNotFactored;
+        } else if (!factored.value.empty()) {
+            note = "orbclone: " + factored.value;
         }
     } else {
         if (CholDec(read.orbit.n, read.covariance, read.factor) != 0) {
