@@ -5,6 +5,7 @@ the package's folder first on PYTHONPATH; by hand:
     ORBCLONE_EXE=build/orbclone PYTHONPATH=python python3 -m pytest tests/python
 """
 import hashlib
+import math
 import os
 import shutil
 import subprocess
@@ -85,17 +86,169 @@ def test_dataframe_when_asked(run):
     assert isinstance(orbclone.read_table(run / "clones.com.csv", dataframe=True), pandas.DataFrame)
 
 
-def test_bulk_reading_equals_reading_line_by_line(run):
-    # Six parameters take the bulk path; its table must be the line
-    # reader's, byte for byte.  Other files go line by line.
-    from orbclone.clone_file import _read_any, _read_regular
-    path = run / "clones.KRN"
-    bulk = _read_regular(path)
-    lines = _read_any(path, path.read_bytes())
-    if "d7" in lines.dtype.names:
-        assert bulk is None
+def test_reading_in_blocks_equals_reading_record_by_record(run):
+    # Six parameters are read in blocks of records; the table must be the
+    # record reader's, byte for byte.  Other files go record by record.
+    from orbclone.clone_file import _read_blocks, _read_records
+    path = str(run / "clones.KRN")
+    with open(path, "rb") as stream:
+        blocks = _read_blocks(path, stream)
+        stream.seek(0)
+        records = _read_records(path, stream)
+    if not records.six_parameters:
+        assert blocks is None
     else:
-        assert bulk.dtype == lines.dtype and bulk.tobytes() == lines.tobytes()
+        assert blocks.table.dtype == records.table.dtype
+        assert blocks.table.tobytes() == records.table.tobytes()
+        assert (blocks.epoch_text, blocks.nominal_texts) == (records.epoch_text, records.nominal_texts)
+
+
+def test_read_clone_file_equals_the_text(tmp_path):
+    # Every element, code and the epoch against the file's own text: the
+    # fields of 23 characters of each element line.
+    shutil.copy(os.path.join(DATA, "orbits", "433.eq0"), tmp_path / "433.eq0")
+    subprocess.run([EXE, "--seed", "3", "433.eq0", "eros", "300"], cwd=tmp_path, check=True,
+                   stdout=subprocess.DEVNULL)
+    clone_file = orbclone.read_clone_file(tmp_path / "eros.KRN")
+    table = clone_file.table
+    lines = (tmp_path / "eros.KRN").read_bytes().split(b"\r\n")
+    assert lines[-1] == b"" and len(lines) - 2 == 4 * 301 and len(table) == 301
+    # The epoch line is the negated Julian Date: MJD 53787.596517922 of
+    # the orbit file plus 2400000.5, to fifteen digits.
+    assert lines[0] == b"-2453788.09651792 "
+    assert clone_file.epoch_text == "2453788.09651792"
+    assert (table["epoch"] == 2453788.09651792).all()
+    fields = ("e", "i", "argperi", "node", "a", "M")
+    for k in range(301):
+        designation, first, second, extra = lines[1 + 4 * k:5 + 4 * k]
+        texts = [first[0:23], first[24:47], first[48:71], second[0:23], second[24:47], second[48:71]]
+        for field, text in zip(fields, texts):
+            assert table[field][k] == float(text), (k, text)
+        code = int(designation[-6:])
+        assert table["code"][k] == code
+        assert orbclone.lowest_distance_values(code) == values_of(code)[0], (k, designation)
+        assert table["designation"][k] == "ero%d" % k
+        assert extra == b"0  0  0  0.111262"
+    assert table["code"][0] == 9900  # the nominal orbit
+    assert clone_file.nominal_texts == tuple(
+        t.decode().strip() for t in (lines[2][0:23], lines[2][24:47], lines[2][48:71],
+                                     lines[3][0:23], lines[3][24:47], lines[3][48:71]))
+    assert orbclone.parameter_count(clone_file, None) == 6
+
+
+# The distance code of a whole distance value v, from the band table:
+# c1 = v, c2 = 99 below 100; c1 = 99, c2 = 199 - v up to 199; c1 = 99,
+# c3 = v - 199 up to 299; c3 = 99, c1 = 399 - v up to 399; 990000 above;
+# each component at most 99.
+def code_of(v):
+    if v < 100:
+        parts = (0, 99, v)
+    elif v < 200:
+        parts = (0, 199 - v, 99)
+    elif v < 300:
+        parts = (v - 199, 0, 99)
+    elif v < 400:
+        parts = (99, 0, 399 - v)
+    else:
+        parts = (99, 0, 0)
+    c3, c2, c1 = (min(part, 99) for part in parts)
+    return c3 * 10000 + c2 * 100 + c1
+
+
+def values_of(code):
+    """The whole values v (0 to 400, 400 for "400 and above") with this code."""
+    return [v for v in range(401) if code_of(v) == code]
+
+
+def test_codes_at_the_band_edges():
+    # The codes at the band edges, by hand from the band table; the
+    # shared codes stand for more than one value.
+    table = [(9900, (0, 0)), (9999, (99, 100)), (4999, (150, 150)), (99, (199, 199)),
+             (10099, (200, 200)), (510099, (250, 250)), (990099, (298, 300)),
+             (990049, (350, 350)), (990000, (399, None)), (9990, (90, 90)),
+             (9899, (101, 101)), (990098, (301, 301))]
+    for code, expected in table:
+        assert orbclone.distance_range(code) == expected, code
+        assert orbclone.lowest_distance_values(code) == expected[0], code
+    for impossible in (0, 9800, 10098, 19900, 990100, 999999, 123456):
+        assert orbclone.distance_range(impossible) is None, impossible
+        assert orbclone.lowest_distance_values(impossible) == -1, impossible
+    assert orbclone.distance_range(1000000) is None
+
+
+PARAMETER_COUNT_CASES = [  # extra-parameter line of clone 1, the given n, the count or None
+    (" 0 -3.7E-7  0  0 ", None, 7),
+    (" 1.5E-9 -2.5E-10  0  0 ", None, 8),
+    (" 1.5E-9 -2.5E-10  .003  0 ", None, 9),
+    (" 0  0  .003  0 ", None, 9),
+    (" 0 -3.7E-7  0  0 ", 8, 8),
+    (" 0  0  0  0 ", None, None),
+    (" 0  0  0  0 ", 9, 9),
+    (" 1E-9  0  0  0 ", None, None),
+    (" 1E-9  0  0  0 ", 8, 8),
+    (" 1E-9  0  0  0 ", 7, None),
+    (" 1.5E-9 -2.5E-10  .003  0 ", 8, None),
+    (" 0 -3.7E-7  0  0 ", 6, None),
+]
+
+
+@pytest.mark.parametrize("extra, given, expected", PARAMETER_COUNT_CASES)
+def test_parameter_count_from_the_extra_parameter_lines(tmp_path, extra, given, expected):
+    # Hand-made files of two records whose extra-parameter lines hold
+    # offsets in the places of n = 7, 8 or 9, or only zeros.
+    record = ("0  0   15.3 0  ab.%d      009900\r\n"
+              " 1.0000000000000000E-01  1.0000000000000000E+01  3.1000000000000000E+02 \r\n"
+              " 8.0000000000000000E+01  2.5000000000000000E+00  1.7000000000000000E+02 0  0\r\n"
+              "%s\r\n")
+    path = tmp_path / "hand.KRN"
+    path.write_bytes(("-2459000.5 \r\n" + record % (0, " 0  0  0  0 ")
+                      + record % (1, extra)).encode())
+    clone_file = orbclone.read_clone_file(path)
+    if expected is None:
+        with pytest.raises(orbclone.CloneFileError, match="hand.KRN: "):
+            orbclone.parameter_count(clone_file, given)
+    else:
+        assert orbclone.parameter_count(clone_file, given) == expected
+    assert clone_file.epoch_text == "2459000.5" and len(clone_file.table) == 2
+    assert list(clone_file.table["designation"]) == ["ab.0", "ab.1"]
+
+
+def test_chi_square_density_integral_mean_and_mode():
+    t = np.linspace(0.0, 400.0, 400001)
+    step = t[1] - t[0]
+    for n in (6, 7, 8, 9):
+        f = orbclone.chi_square_density(t, n)
+        integral = float(np.sum(f[1:] + f[:-1]) * step / 2)
+        tf = t * f
+        mean = float(np.sum(tf[1:] + tf[:-1]) * step / 2)
+        assert integral == pytest.approx(1.0, abs=5e-8), n
+        assert mean == pytest.approx(float(n), abs=5e-7), n
+        assert t[int(np.argmax(f))] == pytest.approx(n - 2.0, abs=5e-4), n
+
+
+def test_chi_square_density_against_closed_forms():
+    gamma = 15 * math.sqrt(math.pi) / 8  # Gamma(3.5)
+    for t in (0.5, 1.0, 4.0, 10.0, 30.0):
+        # n = 6: t^2 e^(-t/2) / (2^3 * 2!); n = 8: t^3 e^(-t/2) / (2^4 * 3!);
+        # n = 7: t^(5/2) e^(-t/2) / (2^3.5 * Gamma(3.5)).
+        for n, closed in ((6, t * t * math.exp(-t / 2) / 16), (8, t ** 3 * math.exp(-t / 2) / 96),
+                          (7, t ** 2.5 * math.exp(-t / 2) / (2 ** 3.5 * gamma))):
+            assert float(orbclone.chi_square_density(t, n)) / closed == pytest.approx(1.0, abs=5e-13)
+    assert float(orbclone.chi_square_density(0.0, 6)) == 0.0
+
+
+def test_chi_square_probability_against_closed_forms():
+    # For even n, P(T > x) = e^(-x/2) sum over k < n/2 of (x/2)^k / k!.
+    for n in (6, 8):
+        for x in (0.5, n - 2.0, float(n), 3.985 * n, 50.0):
+            tail = math.exp(-x / 2) * sum((x / 2) ** k / math.factorial(k) for k in range(n // 2))
+            assert 1.0 - orbclone.chi_square_probability(x, n) == pytest.approx(tail, abs=5e-13)
+    # For odd n, against the integral of the closed-form density.
+    t = np.linspace(0.0, 3.985 * 7, 200001)
+    f = t ** 2.5 * np.exp(-t / 2) / (2 ** 3.5 * 15 * math.sqrt(math.pi) / 8)
+    integral = float(np.sum(f[1:] + f[:-1]) * (t[1] - t[0]) / 2)
+    assert orbclone.chi_square_probability(3.985 * 7, 7) == pytest.approx(integral, abs=5e-10)
+    assert orbclone.chi_square_probability(0.0, 7) == 0.0
 
 
 @pytest.mark.parametrize("cut, line", [(1, 1), (30, 6), (-3, 5)])

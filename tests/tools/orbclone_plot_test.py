@@ -1,17 +1,17 @@
-"""Tests of orbclone-plot, the picture of a clone file.
+"""Tests of orbclone-plot, the picture of a clone file, under pytest.
 
-Run by ctest, one group per test (Reading, Histogram, ChiSquare, Picture,
-BadInput, Interpreter), with the environment naming the program
-(ORBCLONE_PLOT), its copy to install (ORBCLONE_PLOT_INSTALLED), the real
-program with its clock fixed (ORBCLONE_FIXED_CLOCK_EXE) and the orbit
-files (ORBCLONE_ORBITS).  The clone files come from the real program run on
-the orbit file of (433) Eros, so they are what a user gets.
+Run by ctest (orbclone_plot) in one process, with the environment naming
+the program (ORBCLONE_PLOT), its copy to install (ORBCLONE_PLOT_INSTALLED),
+the build to install from with cmake (ORBCLONE_BUILD_DIR, CMAKE_COMMAND),
+the real program with its clock fixed (ORBCLONE_FIXED_CLOCK_EXE) and the
+orbit files (ORBCLONE_ORBITS).  The clone files come from the real program
+run on the orbit file of (433) Eros, so they are what a user gets.  The
+reading of the file and the distance codes belong to the package and are
+tested with it (tests/python).
 """
 
-import importlib
 import importlib.machinery
 import importlib.util
-import math
 import os
 import shutil
 import stat
@@ -19,17 +19,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import unittest
 import zlib
 
-try:
-    import numpy as np
-
-    importlib.import_module("matplotlib")  # the program draws with it
-except ImportError as missing:
-    sys.exit("orbclone-plot tests: %s cannot import %s; orbclone-plot needs numpy and "
-             "matplotlib (Debian packages python3-numpy and python3-matplotlib)"
-             % (sys.executable, missing.name))
+import numpy as np
+import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -37,10 +30,13 @@ TOOL = os.environ.get("ORBCLONE_PLOT", os.path.join(SOURCE, "tools", "orbclone-p
 ORBITS = os.environ.get("ORBCLONE_ORBITS", os.path.join(SOURCE, "tests", "data", "orbits"))
 # The copy of the program that `cmake --install` installs, from the build.
 INSTALLED = os.environ.get("ORBCLONE_PLOT_INSTALLED")
+BUILD_DIR = os.environ.get("ORBCLONE_BUILD_DIR")
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 FIXED_CLOCK_EXE = os.environ.get("ORBCLONE_FIXED_CLOCK_EXE")
 if not FIXED_CLOCK_EXE or not os.access(FIXED_CLOCK_EXE, os.X_OK):
-    sys.exit("orbclone-plot tests: set ORBCLONE_FIXED_CLOCK_EXE to the built "
-             "orbclone_fixed_clock program (ctest does)")
+    pytest.exit("orbclone-plot tests: set ORBCLONE_FIXED_CLOCK_EXE to the built "
+                "orbclone_fixed_clock program (ctest does)", returncode=1)
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 
 def load_tool():
@@ -53,6 +49,7 @@ def load_tool():
 
 
 plot = load_tool()
+orbclone = plot.orbclone
 
 
 def write_clone_file(directory, name, count):
@@ -98,178 +95,6 @@ def values_of(code):
     return [v for v in range(401) if code_of(v) == code]
 
 
-class ReadingTest(unittest.TestCase):
-    """The numbers read back are those the file's text holds."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.directory = tempfile.mkdtemp(prefix="orbclone-plot-")
-        cls.path = write_clone_file(cls.directory, "eros", 300)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.directory)
-
-    def test_elements_codes_and_epoch_equal_the_text(self):
-        clones = plot.read_clone_file(self.path)
-        with open(self.path, "rb") as stream:
-            lines = stream.read().split(b"\r\n")
-        self.assertEqual(lines[-1], b"")  # every line ends in CR LF
-        self.assertEqual(len(lines) - 2, 4 * 301)
-        self.assertEqual(clones.clone_count, 300)
-        # The epoch line is the negated Julian Date: MJD 53787.596517922 of
-        # the orbit file plus 2400000.5, to fifteen digits.
-        self.assertEqual(lines[0], b"-2453788.09651792 ")
-        self.assertEqual(clones.epoch, 2453788.09651792)
-        self.assertEqual(clones.epoch_text, "2453788.09651792")
-        # Each element line: three fields of 23 characters and a blank.
-        element_arrays = (clones.e, clones.i, clones.omega,
-                          clones.node, clones.a, clones.mean_anomaly)
-        for k in range(301):
-            designation, first, second, extra = lines[1 + 4 * k:5 + 4 * k]
-            texts = [first[0:23], first[24:47], first[48:71],
-                     second[0:23], second[24:47], second[48:71]]
-            for array, text in zip(element_arrays, texts):
-                self.assertEqual(array[k], float(text), (k, text))
-            code = int(designation[-6:])
-            self.assertEqual(clones.v_low[k], values_of(code)[0], (k, designation))
-            self.assertEqual(extra, b"0  0  0  0.111262")
-        self.assertEqual(clones.v_low[0], 0)  # the nominal orbit: 009900
-        self.assertEqual(clones.nominal_texts,
-                         tuple(t.decode().strip() for t in
-                               (lines[2][0:23], lines[2][24:47], lines[2][48:71],
-                                lines[3][0:23], lines[3][24:47], lines[3][48:71])))
-        self.assertEqual(plot.parameter_count(clones, None), 6)
-
-    def test_codes_at_the_band_edges(self):
-        # The codes at the band edges, by hand from the band table; the
-        # shared codes stand for more than one value.
-        table = [(9900, (0, 0)), (9999, (99, 100)), (4999, (150, 150)), (99, (199, 199)),
-                 (10099, (200, 200)), (510099, (250, 250)), (990099, (298, 300)),
-                 (990049, (350, 350)), (990000, (399, None)), (9990, (90, 90)),
-                 (9899, (101, 101)), (990098, (301, 301))]
-        for code, expected in table:
-            self.assertEqual(plot.distance_range(code), expected, code)
-        for impossible in (0, 9800, 10098, 19900, 990100, 999999, 123456, 1000000):
-            self.assertIsNone(plot.distance_range(impossible), impossible)
-
-    def test_parameter_count_from_the_extra_parameter_lines(self):
-        # Hand-made files of two records whose extra-parameter lines hold
-        # offsets in the places of n = 7, 8 or 9, or only zeros.
-        def clone_file(extra_of_clone_1):
-            record = ("0  0   15.3 0  ab.%d      009900\r\n"
-                      " 1.0000000000000000E-01  1.0000000000000000E+01  3.1000000000000000E+02 \r\n"
-                      " 8.0000000000000000E+01  2.5000000000000000E+00  1.7000000000000000E+02 0  0\r\n"
-                      "%s\r\n")
-            text = "-2459000.5 \r\n" + record % (0, " 0  0  0  0 ") + record % (1, extra_of_clone_1)
-            path = os.path.join(self.directory, "hand.KRN")
-            with open(path, "wb") as stream:
-                stream.write(text.encode())
-            return plot.read_clone_file(path)
-
-        cases = [  # extra-parameter line of clone 1, --n, the count or None for an error
-            (" 0 -3.7E-7  0  0 ", None, 7),
-            (" 1.5E-9 -2.5E-10  0  0 ", None, 8),
-            (" 1.5E-9 -2.5E-10  .003  0 ", None, 9),
-            (" 0  0  .003  0 ", None, 9),
-            (" 0 -3.7E-7  0  0 ", 8, 8),
-            (" 0  0  0  0 ", None, None),
-            (" 0  0  0  0 ", 9, 9),
-            (" 1E-9  0  0  0 ", None, None),
-            (" 1E-9  0  0  0 ", 8, 8),
-            (" 1E-9  0  0  0 ", 7, None),
-            (" 1.5E-9 -2.5E-10  .003  0 ", 8, None),
-            (" 0 -3.7E-7  0  0 ", 6, None),
-        ]
-        for extra, given, expected in cases:
-            clones = clone_file(extra)
-            if expected is None:
-                with self.assertRaises(plot.CloneFileError, msg=(extra, given)):
-                    plot.parameter_count(clones, given)
-            else:
-                self.assertEqual(plot.parameter_count(clones, given), expected, (extra, given))
-        self.assertEqual(clones.epoch, 2459000.5)
-        self.assertEqual(clones.clone_count, 1)
-
-
-class HistogramTest(unittest.TestCase):
-    """The bins of the distance values never split a shared code nor mix
-    two bands, and they count the clones whose codes they cover."""
-
-    def test_no_bin_splits_a_code_or_crosses_a_band(self):
-        band_edges = (101, 200, 301, 399)
-        for clone_count in (10, 499, 500, 4999, 5000, 49999, 50000, 499999, 500000, 10 ** 6):
-            boundaries = plot.histogram_boundaries(clone_count)
-            self.assertEqual((boundaries[0], boundaries[-1]), (0, 399), clone_count)
-            for edge in band_edges:
-                self.assertIn(edge, boundaries, clone_count)
-            for code in {code_of(v) for v in range(399)}:
-                values = values_of(code)
-                inside = [b for b in boundaries if values[0] < b <= values[-1]]
-                self.assertEqual(inside, [], (clone_count, code, values))
-
-    def test_counts_of_a_real_clone_file(self):
-        directory = tempfile.mkdtemp(prefix="orbclone-plot-")
-        self.addCleanup(shutil.rmtree, directory)
-        path = write_clone_file(directory, "eros", 1000)
-        clones = plot.read_clone_file(path)
-        with open(path, "rb") as stream:
-            lines = stream.read().split(b"\r\n")
-        codes = [int(lines[1 + 4 * k][-6:]) for k in range(1, 1001)]  # clones 1 to N
-        boundaries = plot.histogram_boundaries(1000)
-        counts, overflow = plot.distance_histogram(clones.v_low[1:], boundaries)
-        expected = [0] * (len(boundaries) - 1)
-        for code in codes:
-            low = values_of(code)[0]
-            for index in range(len(boundaries) - 1):
-                if boundaries[index] <= low < boundaries[index + 1]:
-                    expected[index] += 1
-        self.assertEqual(list(counts), expected)
-        self.assertEqual(overflow, codes.count(990000))
-        self.assertEqual(sum(expected) + overflow, 1000)
-
-
-class ChiSquareTest(unittest.TestCase):
-    """The curve a correct sample follows, checked against closed forms and
-    numerical moments."""
-
-    def test_density_integral_mean_and_mode(self):
-        t = np.linspace(0.0, 400.0, 400001)
-        step = t[1] - t[0]
-        for n in (6, 7, 8, 9):
-            f = plot.chi_square_density(t, n)
-            integral = float(np.sum(f[1:] + f[:-1]) * step / 2)
-            tf = t * f
-            mean = float(np.sum(tf[1:] + tf[:-1]) * step / 2)
-            self.assertAlmostEqual(integral, 1.0, places=7, msg=n)
-            self.assertAlmostEqual(mean, float(n), places=6, msg=n)
-            self.assertAlmostEqual(t[int(np.argmax(f))], n - 2.0, places=3, msg=n)
-
-    def test_density_against_closed_forms(self):
-        for t in (0.5, 1.0, 4.0, 10.0, 30.0):
-            # n = 6: t^2 e^(-t/2) / (2^3 * 2!); n = 8: t^3 e^(-t/2) / (2^4 * 3!);
-            # n = 7: t^(5/2) e^(-t/2) / (2^3.5 * Gamma(3.5)), Gamma(3.5) = 15 sqrt(pi) / 8.
-            self.assertAlmostEqual(float(plot.chi_square_density(t, 6)) / (t * t * math.exp(-t / 2) / 16), 1.0, places=12)
-            self.assertAlmostEqual(float(plot.chi_square_density(t, 8)) / (t ** 3 * math.exp(-t / 2) / 96), 1.0, places=12)
-            gamma = 15 * math.sqrt(math.pi) / 8
-            self.assertAlmostEqual(float(plot.chi_square_density(t, 7))
-                                   / (t ** 2.5 * math.exp(-t / 2) / (2 ** 3.5 * gamma)), 1.0, places=12)
-        self.assertEqual(float(plot.chi_square_density(0.0, 6)), 0.0)
-
-    def test_probability_against_closed_forms(self):
-        # For even n, P(T > x) = e^(-x/2) sum over k < n/2 of (x/2)^k / k!.
-        for n in (6, 8):
-            for x in (0.5, n - 2.0, float(n), 3.985 * n, 50.0):
-                tail = math.exp(-x / 2) * sum((x / 2) ** k / math.factorial(k) for k in range(n // 2))
-                self.assertAlmostEqual(1.0 - plot.chi_square_probability(x, n), tail, places=12)
-        # For odd n, against the integral of the closed-form density.
-        t = np.linspace(0.0, 3.985 * 7, 200001)
-        f = t ** 2.5 * np.exp(-t / 2) / (2 ** 3.5 * 15 * math.sqrt(math.pi) / 8)
-        integral = float(np.sum(f[1:] + f[:-1]) * (t[1] - t[0]) / 2)
-        self.assertAlmostEqual(plot.chi_square_probability(3.985 * 7, 7), integral, places=9)
-        self.assertEqual(plot.chi_square_probability(0.0, 7), 0.0)
-
-
 def png_size(data):
     """Width and height of a PNG after checking its whole structure: the
     signature, every chunk's CRC, IHDR first and IEND last, and image data
@@ -296,50 +121,10 @@ def png_size(data):
     return width, height
 
 
-class PictureTest(unittest.TestCase):
-    """The picture is written whole, in the format its name asks for, and
-    nothing is printed."""
-
-    def setUp(self):
-        self.directory = tempfile.mkdtemp(prefix="orbclone-plot-")
-        self.addCleanup(shutil.rmtree, self.directory)
-        self.path = write_clone_file(self.directory, "eros", 200)
-
-    def listing(self):
-        return sorted(os.listdir(self.directory))
-
-    def test_default_png_beside_the_clone_file(self):
-        before = self.listing()
-        run = run_tool("eros.KRN", cwd=self.directory)
-        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"", b""))
-        self.assertEqual(self.listing(), sorted(before + ["eros.png"]))
-        with open(os.path.join(self.directory, "eros.png"), "rb") as stream:
-            self.assertEqual(png_size(stream.read()), (1200, 900))
-        mode = stat.S_IMODE(os.stat(os.path.join(self.directory, "eros.png")).st_mode)
-        self.assertEqual(mode, 0o666 & ~current_umask())
-
-    def test_other_name_and_formats(self):
-        os.mkdir(os.path.join(self.directory, "out"))
-        for name, head in (("out/cloud.PDF", b"%PDF-"), ("out/cloud.svg", b"<?xml"),
-                           ("out/cloud.png", b"\x89PNG")):
-            run = run_tool("-o", name, self.path, cwd=self.directory)
-            self.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"", b""), name)
-            with open(os.path.join(self.directory, name), "rb") as stream:
-                data = stream.read()
-            self.assertTrue(data.startswith(head), name)
-            if head == b"<?xml":
-                self.assertIn(b"<svg", data[:1000])
-        self.assertEqual(sorted(os.listdir(os.path.join(self.directory, "out"))),
-                         ["cloud.PDF", "cloud.png", "cloud.svg"])
-        self.assertNotIn("eros.png", self.listing())
-
-    def test_installed_as_an_executable_script(self):
-        with open(TOOL, "rb") as stream:
-            self.assertEqual(stream.readline(), b"#!/usr/bin/env python3\n")
-        self.assertTrue(os.access(TOOL, os.X_OK))
-
-
-SYSTEM_PYTHON = "/usr/bin/python3"
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
 
 
 def has_modules(python):
@@ -352,216 +137,363 @@ def has_modules(python):
         return False
 
 
-class InterpreterTest(unittest.TestCase):
-    """The program runs with an interpreter that has numpy and matplotlib:
-    with a python3 first on PATH that lacks them (a virtual environment
-    without the system's packages, as a version manager's or conda's
-    python3 is) it hands the run to the system's python3; the installed
-    copy's first line names one that has them; with none, the message names
-    the interpreters tried and both ways to get the modules."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.bare = tempfile.mkdtemp(prefix="orbclone-plot-venv-")
-        made = subprocess.run([sys.executable, "-m", "venv", "--without-pip", cls.bare],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
-        cls.bare_python = os.path.join(cls.bare, "bin", "python3")
-        cls.venv_failure = None if made.returncode == 0 else made.stdout.decode(errors="replace")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.bare)
-
-    def setUp(self):
-        if self.venv_failure is not None:
-            self.skipTest("%s cannot make a virtual environment: %s"
-                          % (sys.executable, self.venv_failure))
-        self.directory = tempfile.mkdtemp(prefix="orbclone-plot-")
-        self.addCleanup(shutil.rmtree, self.directory)
-        self.path = write_clone_file(self.directory, "eros", 20)
-
-    def test_bare_python_first_on_path_hands_over_to_the_systems(self):
-        if has_modules(self.bare_python):
-            self.skipTest("the virtual environment sees numpy and matplotlib")
-        if not has_modules(SYSTEM_PYTHON):
-            self.skipTest("%s has no numpy and matplotlib to hand over to" % SYSTEM_PYTHON)
-        environment = dict(os.environ, PATH=os.path.join(self.bare, "bin") + os.pathsep
-                           + os.environ.get("PATH", ""))
-        for how, command in (("by its first line", [TOOL]),
-                             ("by the bare python3", [self.bare_python, TOOL])):
-            with self.subTest(how):
-                run = subprocess.run(command + ["eros.KRN"], cwd=self.directory, env=environment,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"", b""))
-                with open(os.path.join(self.directory, "eros.png"), "rb") as stream:
-                    self.assertEqual(png_size(stream.read()), (1200, 900))
-                os.remove(os.path.join(self.directory, "eros.png"))
-
-    def test_no_interpreter_with_the_modules_names_what_was_tried(self):
-        # numpy hidden from every interpreter by a module that fails to
-        # import, put ahead of the real one.
-        blocker = os.path.join(self.directory, "blocker")
-        os.mkdir(blocker)
-        with open(os.path.join(blocker, "numpy.py"), "w") as stream:
-            stream.write("raise ImportError('No module named numpy', name='numpy')\n")
-        environment = dict(os.environ, PYTHONPATH=blocker)
-        run = subprocess.run([self.bare_python, TOOL, "eros.KRN"], cwd=self.directory,
-                             env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             timeout=300)
-        self.assertEqual(run.returncode, 1)
-        message = run.stderr.decode()
-        self.assertEqual(message.count("\n"), 1, message)
-        self.assertIn("%s cannot import numpy" % self.bare_python, message)
-        if os.access(SYSTEM_PYTHON, os.X_OK):
-            self.assertIn("nor can %s;" % SYSTEM_PYTHON, message)
-        self.assertIn("python3-numpy, python3-matplotlib", message)
-        self.assertIn("%s -m pip install numpy matplotlib" % self.bare_python, message)
-        self.assertFalse(os.path.exists(os.path.join(self.directory, "eros.png")))
-
-    def test_installed_copy_names_an_interpreter_with_the_modules(self):
-        if INSTALLED is None:
-            self.skipTest("ORBCLONE_PLOT_INSTALLED does not name the copy to install")
-        with open(INSTALLED, "rb") as stream:
-            first = stream.readline()
-            rest = stream.read()
-        with open(TOOL, "rb") as stream:
-            stream.readline()
-            self.assertEqual(rest, stream.read())
-        self.assertTrue(first.startswith(b"#!/"), first)
-        python = first[2:].strip().decode()
-        self.assertTrue(has_modules(python), python)
+@pytest.fixture(scope="module")
+def good20(tmp_path_factory):
+    """The bytes of a clone file of 20 clones: 1 epoch line and 21 records
+    of four lines, 85 lines."""
+    with open(write_clone_file(tmp_path_factory.mktemp("source"), "eros", 20), "rb") as stream:
+        good = stream.read()
+    assert good.count(b"\r\n") == 85
+    return good
 
 
-def current_umask():
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask
+@pytest.fixture
+def eros200(tmp_path):
+    """A folder with a clone file of 200 clones, eros.KRN."""
+    write_clone_file(str(tmp_path), "eros", 200)
+    return tmp_path
 
 
-class BadInputTest(unittest.TestCase):
-    """Every fault gives one line naming the file (and the line), exit
-    status 1, and leaves no picture and no temporary file behind; a
-    picture already there stays as it was."""
+# ---------------------------------------------------------------------------
+# The histogram of the distance values
+# ---------------------------------------------------------------------------
 
-    @classmethod
-    def setUpClass(cls):
-        cls.source = tempfile.mkdtemp(prefix="orbclone-plot-")
-        with open(write_clone_file(cls.source, "eros", 20), "rb") as stream:
-            cls.good = stream.read()
-        # 1 epoch line and 21 records of four lines: 85 lines.
-        assert cls.good.count(b"\r\n") == 85
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.source)
+def test_no_histogram_bin_splits_a_code_or_crosses_a_band():
+    band_edges = (101, 200, 301, 399)
+    for clone_count in (10, 499, 500, 4999, 5000, 49999, 50000, 499999, 500000, 10 ** 6):
+        boundaries = plot.histogram_boundaries(clone_count)
+        assert (boundaries[0], boundaries[-1]) == (0, 399), clone_count
+        for edge in band_edges:
+            assert edge in boundaries, clone_count
+        for code in {code_of(v) for v in range(399)}:
+            values = values_of(code)
+            inside = [b for b in boundaries if values[0] < b <= values[-1]]
+            assert inside == [], (clone_count, code, values)
 
-    def setUp(self):
-        self.directory = tempfile.mkdtemp(prefix="orbclone-plot-")
-        self.addCleanup(shutil.rmtree, self.directory)
 
-    def lines(self):
-        return self.good.split(b"\r\n")[:-1]
+def test_histogram_counts_of_a_real_clone_file(tmp_path):
+    path = write_clone_file(str(tmp_path), "eros", 1000)
+    table = orbclone.read_clone_file(path).table
+    with open(path, "rb") as stream:
+        lines = stream.read().split(b"\r\n")
+    codes = [int(lines[1 + 4 * k][-6:]) for k in range(1, 1001)]  # clones 1 to N
+    boundaries = plot.histogram_boundaries(1000)
+    counts, overflow = plot.distance_histogram(
+        orbclone.lowest_distance_values(table["code"][1:]), boundaries)
+    expected = [0] * (len(boundaries) - 1)
+    for code in codes:
+        low = values_of(code)[0]
+        for index in range(len(boundaries) - 1):
+            if boundaries[index] <= low < boundaries[index + 1]:
+                expected[index] += 1
+    assert list(counts) == expected
+    assert overflow == codes.count(990000)
+    assert sum(expected) + overflow == 1000
 
-    def joined(self, lines):
+
+# ---------------------------------------------------------------------------
+# The picture
+# ---------------------------------------------------------------------------
+
+
+def test_default_png_beside_the_clone_file(eros200):
+    before = sorted(os.listdir(eros200))
+    run = run_tool("eros.KRN", cwd=eros200)
+    assert (run.returncode, run.stdout, run.stderr) == (0, b"", b"")
+    assert sorted(os.listdir(eros200)) == sorted(before + ["eros.png"])
+    with open(eros200 / "eros.png", "rb") as stream:
+        assert png_size(stream.read()) == (1200, 900)
+    assert stat.S_IMODE(os.stat(eros200 / "eros.png").st_mode) == 0o666 & ~current_umask()
+
+
+def test_other_name_and_formats(eros200):
+    os.mkdir(eros200 / "out")
+    for name, head in (("out/cloud.PDF", b"%PDF-"), ("out/cloud.svg", b"<?xml"),
+                       ("out/cloud.png", b"\x89PNG")):
+        run = run_tool("-o", name, str(eros200 / "eros.KRN"), cwd=eros200)
+        assert (run.returncode, run.stdout, run.stderr) == (0, b"", b""), name
+        with open(eros200 / name, "rb") as stream:
+            data = stream.read()
+        assert data.startswith(head), name
+        if head == b"<?xml":
+            assert b"<svg" in data[:1000]
+    assert sorted(os.listdir(eros200 / "out")) == ["cloud.PDF", "cloud.png", "cloud.svg"]
+    assert "eros.png" not in os.listdir(eros200)
+
+
+def test_installed_as_an_executable_script():
+    with open(TOOL, "rb") as stream:
+        assert stream.readline() == b"#!/usr/bin/env python3\n"
+    assert os.access(TOOL, os.X_OK)
+
+
+def test_density_counts_by_hand():
+    # Cells of half a unit over [0, 1] x [0, 1]: (0, 0) in the lowest
+    # cell, (1, 0) and (1, 1) in the last column (the top edge belongs to
+    # the last cell), (0.5, 0.5) in the upper right; NaN is left out.
+    x = np.array([0.0, 1.0, 1.0, 0.5, np.nan])
+    y = np.array([0.0, 1.0, 0.0, 0.5, 0.2])
+    counts, x_range, y_range = plot.density_counts(x, y, 2)
+    assert counts.tolist() == [[1, 1], [0, 2]]
+    assert (x_range, y_range) == ((0.0, 1.0), (0.0, 1.0))
+    # All values equal: a range one unit wide about them.
+    counts, x_range, _ = plot.density_counts(np.full(3, 2.0), np.arange(3.0), 2)
+    assert x_range == (1.5, 2.5) and counts.sum() == 3
+
+
+def test_above_a_hundred_thousand_clones_the_panels_show_density(tmp_path):
+    # 100001 clones from the program; the same file without its last
+    # record holds 100000, which still get points.
+    shutil.copyfile(os.path.join(ORBITS, "433.eq0"), tmp_path / "433.eq0")
+    subprocess.run([FIXED_CLOCK_EXE, "433.eq0", "many", "100001"], cwd=tmp_path, check=True,
+                   stdout=subprocess.DEVNULL, timeout=300)
+    lines = (tmp_path / "many.KRN").read_bytes().split(b"\r\n")
+    (tmp_path / "fewer.KRN").write_bytes(b"\r\n".join(lines[:-5]) + b"\r\n")
+    plot.load_matplotlib()
+    for name, count in (("many.KRN", 100001), ("fewer.KRN", 100000)):
+        clone_file = orbclone.read_clone_file(tmp_path / name)
+        assert len(clone_file.table) == count + 1
+        figure = plot.draw_picture(clone_file, 6, False)
+        for axes in figure.axes[:3]:
+            images = axes.get_images()
+            # Lines: the nominal orbit's cross, and for points one per band
+            # that holds clones.
+            marks = axes.get_lines()
+            if count > 100000:
+                assert len(images) == 1 and len(marks) == 1, name
+                assert int(images[0].get_array().sum()) == count
+            else:
+                assert images == [] and len(marks) > 1, name
+                assert sum(len(line.get_xdata()) for line in marks) == count + 2
+    run = run_tool("many.KRN", cwd=tmp_path)
+    assert (run.returncode, run.stdout, run.stderr) == (0, b"", b"")
+    with open(tmp_path / "many.png", "rb") as stream:
+        assert png_size(stream.read()) == (1200, 900)
+
+
+# ---------------------------------------------------------------------------
+# The interpreter
+# ---------------------------------------------------------------------------
+# The program runs with an interpreter that has numpy and matplotlib: with a
+# python3 first on PATH that lacks them (a virtual environment without the
+# system's packages, as a version manager's or conda's python3 is) it hands
+# the run to the system's python3; the installed copy's first line names one
+# that has them; with none, the message names the interpreters tried and both
+# ways to get the modules.
+
+
+@pytest.fixture(scope="module")
+def bare_python(tmp_path_factory):
+    """The python3 of a virtual environment without the system's packages."""
+    bare = tmp_path_factory.mktemp("venv")
+    made = subprocess.run([sys.executable, "-m", "venv", "--without-pip", str(bare)],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    if made.returncode != 0:
+        pytest.skip("%s cannot make a virtual environment: %s"
+                    % (sys.executable, made.stdout.decode(errors="replace")))
+    return os.path.join(bare, "bin", "python3")
+
+
+@pytest.fixture
+def eros20(tmp_path):
+    write_clone_file(str(tmp_path), "eros", 20)
+    return tmp_path
+
+
+@pytest.mark.parametrize("how", ["by its first line", "by the bare python3"])
+def test_bare_python_first_on_path_hands_over_to_the_systems(bare_python, eros20, how):
+    if has_modules(bare_python):
+        pytest.skip("the virtual environment sees numpy and matplotlib")
+    if not has_modules(SYSTEM_PYTHON):
+        pytest.skip("%s has no numpy and matplotlib to hand over to" % SYSTEM_PYTHON)
+    environment = dict(os.environ, PATH=os.path.dirname(bare_python) + os.pathsep
+                       + os.environ.get("PATH", ""))
+    command = [TOOL] if how == "by its first line" else [bare_python, TOOL]
+    run = subprocess.run(command + ["eros.KRN"], cwd=eros20, env=environment,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    assert (run.returncode, run.stdout, run.stderr) == (0, b"", b"")
+    with open(eros20 / "eros.png", "rb") as stream:
+        assert png_size(stream.read()) == (1200, 900)
+
+
+def test_no_interpreter_with_the_modules_names_what_was_tried(bare_python, eros20):
+    # numpy hidden from every interpreter by a module that fails to
+    # import, put ahead of the real one.
+    blocker = eros20 / "blocker"
+    os.mkdir(blocker)
+    (blocker / "numpy.py").write_text("raise ImportError('No module named numpy', name='numpy')\n")
+    run = subprocess.run([bare_python, TOOL, "eros.KRN"], cwd=eros20,
+                         env=dict(os.environ, PYTHONPATH=str(blocker)), stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, timeout=300)
+    assert run.returncode == 1
+    message = run.stderr.decode()
+    assert message.count("\n") == 1, message
+    assert "%s cannot import numpy" % bare_python in message
+    if os.access(SYSTEM_PYTHON, os.X_OK):
+        assert "nor can %s;" % SYSTEM_PYTHON in message
+    assert "python3-numpy, python3-matplotlib" in message
+    assert "%s -m pip install numpy matplotlib" % bare_python in message
+    assert not os.path.exists(eros20 / "eros.png")
+
+
+def test_installed_copy_names_an_interpreter_with_the_modules_and_the_package():
+    if INSTALLED is None:
+        pytest.skip("ORBCLONE_PLOT_INSTALLED does not name the copy to install")
+    with open(INSTALLED, "rb") as stream:
+        installed = stream.read().split(b"\n")
+    with open(TOOL, "rb") as stream:
+        source = stream.read().split(b"\n")
+    # Two lines differ: the interpreter, and where the package lies.
+    different = [number for number, (one, other) in enumerate(zip(installed, source))
+                 if one != other]
+    assert len(installed) == len(source)
+    assert different[0] == 0 and len(different) <= 2, different
+    for number in different[1:]:
+        assert source[number] == b'PACKAGE_PARENT = "../python"', source[number]
+        assert installed[number].startswith(b"PACKAGE_PARENT = "), installed[number]
+    assert installed[0].startswith(b"#!/"), installed[0]
+    assert has_modules(installed[0][2:].strip().decode())
+
+
+def test_installed_by_cmake_runs_from_another_folder(tmp_path, eros20):
+    # The copy and the package installed under a prefix of the test's own;
+    # run from elsewhere with nothing on PYTHONPATH, the copy finds the
+    # package beside it, not the source tree's.
+    if BUILD_DIR is None:
+        pytest.skip("ORBCLONE_BUILD_DIR does not name the build to install")
+    prefix = tmp_path / "prefix"
+    subprocess.run([CMAKE, "--install", BUILD_DIR, "--prefix", str(prefix)], check=True,
+                   stdout=subprocess.DEVNULL, timeout=300)
+    environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    program = str(prefix / "bin" / "orbclone-plot")
+    run = subprocess.run([program, "-o", "picture.png", str(eros20 / "eros.KRN")], cwd=tmp_path,
+                         env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         timeout=300)
+    assert (run.returncode, run.stdout, run.stderr) == (0, b"", b"")
+    with open(tmp_path / "picture.png", "rb") as stream:
+        assert png_size(stream.read()) == (1200, 900)
+    with open(program, "rb") as stream:
+        python = stream.readline()[2:].strip().decode()
+    found = subprocess.run(
+        [python, "-c", "import runpy; print(runpy.run_path(%r)['orbclone'].__file__)" % program],
+        cwd=tmp_path, env=environment, stdout=subprocess.PIPE, check=True, timeout=300)
+    assert found.stdout.decode().startswith(str(prefix)), found.stdout
+
+
+# ---------------------------------------------------------------------------
+# Bad input
+# ---------------------------------------------------------------------------
+# Every fault gives one line naming the file (and the line), exit status 1,
+# and leaves no picture and no temporary file behind; a picture already
+# there stays as it was.
+
+
+def expect_failure(directory, name, arguments, line, words, status=1):
+    before = sorted(os.listdir(directory))
+    run = run_tool(*arguments, cwd=directory)
+    message = run.stderr.decode()
+    assert run.returncode == status, message
+    assert run.stdout == b""
+    assert message.count("\n") == 1, message
+    assert message.startswith("orbclone-plot: %s" % name), message
+    if line is not None:
+        assert "%s, line %d: " % (name, line) in message
+    for word in words:
+        assert word in message, message
+    assert sorted(os.listdir(directory)) == before, message
+
+
+def fault_cases():
+    """(name, how to make the bytes from the good file's, line named, words
+    of the message)."""
+    def joined(lines):
         return b"".join(line + b"\r\n" for line in lines)
 
-    def replaced(self, number, old, new):
-        lines = self.lines()
-        self.assertIn(old, lines[number - 1])
-        lines[number - 1] = lines[number - 1].replace(old, new, 1)
-        return self.joined(lines)
+    def replaced(number, old, new):
+        def make(good):
+            lines = good.split(b"\r\n")[:-1]
+            assert old in lines[number - 1]
+            lines[number - 1] = lines[number - 1].replace(old, new, 1)
+            return joined(lines)
+        return make
 
-    def expect_failure(self, name, arguments, line, words, status=1):
-        before = sorted(os.listdir(self.directory))
-        run = run_tool(*arguments, cwd=self.directory)
-        message = run.stderr.decode()
-        self.assertEqual(run.returncode, status, message)
-        self.assertEqual(run.stdout, b"")
-        self.assertEqual(message.count("\n"), 1, message)
-        self.assertTrue(message.startswith("orbclone-plot: %s" % name), message)
-        if line is not None:
-            self.assertIn("%s, line %d: " % (name, line), message)
-        for word in words:
-            self.assertIn(word, message)
-        self.assertEqual(sorted(os.listdir(self.directory)), before, message)
-
-    def test_faults_of_the_file(self):
-        lines = self.lines()
+    def orbit_file(_):
         with open(os.path.join(ORBITS, "433.eq0"), "rb") as stream:
-            orbit_file = stream.read()
-        cases = [  # name, bytes, line named, words of the message
-            ("orbit", orbit_file, 1, ["not a clone file"]),
-            ("empty", b"", 1, ["not a clone file"]),
-            ("epoch-only", self.joined(lines[:1]), 2, ["no clones"]),
-            ("nominal-only", self.joined(lines[:5]), 6, ["nominal orbit", "no clones"]),
-            ("cut-after-a-line", self.joined(lines[:83]), 84, ["cut short"]),
-            ("cut-in-a-line", self.good[:-10], 85, ["cut short"]),
-            ("two-numbers", self.joined(lines[:6] + [lines[6][:48]] + lines[7:]), 7,
-             ["2 of its 3 numbers"]),
-            ("letter", self.replaced(8, b"E+02 ", b"E+0x "), 8, ["not a number", "E+0x"]),
-            ("point", self.replaced(7, b" 2.", b" 2,"), 7, ["not a number"]),
-            ("code", self.replaced(6, lines[5][-6:], b"123456"), 6, ["123456"]),
-            ("index", self.joined(lines[:5] + lines[9:]), 6, ["clone index 2", "1 is expected"]),
-            ("extra", self.replaced(13, b"0.111262", b"0.111263"), 13, ["extra-parameter"]),
-            ("offsets", self.replaced(9, b"0  0  0  0.111262", b" 0  1E-9  0  0 "), 9,
-             ["extra-parameter"]),
-            ("designation", self.replaced(2, b"0  0   10.853", b"0  0  10.853"), 2,
-             ["not a clone file"]),
-            ("lf-then-junk", self.good + b"\n", 86, ["designation line of clone 21"]),
-        ]
-        for name, data, line, words in cases:
-            with self.subTest(name):
-                path = os.path.join(self.directory, name + ".KRN")
-                with open(path, "wb") as stream:
-                    stream.write(data)
-                self.expect_failure(name + ".KRN", [name + ".KRN"], line, words)
-                os.remove(path)
+            return stream.read()
 
-    def test_picture_already_there_stays(self):
-        with open(os.path.join(self.directory, "eros.KRN"), "wb") as stream:
-            stream.write(self.good[:-10])
-        with open(os.path.join(self.directory, "eros.png"), "wb") as stream:
-            stream.write(b"an older picture")
-        self.expect_failure("eros.KRN", ["eros.KRN"], 85, ["cut short"])
-        with open(os.path.join(self.directory, "eros.png"), "rb") as stream:
-            self.assertEqual(stream.read(), b"an older picture")
+    def lines(good):
+        return good.split(b"\r\n")[:-1]
 
-    def test_faults_outside_the_file(self):
-        with open(os.path.join(self.directory, "eros.KRN"), "wb") as stream:
-            stream.write(self.good)
-        self.expect_failure("missing.KRN", ["missing.KRN"], None, ["No such file"])
-        os.mkdir(os.path.join(self.directory, "folder.KRN"))
-        self.expect_failure("folder.KRN", ["folder.KRN"], None, ["directory"])
-        self.expect_failure("nowhere/eros.png", ["-o", "nowhere/eros.png", "eros.KRN"], None,
-                            ["cannot write"])
-        self.expect_failure("eros.KRN", ["--n", "7", "eros.KRN"], None, ["--n 7", "n = 6"])
-        # A picture name of another kind is a usage error (status 2).
-        run = run_tool("-o", "eros.jpg", "eros.KRN", cwd=self.directory)
-        self.assertEqual(run.returncode, 2)
-        self.assertIn(b".png, .pdf or .svg", run.stderr)
-        self.assertFalse(os.path.exists(os.path.join(self.directory, "eros.jpg")))
+    def bad_code(good):
+        code = lines(good)[5][-6:]
+        return replaced(6, code, b"123456")(good)
 
-    def test_missing_modules_are_named(self):
-        # A module that fails to import, put ahead of the real one.
-        with open(os.path.join(self.directory, "eros.KRN"), "wb") as stream:
-            stream.write(self.good)
-        for module, file in (("numpy", "numpy.py"), ("matplotlib", "matplotlib/__init__.py")):
-            with self.subTest(module):
-                blocker = tempfile.mkdtemp(prefix="orbclone-plot-blocker-")
-                self.addCleanup(shutil.rmtree, blocker)
-                os.makedirs(os.path.dirname(os.path.join(blocker, file)), exist_ok=True)
-                with open(os.path.join(blocker, file), "w") as stream:
-                    stream.write("raise ImportError(%r, name=%r)\n"
-                                 % ("No module named " + module, module))
-                run = run_tool("eros.KRN", cwd=self.directory,
-                               env=dict(os.environ, PYTHONPATH=blocker))
-                self.assertEqual(run.returncode, 1)
-                self.assertEqual(run.stderr.count(b"\n"), 1, run.stderr)
-                self.assertIn(b"python3-numpy, python3-matplotlib", run.stderr)
-                self.assertIn(b"cannot import " + module.encode(), run.stderr)
-                self.assertIn(sys.executable.encode() + b" -m pip install numpy matplotlib",
-                              run.stderr)
-                self.assertFalse(os.path.exists(os.path.join(self.directory, "eros.png")))
+    return [
+        ("orbit", orbit_file, 1, ["not a clone file"]),
+        ("empty", lambda good: b"", 1, ["not a clone file"]),
+        ("epoch-only", lambda good: joined(lines(good)[:1]), 2, ["no clones"]),
+        ("nominal-only", lambda good: joined(lines(good)[:5]), 6, ["nominal orbit", "no clones"]),
+        ("cut-after-a-line", lambda good: joined(lines(good)[:83]), 84, ["cut short"]),
+        ("cut-in-a-line", lambda good: good[:-10], 85, ["cut short"]),
+        ("two-numbers", lambda good: joined(lines(good)[:6] + [lines(good)[6][:48]]
+                                            + lines(good)[7:]), 7, ["2 of its 3 numbers"]),
+        ("letter", replaced(8, b"E+02 ", b"E+0x "), 8, ["not a number", "E+0x"]),
+        ("point", replaced(7, b" 2.", b" 2,"), 7, ["not a number"]),
+        ("code", bad_code, 6, ["123456"]),
+        ("index", lambda good: joined(lines(good)[:5] + lines(good)[9:]), 6,
+         ["clone index 2", "1 is expected"]),
+        ("extra", replaced(13, b"0.111262", b"0.111263"), 13, ["extra-parameter"]),
+        ("offsets", replaced(9, b"0  0  0  0.111262", b" 0  1E-9  0  0 "), 9,
+         ["extra-parameter"]),
+        ("designation", replaced(2, b"0  0   10.853", b"0  0  10.853"), 2, ["not a clone file"]),
+        ("lf-then-junk", lambda good: good + b"\n", 86, ["designation line of clone 21"]),
+    ]
 
-if __name__ == "__main__":
-    unittest.main(verbosity=2)
+
+@pytest.mark.parametrize("name, make, line, words", fault_cases(),
+                         ids=[case[0] for case in fault_cases()])
+def test_faults_of_the_file(tmp_path, good20, name, make, line, words):
+    with open(tmp_path / (name + ".KRN"), "wb") as stream:
+        stream.write(make(good20))
+    expect_failure(tmp_path, name + ".KRN", [name + ".KRN"], line, words)
+
+
+def test_picture_already_there_stays(tmp_path, good20):
+    (tmp_path / "eros.KRN").write_bytes(good20[:-10])
+    (tmp_path / "eros.png").write_bytes(b"an older picture")
+    expect_failure(tmp_path, "eros.KRN", ["eros.KRN"], 85, ["cut short"])
+    assert (tmp_path / "eros.png").read_bytes() == b"an older picture"
+
+
+def test_faults_outside_the_file(tmp_path, good20):
+    (tmp_path / "eros.KRN").write_bytes(good20)
+    expect_failure(tmp_path, "missing.KRN", ["missing.KRN"], None, ["No such file"])
+    os.mkdir(tmp_path / "folder.KRN")
+    expect_failure(tmp_path, "folder.KRN", ["folder.KRN"], None, ["directory"])
+    expect_failure(tmp_path, "nowhere/eros.png", ["-o", "nowhere/eros.png", "eros.KRN"], None,
+                   ["cannot write"])
+    expect_failure(tmp_path, "eros.KRN", ["--n", "7", "eros.KRN"], None, ["--n 7", "n = 6"])
+    # A picture name of another kind is a usage error (status 2).
+    run = run_tool("-o", "eros.jpg", "eros.KRN", cwd=tmp_path)
+    assert run.returncode == 2
+    assert b".png, .pdf or .svg" in run.stderr
+    assert not os.path.exists(tmp_path / "eros.jpg")
+
+
+@pytest.mark.parametrize("module, file", [("numpy", "numpy.py"),
+                                          ("matplotlib", "matplotlib/__init__.py")])
+def test_missing_modules_are_named(tmp_path, good20, module, file):
+    # A module that fails to import, put ahead of the real one.
+    (tmp_path / "eros.KRN").write_bytes(good20)
+    blocker = tempfile.mkdtemp(prefix="orbclone-plot-blocker-", dir=tmp_path)
+    os.makedirs(os.path.dirname(os.path.join(blocker, file)), exist_ok=True)
+    with open(os.path.join(blocker, file), "w") as stream:
+        stream.write("raise ImportError(%r, name=%r)\n" % ("No module named " + module, module))
+    run = run_tool("eros.KRN", cwd=tmp_path, env=dict(os.environ, PYTHONPATH=blocker))
+    assert run.returncode == 1
+    assert run.stderr.count(b"\n") == 1, run.stderr
+    assert b"python3-numpy, python3-matplotlib" in run.stderr
+    assert b"cannot import " + module.encode() in run.stderr
+    assert sys.executable.encode() + b" -m pip install numpy matplotlib" in run.stderr
+    assert not os.path.exists(tmp_path / "eros.png")
