@@ -413,6 +413,45 @@ def _fits_layout(rows, layout):
     return not (rows[:, same] != exact[same]).any()
 
 
+# With an extended long double (64-bit significand), the numbers of the
+# element mask are formed from their digits: the 17 digits are an exact
+# integer, 10^0 to 10^27 are exact, and one product or quotient rounds once
+# to 64 bits; rounding that to a double gives the double nearest the text
+# unless the 64-bit value lies just halfway between two doubles, and those
+# few are parsed as text.
+_EXTENDED = np.finfo(np.longdouble).nmant == 63
+_EXACT_TENS = np.ldexp(np.array([5 ** k for k in range(28)], dtype=np.uint64).astype(np.longdouble),
+                       np.arange(28))
+_DIGIT_WEIGHTS = 10 ** np.arange(16, -1, -1, dtype=np.int64)
+
+
+def _masked_numbers(field):
+    """The numbers of one field of element lines already checked against
+    the element mask (sign position, d.dddddddddddddddd, E, sign, two to
+    four digits), one row each: the doubles nearest their texts, as
+    float() gives them."""
+    texts = np.ascontiguousarray(field).view("S%d" % field.shape[1])[:, 0]
+    if not _EXTENDED:
+        return texts.astype(np.float64)
+    # 1. The 17 digits as an integer, and the power of ten they take.
+    digits = field[:, np.r_[1, 3:19]].astype(np.int64) - 48
+    mantissa = digits @ _DIGIT_WEIGHTS
+    exponent = (field[:, 21:].astype(np.int64) - 48) @ 10 ** np.arange(field.shape[1] - 22, -1, -1)
+    exponent = np.where(field[:, 20] == 45, -exponent, exponent) - 16
+    # 2. One rounding to 64 bits, then to a double.
+    exact = np.abs(exponent) <= 27
+    power = _EXACT_TENS[np.where(exact, np.abs(exponent), 0)]
+    wide = np.where(exponent < 0, mantissa.astype(np.longdouble) / power,
+                    mantissa.astype(np.longdouble) * power)
+    significand = (np.frexp(wide)[0] * np.longdouble(2.0) ** 64).astype(np.uint64)
+    values = wide.astype(np.float64)
+    values = np.where(field[:, 0] == 45, -values, values)
+    # 3. Halfway values and powers beyond the exact ones, as text.
+    for row in np.flatnonzero(~exact | (significand & np.uint64(0x7FF) == np.uint64(0x400))):
+        values[row] = float(texts[row])
+    return values
+
+
 def _gathered(buffer, starts, width):
     """The bytes starts[j] to starts[j] + width of the buffer, row j of a
     (len(starts), width) array."""
@@ -537,8 +576,7 @@ def _read_block(buffer, ends, k0, table, head, layouts):
         if not _fits_layout(text, layout):
             return None
         for field, (start, end) in zip(fields, layout[2]):
-            numbers = np.ascontiguousarray(text[:, start:end]).view("S%d" % (end - start))
-            table[field][rows] = numbers[:, 0].astype(np.float64)
+            table[field][rows] = _masked_numbers(text[:, start:end])
     # 3. The extra-parameter lines: the six-parameter text.
     literal = np.frombuffer(SIX_PARAMETER_EXTRA_LINE, dtype=np.uint8)
     if (lengths[3::4] != len(literal)).any() \

@@ -294,3 +294,24 @@ def test_pip_installs_the_folder_into_a_virtual_environment(tmp_path):
     shown = subprocess.run([python, "-c", "import orbclone; print(orbclone.__file__, orbclone.GM)"],
                            check=True, cwd=tmp_path, capture_output=True, text=True, env=environment).stdout
     assert str(tmp_path / "env") in shown and " 0.000295912208285591" in shown
+
+
+def test_numbers_of_the_element_mask_are_the_doubles_nearest_their_text():
+    # Random texts of the element mask, exponents of two and three digits
+    # across the range the clone files use and beyond the exact powers of
+    # ten; about one in 2000 rounds to 64 bits just halfway between two
+    # doubles.  Each must equal float() of its text.
+    from orbclone.clone_file import _masked_numbers
+    rng = np.random.default_rng(7)
+    count = 200000
+    mantissas = rng.integers(10 ** 16, 10 ** 17, count)
+    for exponents, width in ((rng.integers(-40, 41, count), 2), (rng.integers(-120, 121, count), 3)):
+        texts = [("-" if k % 3 == 0 else " ") + "%d.%sE%+0*d" % (m // 10 ** 16, str(m)[1:], width + 1, e)
+                 for k, (m, e) in enumerate(zip(mantissas, exponents))]
+        field = np.frombuffer("".join(texts).encode(), dtype=np.uint8).reshape(count, -1)
+        expected = np.array([float(text) for text in texts])
+        assert (_masked_numbers(field) == expected).all()
+    # A mantissa of zeros, and the smallest and largest digits.
+    texts = [" 0.0000000000000000E+00", "-9.9999999999999999E+99", " 1.0000000000000001E-01"]
+    field = np.frombuffer("".join(texts).encode(), dtype=np.uint8).reshape(3, -1)
+    assert _masked_numbers(field).tolist() == [float(text) for text in texts]
