@@ -381,6 +381,24 @@ def test_installed_by_cmake_runs_from_another_folder(tmp_path, eros20):
     assert found.stdout.decode().startswith(str(prefix)), found.stdout
 
 
+def test_a_copy_without_the_package_says_so(tmp_path, eros20):
+    # The script alone, away from the tree whose python/ holds the package.
+    environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
+    if subprocess.run([sys.executable, "-c", "import orbclone"], cwd=tmp_path, env=environment,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+        pytest.skip("%s has a package orbclone of its own" % sys.executable)
+    os.mkdir(tmp_path / "bin")
+    shutil.copy(TOOL, tmp_path / "bin" / "orbclone-plot")
+    run = subprocess.run([sys.executable, str(tmp_path / "bin" / "orbclone-plot"),
+                          str(eros20 / "eros.KRN")], cwd=tmp_path, env=environment,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    message = run.stderr.decode()
+    assert (run.returncode, run.stdout, message.count("\n")) == (1, b"", 1), message
+    assert message.startswith("orbclone-plot: cannot import the Python package orbclone (from %s"
+                              % os.path.join(str(tmp_path), "python")), message
+    assert not os.path.exists(eros20 / "eros.png")
+
+
 # ---------------------------------------------------------------------------
 # Bad input
 # ---------------------------------------------------------------------------
