@@ -24,10 +24,13 @@ void SinCos(Real x, Real& sine, Real& cosine) {
     __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(x));
 }
 
-// x reduced to (-pi, pi] radians, by fmodl, which is exact.
+// x reduced to (-pi, pi] radians, by fmodl, which is exact.  fmodl gives
+// x itself when |x| is under a turn, as the elements' angles almost always
+// are, and is called only beyond that: the call is the dearer part of the
+// reduction.
 Real Turn(Real x) {
     const Real twoPi = 2.0L * kPi;
-    Real r = fmodl(x, twoPi);
+    Real r = fabsl(x) < twoPi ? x : fmodl(x, twoPi);
     if (r > kPi) {
         r -= twoPi;
     } else if (r <= -kPi) {
@@ -36,9 +39,9 @@ Real Turn(Real x) {
     return r;
 }
 
-// x reduced to [0, 360) degrees.
+// x reduced to [0, 360) degrees (fmodl only beyond a turn, as in Turn).
 Real Degrees0To360(Real x) {
-    Real r = fmodl(x, 360.0L);
+    Real r = fabsl(x) < 360.0L ? x : fmodl(x, 360.0L);
     if (r < 0.0L) {
         r += 360.0L;
     }

@@ -18,7 +18,6 @@
 #include "common/real.hpp"
 #include "common/utf8.hpp"
 #include "orbitfile/orbit_file.hpp"
-#include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/arguments.hpp"
 #include "run/clone_step.hpp"
@@ -285,10 +284,7 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
     // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
     const std::uint64_t tableSizes[2] = {TableEnd(run.tables.cart), TableEnd(run.tables.com)};
     if (run.withTables) {
-        run.tables.idPrefix = designation + "_";
-        run.tables.epochMjd = orbit.epoch - kMjdZero;
-        run.tables.epochText.clear();
-        AppendShortest(run.tables.epochText, run.tables.epochMjd);
+        TablesForOrbit(run.tables, designation + "_", orbit);
     }
     std::string tableFailed;
     const std::int32_t n = orbit.n;

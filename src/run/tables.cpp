@@ -1,14 +1,51 @@
 // The Cartesian, cometary and companion tables.
 #include "run/tables.hpp"
 
+#include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <system_error>
 
 #include "orbitfile/orbit_layout.hpp"
 
+namespace {
+
+// The most characters of the shortest text of a double: a sign, 17
+// digits, the point and an exponent ("-2.2250738585072014e-308"); the
+// fixed form is taken only when it is not longer.
+constexpr std::size_t kShortestBytes = 24;
+constexpr std::size_t kFieldBytes = 1 + kShortestBytes;  // with its comma
+
+// Writes the shortest text of x at out, which has kShortestBytes of room;
+// returns the end of the text.
+char* PutShortest(char* out, Real x) {
+    const std::to_chars_result written = std::to_chars(out, out + kShortestBytes, static_cast<double>(x));
+    assert(written.ec == std::errc{});
+    return written.ptr;
+}
+
+char* PutText(char* out, std::string_view text) {
+    return std::copy(text.begin(), text.end(), out);
+}
+
+// Makes buffer at least size bytes long, keeping its room, and returns
+// its first byte for a row to be written in place.
+char* RowRoom(std::string& buffer, std::size_t size) {
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    return buffer.data();
+}
+
+std::string_view RowFrom(const char* first, const char* end) {
+    return {first, static_cast<std::size_t>(end - first)};
+}
+
+}  // namespace
+
 void AppendShortest(std::string& out, Real x) {
-    char buffer[32];
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(x));
-    out.append(buffer, written.ptr);
+    char buffer[kShortestBytes];
+    out.append(buffer, PutShortest(buffer, x));
 }
 
 std::string ObjectIdPrefix(std::string_view name) {
@@ -17,27 +54,23 @@ std::string ObjectIdPrefix(std::string_view name) {
     return std::string(last) + "_";
 }
 
-void AppendCartRow(std::string& out, std::string_view objId, const StateVector& state,
-                   std::string_view epochText) {
-    out.append(objId);
-    out.append(",CART");
-    for (const Real x : {state.x, state.y, state.z, state.xdot, state.ydot, state.zdot}) {
-        out += ',';
-        AppendShortest(out, x);
+std::string_view ElementsRow(std::string& buffer, std::string_view objId, std::string_view tag,
+                             const std::array<Real, 6>& values, std::string_view last) {
+    char* const first =
+        RowRoom(buffer, objId.size() + 1 + tag.size() + values.size() * kFieldBytes + 1 + last.size() + 1);
+    char* out = PutText(first, objId);
+    *out++ = ',';
+    out = PutText(out, tag);
+    for (const Real x : values) {
+        *out++ = ',';
+        out = PutShortest(out, x);
     }
-    out += ',';
-    out.append(epochText);
-    out += '\n';
-}
-
-void AppendComRow(std::string& out, std::string_view objId, const CometarySet& c) {
-    out.append(objId);
-    out.append(",COM");
-    for (const Real x : {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}) {
-        out += ',';
-        AppendShortest(out, x);
+    if (!last.empty()) {
+        *out++ = ',';
+        out = PutText(out, last);
     }
-    out += '\n';
+    *out++ = '\n';
+    return RowFrom(first, out);
 }
 
 std::string CompanionHeader(const NominalOrbit& orbit) {
@@ -49,27 +82,35 @@ std::string CompanionHeader(const NominalOrbit& orbit) {
     return header;
 }
 
-void AppendCompanionRow(std::string& out, std::string_view objId, const NominalOrbit& orbit,
-                        const CloneValues& clone, const ParamVector& d) {
-    out.append(objId);
-    out += ',';
-    AppendShortest(out, orbit.H);
-    out += ',';
-    AppendShortest(out, clone.d2);
-    out += ',';
+std::string_view CompanionRow(std::string& buffer, std::string_view objId, std::string_view hText,
+                              const NominalOrbit& orbit, const CloneValues& clone, const ParamVector& d,
+                              std::span<const Real> weights) {
+    const std::size_t extras = orbit.n > 6 ? static_cast<std::size_t>(orbit.n - 6) : 0;
+    char* const first = RowRoom(buffer, objId.size() + 1 + hText.size() + kFieldBytes + 7 +
+                                            (extras + weights.size()) * kFieldBytes + 1);
+    char* out = PutText(first, objId);
+    *out++ = ',';
+    out = PutText(out, hText);
+    *out++ = ',';
+    out = PutShortest(out, clone.d2);
+    *out++ = ',';
     // The code as the clone file writes it: six digits, leading zeros.
-    char digits[6];
     std::int32_t code = clone.code;
     for (int place = 5; place >= 0; --place) {
-        digits[place] = static_cast<char>('0' + code % 10);
+        out[place] = static_cast<char>('0' + code % 10);
         code /= 10;
     }
-    out.append(digits, sizeof digits);
+    out += 6;
     for (std::int32_t p = 7; p <= orbit.n; ++p) {
-        out += ',';
-        AppendShortest(out, orbit.extraNominal[static_cast<std::size_t>(p)] + d(p));
+        *out++ = ',';
+        out = PutShortest(out, orbit.extraNominal[static_cast<std::size_t>(p)] + d(p));
     }
-    out += '\n';
+    for (const Real w : weights) {
+        *out++ = ',';
+        out = PutShortest(out, w);
+    }
+    *out++ = '\n';
+    return RowFrom(first, out);
 }
 
 namespace {
@@ -91,8 +132,8 @@ int OpenTable(TableFile& table, std::string name, std::string_view header, std::
     return error;
 }
 
-// Appends the row built in tables.row to one table.
-int AppendRow(TableFile& table, const std::string& row, std::string& failed) {
+// Appends one row to a table.
+int AppendRow(TableFile& table, std::string_view row, std::string& failed) {
     const int error = BlockAppend(table.writer, row);
     if (error != 0) {
         failed = table.name;
@@ -104,10 +145,7 @@ int AppendRow(TableFile& table, const std::string& row, std::string& failed) {
 
 int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
                const NominalOrbit& orbit, std::string& failed) {
-    tables.idPrefix = ObjectIdPrefix(name);
-    tables.epochMjd = orbit.epoch - kMjdZero;
-    tables.epochText.clear();
-    AppendShortest(tables.epochText, tables.epochMjd);
+    TablesForOrbit(tables, ObjectIdPrefix(name), orbit);
     int error = 0;
     if (formats.cart) {
         error = OpenTable(tables.cart, name + ".cart.csv", kCartHeader, failed);
@@ -122,6 +160,15 @@ int OpenTables(Tables& tables, const std::string& name, const OutputFormats& for
     return error;
 }
 
+void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& orbit) {
+    tables.idPrefix = std::move(idPrefix);
+    tables.epochMjd = orbit.epoch - kMjdZero;
+    tables.epochText.clear();
+    AppendShortest(tables.epochText, tables.epochMjd);
+    tables.hText.clear();
+    AppendShortest(tables.hText, orbit.H);
+}
+
 int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
                     const ParamVector& d, std::string& failed) {
     std::string& id = tables.id;
@@ -131,28 +178,21 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     std::string& row = tables.row;
     int error = 0;
     if (tables.cart.writer.file != nullptr) {
-        row.clear();
-        AppendCartRow(row, id, KeplerianToState(clone.elements, kSunGM), tables.epochText);
-        error = AppendRow(tables.cart, row, failed);
+        const StateVector s = KeplerianToState(clone.elements, kSunGM);
+        error = AppendRow(tables.cart,
+                          ElementsRow(row, id, "CART", {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot}, tables.epochText),
+                          failed);
     }
     if (error == 0 && tables.com.writer.file != nullptr) {
-        row.clear();
-        AppendComRow(row, id, KeplerianToCometary(clone.elements, tables.epochMjd, kSunGM));
-        error = AppendRow(tables.com, row, failed);
+        const CometarySet c = KeplerianToCometary(clone.elements, tables.epochMjd, kSunGM);
+        error = AppendRow(tables.com, ElementsRow(row, id, "COM", {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}, ""),
+                          failed);
     }
     if (error == 0 && tables.companion.writer.file != nullptr) {
-        row.clear();
-        AppendCompanionRow(row, id, orbit, clone, d);
-        if (tables.sigmaWeights) {
-            const SigmaWeights& w = tables.weights;
-            row.pop_back();  // the row's "\n"
-            row += ',';
-            AppendShortest(row, k == 0 ? w.meanCentre : w.other);
-            row += ',';
-            AppendShortest(row, k == 0 ? w.covCentre : w.other);
-            row += '\n';
-        }
-        error = AppendRow(tables.companion, row, failed);
+        const SigmaWeights& w = tables.weights;
+        const Real weights[2] = {k == 0 ? w.meanCentre : w.other, k == 0 ? w.covCentre : w.other};
+        const std::span<const Real> tail = tables.sigmaWeights ? std::span<const Real>(weights) : std::span<const Real>();
+        error = AppendRow(tables.companion, CompanionRow(row, id, tables.hText, orbit, clone, d, tail), failed);
     }
     return error;
 }

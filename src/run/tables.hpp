@@ -3,7 +3,9 @@
 // companion that carries what those two cannot.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,35 +31,40 @@ void AppendShortest(std::string& out, Real x);
 std::string ObjectIdPrefix(std::string_view name);
 
 /*
- * AppendCartRow, AppendComRow: one row of each table.
+ * ElementsRow: one row of the Cartesian or of the cometary table.
  *
- * Given:   objId      the clone's ObjID
- *          state      the clone's heliocentric state (au, au/day)
- *          cometary   the clone's cometary elements
- *          epochText  the epoch's text (MJD), the same in every row
- * Returned: out with "ObjID,CART,x,y,z,xdot,ydot,zdot,epoch\n" (or
- *          "ObjID,COM,q,e,inc,node,argPeri,t_p\n") appended.
+ * Given:   objId   the clone's ObjID
+ *          tag     the FORMAT field: CART or COM
+ *          values  x, y, z, xdot, ydot, zdot (au, au/day), or q, e, inc,
+ *                  node, argPeri, t_p
+ *          last    a field after the six ("" for none): the epoch's text
+ *                  in the Cartesian rows, the same in every row
+ * Returned: buffer  holds the row; grown as a row needs, never shrunk, so
+ *          that a buffer kept from row to row is allocated once
+ * Returns: "ObjID,TAG,v1,v2,v3,v4,v5,v6[,last]\n", a view into buffer.
  */
-void AppendCartRow(std::string& out, std::string_view objId, const StateVector& state,
-                   std::string_view epochText);
-void AppendComRow(std::string& out, std::string_view objId, const CometarySet& cometary);
+std::string_view ElementsRow(std::string& buffer, std::string_view objId, std::string_view tag,
+                             const std::array<Real, 6>& values, std::string_view last);
 
 /*
- * CompanionHeader, AppendCompanionRow: the companion table NAME.clones.csv.
+ * CompanionHeader, CompanionRow: the companion table NAME.clones.csv.
  *
  * Header: "ObjID,H,d2,code", then for each parameter 7 to n a column named
  * A and the number the orbit file lists it under (A2 for the Yarkovsky
  * parameter of a seven-parameter fit), or param and its place (param7)
  * when the file does not list it.
- * Row:    the ObjID, H, the squared distance d2 under the normal matrix,
- *         the distance code in six digits as the clone file writes it
- *         (0 to 990099), and
+ * Row:    the ObjID, H (hText: its shortest text, the same in every row),
+ *         the squared distance d2 under the normal matrix, the distance
+ *         code in six digits as the clone file writes it (0 to 990099),
  *         each extra parameter's value for the clone: the nominal value
- *         the orbit file gives plus the clone's offset.
+ *         the orbit file gives plus the clone's offset, and the weights
+ *         (for sigma points w_mean and w_cov; none for clones), all in
+ *         buffer as ElementsRow keeps its row.
  */
 std::string CompanionHeader(const NominalOrbit& orbit);
-void AppendCompanionRow(std::string& out, std::string_view objId, const NominalOrbit& orbit,
-                        const CloneValues& clone, const ParamVector& d);
+std::string_view CompanionRow(std::string& buffer, std::string_view objId, std::string_view hText,
+                              const NominalOrbit& orbit, const CloneValues& clone, const ParamVector& d,
+                              std::span<const Real> weights);
 
 // One table file of a run, written in blocks.  writer.file points at file
 // once open, so a TableFile stays where it was made.
@@ -71,11 +78,12 @@ struct TableFile {
     TableFile& operator=(const TableFile&) = delete;
 };
 
-// The tables of one run and what every row shares.
+// The tables of one run and what every row of one orbit shares.
 struct Tables {
-    std::string idPrefix;   // ObjectIdPrefix of NAME
+    std::string idPrefix;   // ObjectIdPrefix of NAME, or DESIGNATION_
     std::string epochText;  // the epoch as MJD, shortest text
     Real epochMjd = 0.0L;
+    std::string hText;      // H, shortest text
     TableFile cart, com, companion;
     // Sigma points: the companion is written whatever the formats, its
     // header ends in w_mean,w_cov and each row in the point's weights
@@ -86,6 +94,10 @@ struct Tables {
     std::string row;  // the row being built, kept for its room
 };
 
+// Sets what every row of the orbit's clones shares: the ObjID prefix,
+// the epoch (MJD) and its text, the text of H.
+void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& orbit);
+
 /*
  * OpenTables: create the tables the formats ask for and write their
  * headers.
@@ -93,9 +105,10 @@ struct Tables {
  * Given:   name     NAME, without extension
  *          formats  cart and com: NAME.cart.csv, NAME.com.csv, and with
  *                   either (or with tables.sigmaWeights) NAME.clones.csv
- *          orbit    the nominal orbit (epoch, n, the extra parameters)
+ *          orbit    the nominal orbit (epoch, H, n, the extra parameters)
  * Returned:
- *          tables   the open files; failed names the file that failed
+ *          tables   the open files, and TablesForOrbit of ObjectIdPrefix
+ *                   of name and orbit; failed names the file that failed
  * Returns: 0, or the error number of the open or write that failed; the
  *          files opened before it stay open for CloseTables.
  */
