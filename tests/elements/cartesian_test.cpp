@@ -58,6 +58,8 @@ TEST(Cartesian, ClosedFormStates) {
          {a * c30, a * s30, 0.0L, -vc * s30, vc * c30, 0.0L}},
         {"circle, node 10 + omega 20 + M 0 = 30", {0.0L, 0.0L, 20.0L, 10.0L, a, 0.0L},
          {a * c30, a * s30, 0.0L, -vc * s30, vc * c30, 0.0L}},
+        {"circle, node -710 (two turns less 10) + omega 20 = 30", {0.0L, 0.0L, 20.0L, -710.0L, a, 0.0L},
+         {a * c30, a * s30, 0.0L, -vc * s30, vc * c30, 0.0L}},
         {"circle, omega -45 as the conversion leaves it, M 75", {0.0L, 0.0L, -45.0L, 0.0L, a, 75.0L},
          {a * c30, a * s30, 0.0L, -vc * s30, vc * c30, 0.0L}},
         {"e = 0.9 at perihelion", {0.9L, 0.0L, 0.0L, 0.0L, a, 0.0L},
@@ -91,7 +93,7 @@ TEST(Cartesian, ClosedFormStates) {
 // M of either sign and beyond a turn.
 TEST(Cartesian, KeplersEquation) {
     for (const Real e : {0.0L, 1e-9L, 0.1L, 0.5L, 0.9L, 0.99L, 0.999999L}) {
-        for (const Real M : {-3.0L, -1e-6L, 0.0L, 1e-6L, 0.3L, 2.0L, 3.14L, 10.0L}) {
+        for (const Real M : {-10.0L, -3.0L, -1e-6L, 0.0L, 1e-6L, 0.3L, 2.0L, 3.14L, 10.0L}) {
             const Real E = EccentricAnomaly(M, e);
             const Real m = std::remainder(M, 2.0L * kPiDigits);
             EXPECT_LE(std::fabs(E - e * std::sin(E) - m), 1e-18L) << "e " << static_cast<double>(e)
@@ -130,6 +132,8 @@ TEST(Cartesian, CometaryElements) {
          Rad(180.0L) * day},
         {"M = 640 and omega = -45 reduced", {0.5L, 5.0L, -45.0L, 360.0L, a, 640.0L}, 2.0L, 0.0L, 315.0L,
          Rad(80.0L) * day},
+        {"M = -420 and node = -370 reduced", {0.5L, 5.0L, 10.0L, -370.0L, a, -420.0L}, 2.0L, 350.0L, 10.0L,
+         Rad(60.0L) * day},
         {"node a hair below 0 reads 0", {0.5L, 5.0L, 370.0L, -1e-30L, a, 0.0L}, 2.0L, 0.0L, 10.0L, 0.0L},
     };
     const Real epoch = 60000.0L;
