@@ -62,6 +62,164 @@ struct Worst {
     }
 };
 
+// The histogram bin of a value u of the chi-square law's CDF: the whole
+// part of u kKsBins, within 0 to kKsBins - 1 (NaN in bin 0).  The whole
+// part is the nearest whole number, one less when that is above: a
+// truncating cast would switch the x87 rounding mode there and back.
+std::size_t KsBin(Real u) {
+    const Real x = u * static_cast<Real>(kKsBins);
+    if (!(x >= 1.0L)) {
+        return 0;
+    }
+    if (x >= static_cast<Real>(kKsBins)) {
+        return kKsBins - 1;
+    }
+    std::int64_t bin = std::llrint(x);
+    if (static_cast<Real>(bin) > x) {
+        --bin;
+    }
+    return static_cast<std::size_t>(bin);
+}
+
+// Offsets and whitened offsets of the clones held back: row b of 10
+// (index 0 unused) for clone b.
+constexpr std::int32_t kRow = 10;
+
+/*
+ * Whiten: the whitened offsets y = W d of the clones held back.
+ *
+ * Given:    check  its whitening and the offsets held back
+ * Returned: y      rows 1..rank of each clone's row
+ * Notes:    each y_r is summed over the columns in order, as for one
+ *           clone alone; four clones at a time share each load of W.
+ */
+void Whiten(const CloneCheck& check, Real* y) {
+    const std::int32_t n = check.n;
+    const std::int32_t rank = check.rank;
+    const Real* x = check.pendingOffsets.data();
+    std::int32_t b = 0;
+    for (; b + 4 <= check.pending; b += 4) {
+        const Real* x0 = x + b * kRow;
+        for (std::int32_t r = 1; r <= rank; ++r) {
+            const Real* w = &check.whitening(r, 0);
+            Real s0 = 0.0L;
+            Real s1 = 0.0L;
+            Real s2 = 0.0L;
+            Real s3 = 0.0L;
+            for (std::int32_t c = 1; c <= n; ++c) {
+                const Real wc = w[c];
+                s0 += wc * x0[c];
+                s1 += wc * x0[kRow + c];
+                s2 += wc * x0[2 * kRow + c];
+                s3 += wc * x0[3 * kRow + c];
+            }
+            Real* y0 = y + b * kRow;
+            y0[r] = s0;
+            y0[kRow + r] = s1;
+            y0[2 * kRow + r] = s2;
+            y0[3 * kRow + r] = s3;
+        }
+    }
+    for (; b < check.pending; ++b) {
+        for (std::int32_t r = 1; r <= rank; ++r) {
+            const Real* w = &check.whitening(r, 0);
+            Real s = 0.0L;
+            for (std::int32_t c = 1; c <= n; ++c) {
+                s += w[c] * x[b * kRow + c];
+            }
+            y[b * kRow + r] = s;
+        }
+    }
+}
+
+// The histogram of the chi-square law's CDF at the whitened offsets'
+// squared lengths.  Short loops over the clones let the processor work on
+// several of the long chains of one clone (the CDF's exponential among
+// them) at once.
+void CountLengths(CloneCheck& check, const Real* y) {
+    Real cdf[kPendingClones];
+    for (std::int32_t b = 0; b < check.pending; ++b) {
+        Real length = 0.0L;
+        for (std::int32_t r = 1; r <= check.rank; ++r) {
+            length += y[b * kRow + r] * y[b * kRow + r];
+        }
+        cdf[b] = length;
+    }
+    for (std::int32_t b = 0; b < check.pending; ++b) {
+        cdf[b] = ChiSquareCdf(check.rank, cdf[b]);
+    }
+    for (std::int32_t b = 0; b < check.pending; ++b) {
+        ++check.ksBins[KsBin(cdf[b])];
+    }
+}
+
+// The sums of the offsets, their squares, the whitened offsets and their
+// products, over the clones held back.
+void AddSums(CloneCheck& check, const Real* y) {
+    const std::int32_t count = check.pending;
+    const Real* x = check.pendingOffsets.data();
+    for (std::int32_t i = 1; i <= check.n; ++i) {
+        Real sum = check.sum(i);
+        Real squares = check.products(i, i);
+        for (std::int32_t b = 0; b < count; ++b) {
+            sum += x[b * kRow + i];
+            squares += x[b * kRow + i] * x[b * kRow + i];
+        }
+        check.sum(i) = sum;
+        check.products(i, i) = squares;
+    }
+    for (std::int32_t r = 1; r <= check.rank; ++r) {
+        Real sum = check.whitenedSum(r);
+        for (std::int32_t b = 0; b < count; ++b) {
+            sum += y[b * kRow + r];
+        }
+        check.whitenedSum(r) = sum;
+        // Three products of row r at a time share each load of y_r.
+        Real* row = &check.whitenedProducts(r, 0);
+        std::int32_t c = 1;
+        for (; c + 2 <= r; c += 3) {
+            Real p0 = row[c];
+            Real p1 = row[c + 1];
+            Real p2 = row[c + 2];
+            for (std::int32_t b = 0; b < count; ++b) {
+                const Real* yb = y + b * kRow;
+                const Real yr = yb[r];
+                p0 += yr * yb[c];
+                p1 += yr * yb[c + 1];
+                p2 += yr * yb[c + 2];
+            }
+            row[c] = p0;
+            row[c + 1] = p1;
+            row[c + 2] = p2;
+        }
+        for (; c <= r; ++c) {
+            Real p = row[c];
+            for (std::int32_t b = 0; b < count; ++b) {
+                p += y[b * kRow + r] * y[b * kRow + c];
+            }
+            row[c] = p;
+        }
+    }
+}
+
+/*
+ * AddPending: the clones held back taken into the sums and the
+ * histogram, and none held.
+ *
+ * Notes: every sum takes the clones in the order they came, with the
+ *        same operations as one clone at a time, so it is the same to the
+ *        last bit; held in a register through the batch, a sum is read
+ *        and written once a batch rather than once a clone (a load or
+ *        store of an 80-bit value is slow).
+ */
+void AddPending(CloneCheck& check) {
+    Real y[kPendingClones * kRow];
+    Whiten(check, y);
+    CountLengths(check, y);
+    AddSums(check, y);
+    check.pending = 0;
+}
+
 }  // namespace
 
 Real ChiSquareCdf(std::int32_t dof, Real x) {
@@ -102,6 +260,7 @@ bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamM
     check.whitenedSum = MakeParamVector(n);
     check.whitenedProducts = MakeParamMatrix(n);
     check.ksBins.assign(kKsBins, 0);
+    check.pendingOffsets.assign(static_cast<std::size_t>(kPendingClones * kRow), 0.0L);
     check.meanSum = MakeParamVector(n);
     check.covSum = MakeParamVector(n);
     check.covProducts = MakeParamMatrix(n);
@@ -212,35 +371,14 @@ void CloneCheckNominal(CloneCheck& check, const ParamVector& d, const ParamVecto
 }
 
 void CloneCheckSample(CloneCheck& check, const ParamVector& d) {
-    const std::int32_t n = check.n;
     ++check.count;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        check.sum(i) += d(i);
-        check.products(i, i) += d(i) * d(i);
+    Real* offsets = &check.pendingOffsets[static_cast<std::size_t>(check.pending * kRow)];
+    for (std::int32_t i = 1; i <= check.n; ++i) {
+        offsets[i] = d(i);
     }
-    // The whitened offsets, their sums, products and squared length.
-    Real y[10] = {};
-    Real length = 0.0L;
-    const std::int32_t rank = check.rank;
-    for (std::int32_t r = 1; r <= rank; ++r) {
-        const Real* w = &check.whitening(r, 0);
-        Real s = 0.0L;
-        for (std::int32_t c = 1; c <= n; ++c) {
-            s += w[c] * d(c);
-        }
-        y[r] = s;
-        length += s * s;
+    if (++check.pending == kPendingClones) {
+        AddPending(check);
     }
-    for (std::int32_t r = 1; r <= rank; ++r) {
-        check.whitenedSum(r) += y[r];
-        Real* row = &check.whitenedProducts(r, 0);
-        for (std::int32_t c = 1; c <= r; ++c) {
-            row[c] += y[r] * y[c];
-        }
-    }
-    const Real u = ChiSquareCdf(rank, length);
-    const auto bin = static_cast<std::int64_t>(u * static_cast<Real>(kKsBins));
-    ++check.ksBins[static_cast<std::size_t>(std::clamp<std::int64_t>(bin, 0, kKsBins - 1))];
 }
 
 void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVector& margins, Real wMean,
@@ -261,7 +399,9 @@ void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVect
     }
 }
 
-std::vector<CheckRow> CloneCheckRows(const CloneCheck& check, const std::vector<std::string>& names) {
+std::vector<CheckRow> CloneCheckRows(const CloneCheck& taken, const std::vector<std::string>& names) {
+    CloneCheck check = taken;
+    AddPending(check);
     const std::int32_t n = check.n;
     std::vector<CheckRow> rows = {check.nominal};
     const Real N = static_cast<Real>(check.count);

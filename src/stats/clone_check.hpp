@@ -29,6 +29,9 @@ struct CheckRow {
     Verdict verdict = Verdict::kNotApplicable;
 };
 
+// Clones held back before their offsets are added to the sums.
+inline constexpr std::int32_t kPendingClones = 32;
+
 // The sums of a check; made by CloneCheckStart, fed per clone.
 struct CloneCheck {
     std::int32_t n = 0;
@@ -44,6 +47,11 @@ struct CloneCheck {
     ParamVector whitenedSum;
     ParamMatrix whitenedProducts;
     std::vector<std::uint32_t> ksBins;  // a file holds fewer than 2^31 clones
+    // Clones taken but not yet added to the sums: their offsets, rows of
+    // 10 from index 1, kPendingClones rows.  Each sum then stays in a
+    // register through a batch, with its additions in the same order.
+    std::vector<Real> pendingOffsets;
+    std::int32_t pending = 0;
     // Weighted points (sigma points).
     std::int64_t points = 0;
     Real meanWeights = 0.0L;     // sum of w_mean

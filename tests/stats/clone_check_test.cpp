@@ -1,10 +1,12 @@
 // The check's statistics: the chi-square law it tests against, and the
 // rows of weighted points that carry the covariance or do not.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <Eigen/Dense>
 #include <gtest/gtest.h>
 
 #include "stats/cholesky.hpp"
@@ -89,6 +91,70 @@ TEST(CloneCheckRows, SigmaPointsHoldAndASpreadOneInAMillionOffFails) {
     const CheckRow& wide = RowNamed(wideRows, "weighted covariance");
     EXPECT_EQ(wide.verdict, Verdict::kFails);
     EXPECT_REAL_NEAR(wide.found, 2e-6L, 1e-8L);
+}
+
+// Monte Carlo clones against a unit covariance, 37 of them: the check
+// adds them in batches (37 leaves a part batch, and a part of the groups
+// of four it whitens by), so every row must still count each clone once.
+// The means and variances are the sums worked out here in the same
+// order, to the bit; the eigenvalues those of the sample covariance (the
+// whitening of a unit covariance turns no lengths); the
+// Kolmogorov-Smirnov distance the exact one of the 37 values to within
+// the histogram's bin.
+TEST(CloneCheckRows, EveryCloneOfAPartBatchCounts) {
+    constexpr int kClones = 37;
+    const ParamMatrix unit = [] {
+        ParamMatrix m = MakeParamMatrix(6);
+        for (int i = 1; i <= 6; ++i) m(i, i) = 1.0L;
+        return m;
+    }();
+    CloneCheck check;
+    ASSERT_TRUE(CloneCheckStart(6, unit, unit, check));
+    std::vector<ParamVector> clones(kClones, MakeParamVector(6));
+    for (std::size_t k = 0; k < clones.size(); ++k) {
+        for (int i = 1; i <= 6; ++i) {
+            clones[k](i) = std::sin(1.7L * static_cast<Real>(k) * i + 0.3L * i) * (1.0L + 0.1L * i);
+        }
+        CloneCheckSample(check, clones[k]);
+    }
+    const std::vector<CheckRow> rows = CloneCheckRows(check, {"", "a", "h", "k", "p", "q", "lambda"});
+    const Real N = kClones;
+    const std::string names[] = {"", "a", "h", "k", "p", "q", "lambda"};
+    Eigen::Matrix<Real, 6, 6> covariance = Eigen::Matrix<Real, 6, 6>::Zero();
+    for (int i = 1; i <= 6; ++i) {
+        Real sum = 0.0L;
+        Real squares = 0.0L;
+        for (const ParamVector& d : clones) {
+            sum += d(i);
+            squares += d(i) * d(i);
+        }
+        const Real mean = sum / N;
+        EXPECT_SAME_REAL(RowNamed(rows, "mean " + names[i] + " ").found, mean, names[i]);
+        EXPECT_SAME_REAL(RowNamed(rows, "variance " + names[i] + " ").found, (squares - N * mean * mean) / (N - 1.0L),
+                         names[i]);
+        for (int j = 1; j <= 6; ++j) {
+            Real meanJ = 0.0L;
+            for (const ParamVector& d : clones) meanJ += d(j) / N;
+            for (const ParamVector& d : clones) covariance(i - 1, j - 1) += (d(i) - mean) * (d(j) - meanJ) / (N - 1.0L);
+        }
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<Real, 6, 6>> solver(covariance);
+    const CheckRow& eigen = RowNamed(rows, "eigenvalues");
+    EXPECT_REAL_NEAR(eigen.foundLow, solver.eigenvalues()(0), 1e-15L);
+    EXPECT_REAL_NEAR(eigen.foundHigh, solver.eigenvalues()(5), 1e-15L);
+    std::vector<Real> u;
+    for (const ParamVector& d : clones) {
+        Real length = 0.0L;
+        for (int i = 1; i <= 6; ++i) length += d(i) * d(i);
+        u.push_back(ChiSquareCdf(6, length));
+    }
+    std::sort(u.begin(), u.end());
+    Real distance = 0.0L;
+    for (std::size_t k = 0; k < u.size(); ++k) {
+        const Real below = static_cast<Real>(k);
+        distance = std::max({distance, (below + 1.0L) / N - u[k], u[k] - below / N});
+    }
+    EXPECT_REAL_NEAR(RowNamed(rows, "Kolmogorov").found, distance, 1.0L / kKsBins + 1e-15L);
 }
 
 TEST(CloneCheckStart, RefusesACovarianceWithANegativeEigenvalue) {
