@@ -1,6 +1,8 @@
 // The clone file read back, one record at a time.
 #include "clonefile/clone_file_reader.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/failure_text.hpp"
@@ -27,12 +29,52 @@ struct ExactPowers {
 };
 constexpr ExactPowers kExactPowers;
 
-// m times 10^e.
+// m times 10^e, for m a whole number below 2^64.  An exponent beyond
+// the powers of ten that PowerOfTen builds gives what its end gives: 0
+// for m = 0, otherwise infinity or 0.
 Real Scaled(Real m, std::int32_t e) {
+    constexpr std::int32_t kLargest = 2 * kLargestTablePower;
+    if (m == 0.0L) {
+        return m;
+    }
+    e = std::clamp(e, -kLargest, kLargest);
     if (e >= 0) {
         return e <= 27 ? m * kExactPowers.value[e] : m * PowerOfTen(e);
     }
     return -e <= 27 ? m / kExactPowers.value[-e] : m / PowerOfTen(-e);
+}
+
+/*
+ * EightDigits: eight characters read as one decimal number.
+ *
+ * Given:    text   at least eight characters
+ * Returned: value  their value, when all eight are digits
+ * Returns:  whether all eight are digits.
+ * Notes:    the characters are taken as one 64-bit word and combined in
+ *           pairs, fours and eights, three multiplications instead of a
+ *           chain of eight; a machine whose words are not little-endian
+ *           returns false and leaves the digits to be read one by one.
+ */
+bool EightDigits(const char* text, std::uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text, 8);
+        // Each byte is 0x30 to 0x39: its high half is 3, and adding 6 to it
+        // leaves the high half 3.
+        if (((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+            0x3333333333333333u) {
+            return false;
+        }
+        word -= 0x3030303030303030u;
+        word = word * 10 + (word >> 8);  // pairs in the low byte of each 16 bits
+        word = (((word & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
+                (((word >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >>
+               32;
+        value = word & 0xFFFFFFFFu;
+        return true;
+    }
 }
 
 std::string Failure(const CloneFileReader& reader, const std::string& reason) {
@@ -140,15 +182,29 @@ bool ParseNumberText(std::string_view text, ReadNumber& number, std::size_t& use
     }
     // 1. The digits, up to 19 significant ones kept; e10 is the power of
     //    ten of the last digit kept.
+    //    Past the first digit that is not 0, while eight more fit in the
+    //    19, eight digits are taken at once.
     std::uint64_t digits = 0;
     int kept = 0;
     int seen = 0;
     std::int32_t e10 = 0;
     bool point = false;
-    for (; i < text.size(); ++i) {
+    std::uint64_t eight = 0;
+    while (i < text.size()) {
+        if (digits != 0 && kept <= 11 && text.size() - i >= 8 && EightDigits(text.data() + i, eight)) {
+            digits = digits * 100000000u + eight;
+            kept += 8;
+            seen += 8;
+            if (point) {
+                e10 -= 8;
+            }
+            i += 8;
+            continue;
+        }
         const char c = text[i];
         if (c == '.' && !point) {
             point = true;
+            ++i;
             continue;
         }
         if (c < '0' || c > '9') {
@@ -166,6 +222,7 @@ bool ParseNumberText(std::string_view text, ReadNumber& number, std::size_t& use
         } else if (!point) {
             ++e10;
         }
+        ++i;
     }
     if (seen == 0) {
         return false;

@@ -2,6 +2,7 @@
 // gives its value to within half a unit of its last digit, and texts that
 // are not numbers are refused.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,31 @@ TEST(ParseNumberText, TextsOfTheWriterReadBackWithinHalfAUnit) {
     EXPECT_EQ(Read("0", number), 0.0L);
     EXPECT_EQ(HalfUnit(number), 0.0L);  // the writer's zero is exact
     EXPECT_EQ(Read("9.99999999999999E+998", number), 9.99999999999999e998L);
+}
+
+// Texts beyond what the writer writes: the first 19 significant digits
+// are kept (leading zeros are not significant), the rest only move the
+// point; an exponent past any Real reads as infinity or 0.
+TEST(ParseNumberText, KeepsNineteenDigitsAndTakesFarExponents) {
+    struct Case {
+        const char* text;
+        Real value;
+        std::int32_t lastDigit;
+    };
+    const Case cases[] = {
+        {"0.000123456789012345678901", 1.234567890123456789e-4L, -22},
+        {"12345678901234567890123.5", 1.234567890123456789e22L, 4},
+        {"-00012.50", -12.5L, -2},
+        {"98765432.10987654", 98765432.10987654L, -8},
+        {"1E+99999", std::numeric_limits<Real>::infinity(), 99999},
+        {"1E-99999", 0.0L, -99999},
+        {"0.000E+99999", 0.0L, 99996},
+    };
+    for (const Case& c : cases) {
+        ReadNumber number;
+        EXPECT_SAME_REAL(Read(c.text, number), c.value, c.text);
+        EXPECT_EQ(number.lastDigit, c.lastDigit) << c.text;
+    }
 }
 
 TEST(ParseNumberText, RefusesWhatIsNoNumber) {
