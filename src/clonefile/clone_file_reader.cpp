@@ -81,8 +81,8 @@ std::string Failure(const CloneFileReader& reader, const std::string& reason) {
     return CannotText("read", reader.name, reason);
 }
 
-std::string LineFailure(const CloneFileReader& reader, const std::string& what) {
-    return Failure(reader, "line " + std::to_string(reader.line) + " is not " + what);
+std::string LineFailure(const CloneFileReader& reader, std::string_view what) {
+    return Failure(reader, "line " + std::to_string(reader.line) + " is not " + std::string(what));
 }
 
 /*
@@ -172,6 +172,57 @@ bool TakeCode(std::string_view line, std::int32_t& code) {
     return true;
 }
 
+// Three numbers of an element line, then tail.
+bool TakeElements(std::string_view line, std::string_view tail, ReadNumber& first, ReadNumber& second,
+                  ReadNumber& third) {
+    ReadNumber values[3];
+    const bool ok = TakeNumbers(line, values, 3, tail);
+    first = values[0];
+    second = values[1];
+    third = values[2];
+    return ok;
+}
+
+// The extra-parameter line: fixed for six parameters; otherwise four
+// numbers, the offsets at (0, d7, 0, 0) for seven, (d7, ..., dn, 0) for
+// more.
+bool TakeExtra(std::string_view line, std::int32_t n, CloneRecordRead& record) {
+    record.extraCount = n - 6;
+    if (n <= 6) {
+        return line == kSixParameterLine;
+    }
+    ReadNumber values[4];
+    const bool ok = TakeNumbers(line, values, 4, "");
+    for (std::int32_t j = 0; j < n - 6; ++j) {
+        record.extra[j] = values[n == 7 ? 1 : j];
+    }
+    return ok;
+}
+
+/*
+ * TakeRecordLine: line part (0 to 3) of a record taken into it.
+ *
+ * Returns: empty when the line is as its place asks; otherwise what it
+ *          should have been, for the message.
+ */
+std::string_view TakeRecordLine(int part, std::int32_t n, std::string_view line, CloneRecordRead& record) {
+    switch (part) {
+        case 0:
+            return TakeCode(line, record.code) ? "" : "a designation line ending in six blanks and a six-digit code";
+        case 1:
+            return TakeElements(line, "", record.e, record.i, record.omega) ? "" : "an element line of three numbers";
+        case 2:
+            return TakeElements(line, "0  0", record.node, record.a, record.M)
+                       ? ""
+                       : "an element line of three numbers and \"0  0\"";
+        default:
+            if (TakeExtra(line, n, record)) {
+                return "";
+            }
+            return n <= 6 ? "the extra-parameter line \"0  0  0  0.111262\"" : "an extra-parameter line of four numbers";
+    }
+}
+
 }  // namespace
 
 bool ParseNumberText(std::string_view text, ReadNumber& number, std::size_t& used) {
@@ -258,99 +309,47 @@ Real HalfUnit(const ReadNumber& number) {
     return number.zero ? 0.0L : Scaled(0.5L, number.lastDigit);
 }
 
-bool OpenCloneFile(std::string_view path, CloneFileReader& reader, ReadNumber& epoch, std::string& failure) {
+Result<CloneFileReader> OpenCloneFile(std::string_view path) {
+    Result<CloneFileReader> opened;
+    CloneFileReader& reader = opened.value;
     reader.name = std::string(path);
-    OpenResult opened = OpenForReading(path);
-    if (opened.error != 0) {
-        failure = Failure(reader, ErrorText(opened.error));
-        return false;
+    OpenResult file = OpenForReading(path);
+    if (file.error != 0) {
+        opened.failure = Failure(reader, ErrorText(file.error));
+        return opened;
     }
-    reader.file = std::move(opened.file);
+    reader.file = std::move(file.file);
     reader.buffer.assign(kBufferSize, '\0');
     std::string_view line;
     int error = 0;
     if (!NextLine(reader, line, error)) {
-        failure = error != 0 ? Failure(reader, ErrorText(error)) : Failure(reader, "the file is empty");
-        return false;
+        opened.failure = Failure(reader, error != 0 ? ErrorText(error) : "the file is empty");
+    } else if (!TakeNumbers(line, &reader.epoch, 1, "")) {
+        opened.failure = LineFailure(reader, "an epoch line");
     }
-    ReadNumber number[1];
-    if (!TakeNumbers(line, number, 1, "")) {
-        failure = LineFailure(reader, "an epoch line");
-        return false;
-    }
-    epoch = number[0];
-    return true;
+    return opened;
 }
 
-RecordRead ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record, std::string& failure) {
+Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record) {
     std::string_view line;
     int error = 0;
     // The four lines; the end of the file is only allowed before the first.
     for (int part = 0; part < 4; ++part) {
         if (!NextLine(reader, line, error)) {
             if (error != 0) {
-                failure = error == EINVAL ? Failure(reader, "line " + std::to_string(reader.line + 1) + " is too long")
-                                          : Failure(reader, ErrorText(error));
-                return RecordRead::kFailed;
+                return {RecordRead::kEnd,
+                        error == EINVAL ? Failure(reader, "line " + std::to_string(reader.line + 1) + " is too long")
+                                        : Failure(reader, ErrorText(error))};
             }
             if (part == 0) {
-                return RecordRead::kEnd;
+                return {RecordRead::kEnd, {}};
             }
-            failure = Failure(reader, "the last record is cut short after line " + std::to_string(reader.line));
-            return RecordRead::kFailed;
+            return {RecordRead::kEnd,
+                    Failure(reader, "the last record is cut short after line " + std::to_string(reader.line))};
         }
-        bool ok = false;
-        switch (part) {
-            case 0:
-                ok = TakeCode(line, record.code);
-                if (!ok) {
-                    failure = LineFailure(reader, "a designation line ending in six blanks and a six-digit code");
-                }
-                break;
-            case 1: {
-                ReadNumber values[3];
-                ok = TakeNumbers(line, values, 3, "");
-                record.e = values[0];
-                record.i = values[1];
-                record.omega = values[2];
-                if (!ok) {
-                    failure = LineFailure(reader, "an element line of three numbers");
-                }
-                break;
-            }
-            case 2: {
-                ReadNumber values[3];
-                ok = TakeNumbers(line, values, 3, "0  0");
-                record.node = values[0];
-                record.a = values[1];
-                record.M = values[2];
-                if (!ok) {
-                    failure = LineFailure(reader, "an element line of three numbers and \"0  0\"");
-                }
-                break;
-            }
-            default: {
-                record.extraCount = n - 6;
-                if (n <= 6) {
-                    ok = line == kSixParameterLine;
-                } else {
-                    ReadNumber values[4];
-                    ok = TakeNumbers(line, values, 4, "");
-                    // Seven parameters: (0, d7, 0, 0); more: (d7, ..., dn, 0).
-                    for (std::int32_t j = 0; j < n - 6; ++j) {
-                        record.extra[j] = values[n == 7 ? 1 : j];
-                    }
-                }
-                if (!ok) {
-                    failure = LineFailure(reader, n <= 6 ? "the extra-parameter line \"0  0  0  0.111262\""
-                                                         : "an extra-parameter line of four numbers");
-                }
-                break;
-            }
-        }
-        if (!ok) {
-            return RecordRead::kFailed;
+        if (const std::string_view wanted = TakeRecordLine(part, n, line, record); !wanted.empty()) {
+            return {RecordRead::kEnd, LineFailure(reader, wanted)};
         }
     }
-    return RecordRead::kRecord;
+    return {RecordRead::kRecord, {}};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/real.hpp"
+#include "common/result.hpp"
 #include "system/files.hpp"
 
 // A number as its text gives it: the value, and the power of ten of its
@@ -40,35 +41,34 @@ struct CloneFileReader {
     std::size_t end = 0;       // one past the last byte read
     bool atEnd = false;        // the file has no more bytes
     std::int64_t line = 0;     // the lines taken so far
+    ReadNumber epoch;          // the epoch line's number (the negated Julian Date)
 };
 
 /*
  * OpenCloneFile: open a clone file and read its epoch line.
  *
- * Given:    path     the clone file
- * Returned: reader   open, after the epoch line
- *           epoch    the epoch line's number (the negated Julian Date)
- *           failure  on failure, "Cannot read NAME: reason"
- * Returns:  true when the file was opened and its first line is one
- *           number.
+ * Given:   path  the clone file
+ * Returns: the reader, open after the epoch line, its epoch read; the
+ *          failure "Cannot read NAME: reason" when the file cannot be
+ *          opened or read, is empty, or its first line is not one number.
  */
-bool OpenCloneFile(std::string_view path, CloneFileReader& reader, ReadNumber& epoch, std::string& failure);
+Result<CloneFileReader> OpenCloneFile(std::string_view path);
 
-// How ReadCloneRecord ended.
-enum class RecordRead { kRecord, kEnd, kFailed };
+// What ReadCloneRecord found.
+enum class RecordRead { kRecord, kEnd };
 
 /*
  * ReadCloneRecord: the next record.
  *
- * Given:    reader   an open clone file
- *           n        parameter count, 6 to 9: the layout of the
- *                    extra-parameter line
- * Returned: record   the record's values (kRecord)
- *           failure  "Cannot read NAME: reason" (kFailed): a read error,
- *                    a record cut short, or a line that is not what its
- *                    place in the record asks for, named by its number
- * Returns:  kRecord, kEnd at the end of the file (after whole records),
- *           or kFailed.
+ * Given:    reader  an open clone file
+ *           n       parameter count, 6 to 9: the layout of the
+ *                   extra-parameter line
+ * Returned: record  the record's values (kRecord)
+ * Returns:  kRecord, or kEnd at the end of the file (after whole
+ *           records); on failure kEnd (a loop while kRecord stops) with
+ *           "Cannot read NAME: reason" for a read error, a record cut
+ *           short, or a line that is not what its place in the record
+ *           asks for, named by its number.
  * Notes:    lines end in CR LF or LF.  The designation line must end in
  *           six blanks and the six digits of the code; each element line
  *           holds three numbers (the second one followed by "0  0"); the
@@ -76,7 +76,7 @@ enum class RecordRead { kRecord, kEnd, kFailed };
  *           otherwise four numbers with the offsets where the writer puts
  *           them ((0, d7, 0, 0), (d7, d8, 0, 0), (d7, d8, d9, 0)).
  */
-RecordRead ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record, std::string& failure);
+Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record);
 
 /*
  * ParseNumberText: a number as the clone file writes it.

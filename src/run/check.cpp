@@ -7,11 +7,11 @@
 #include <limits>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "clonefile/clone_file_reader.hpp"
 #include "common/exit_status.hpp"
+#include "common/result.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
@@ -33,22 +33,15 @@ std::vector<std::string> ParameterNames(std::int32_t n) {
 }
 
 // The orbit file's first record, read without scratch files.
-bool ReadOrbit(const std::string& path, NominalOrbit& orbit, ParamMatrix& covariance, ParamMatrix& normal,
-               std::string& failure) {
+Result<OrbitRead> ReadFirstOrbit(const std::string& path) {
     Result<OrbitRecords> open = OpenOrbitRecords(path);
     if (!open.failure.empty()) {
-        failure = open.failure;
-        return false;
+        return {{}, open.failure};
     }
     std::vector<std::string> lines;
     bool tooLong = false;
     NextOrbitRecord(open.value, lines, tooLong);
-    Result<OrbitRead> read = ReadOrbitRecord(path, lines, false);
-    failure = read.failure;
-    orbit = read.value.orbit;
-    covariance = std::move(read.value.covariance);
-    normal = std::move(read.value.normal);
-    return failure.empty();
+    return ReadOrbitRecord(path, lines, false);
 }
 
 // The companion table of a clone file: NAME.clones.csv for NAME.KRN.
@@ -238,25 +231,25 @@ bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& w
 
 int RunCheck(const Arguments& arguments) {
     // 1. The orbit, and the sums to check against it.
-    NominalOrbit orbit;
-    ParamMatrix covariance;
-    ParamMatrix normal;
-    if (std::string failure; !ReadOrbit(arguments.orbitFileName, orbit, covariance, normal, failure)) {
-        return Failed(failure);
+    const Result<OrbitRead> read = ReadFirstOrbit(arguments.orbitFileName);
+    if (!read.failure.empty()) {
+        return Failed(read.failure);
     }
+    const NominalOrbit& orbit = read.value.orbit;
     const std::int32_t n = orbit.n;
     CloneCheck check;
-    if (!CloneCheckStart(n, covariance, normal, check)) {
+    if (!CloneCheckStart(n, read.value.covariance, read.value.normal, check)) {
         return Failed("orbclone: the covariance of " + arguments.orbitFileName +
                       " has an eigenvalue below -n eps lambda_max: no covariance to check against");
     }
 
     // 2. The clone file, and the weights of its companion table.
-    CloneFileReader reader;
-    ReadNumber epoch;
-    if (std::string failure; !OpenCloneFile(arguments.name, reader, epoch, failure)) {
-        return Failed(failure);
+    Result<CloneFileReader> opened = OpenCloneFile(arguments.name);
+    if (!opened.failure.empty()) {
+        return Failed(opened.failure);
     }
+    CloneFileReader& reader = opened.value;
+    const ReadNumber epoch = reader.epoch;
     std::vector<Real> wMean;
     std::vector<Real> wCov;
     const std::string companion = CompanionName(arguments.name);
@@ -274,12 +267,11 @@ int RunCheck(const Arguments& arguments) {
     CloneRecordRead record;
     std::int64_t k = 0;
     for (;; ++k) {
-        std::string failure;
-        const RecordRead read = ReadCloneRecord(reader, n, record, failure);
-        if (read == RecordRead::kFailed) {
-            return Failed(failure);
+        const Result<RecordRead> taken = ReadCloneRecord(reader, n, record);
+        if (!taken.failure.empty()) {
+            return Failed(taken.failure);
         }
-        if (read == RecordRead::kEnd) {
+        if (taken.value == RecordRead::kEnd) {
             break;
         }
         // The margins are worked out only where they are needed: a code

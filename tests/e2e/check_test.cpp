@@ -124,14 +124,14 @@ TEST_F(CheckTest, OffsetsScaledBy105Fail) {
     const Result<OrbitRead> read = ReadOrbitFile(Path("433.eq0"));
     ASSERT_EQ(read.failure, "");
     const NominalOrbit& orbit = read.value.orbit;
-    std::string failure;
-    CloneFileReader reader;
-    ReadNumber epoch;
-    ASSERT_TRUE(OpenCloneFile(Path("mc.KRN"), reader, epoch, failure)) << failure;
+    Result<CloneFileReader> opened = OpenCloneFile(Path("mc.KRN"));
+    ASSERT_EQ(opened.failure, "");
+    CloneFileReader& reader = opened.value;
     std::string scaled = EpochLineText(orbit.epoch);
     CloneRecordRead record;
     ParamVector d = MakeParamVector(6);
-    for (std::int64_t k = 0; ReadCloneRecord(reader, 6, record, failure) == RecordRead::kRecord; ++k) {
+    Result<RecordRead> taken;
+    for (std::int64_t k = 0; (taken = ReadCloneRecord(reader, 6, record)).value == RecordRead::kRecord; ++k) {
         const EquinoctialSet e = KeplerianToEquinoctial(
             {record.e.value, record.i.value, record.omega.value, record.node.value, record.a.value, record.M.value});
         d(1) = 1.05L * (e.a - orbit.a);
@@ -148,7 +148,7 @@ TEST_F(CheckTest, OffsetsScaledBy105Fail) {
             scaled += piece;
         }
     }
-    ASSERT_EQ(failure, "");
+    ASSERT_EQ(taken.failure, "");
     WriteFileBytes(Path("scaled.KRN"), scaled);
 
     const Outcome check = Run({"--check", "433.eq0", "scaled.KRN"});
