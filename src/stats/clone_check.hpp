@@ -123,7 +123,8 @@ void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVect
 /*
  * CloneCheckRows: the table of a check.
  *
- * Given:   check  fed with every record
+ * Given:   check  fed with every record (the clones it holds back are
+ *                 added to a copy of its sums)
  *          names  the parameters' names, 1..n (index 0 unused)
  * Returns: the nominal record's row; for Monte Carlo clones each mean
  *          within 4 sigma_i / sqrt(N), each variance within
