@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/failure_text.hpp"
 #include "common/powers_of_ten.hpp"
@@ -143,10 +144,12 @@ bool TakeNumber(std::string_view& text, ReadNumber& number) {
     return true;
 }
 
-// count numbers, then (after blanks) exactly tail and blanks.
-bool TakeNumbers(std::string_view text, ReadNumber* numbers, int count, std::string_view tail) {
-    for (int i = 0; i < count; ++i) {
-        if (!TakeNumber(text, numbers[i])) {
+// Numbers into the places given, then (after blanks) exactly tail and
+// blanks.  Each is parsed into its place: a copy made right after the
+// parse would wait on the store of its 80-bit value.
+bool TakeNumbers(std::string_view text, std::initializer_list<ReadNumber*> numbers, std::string_view tail) {
+    for (ReadNumber* number : numbers) {
+        if (!TakeNumber(text, *number)) {
             return false;
         }
     }
@@ -172,17 +175,6 @@ bool TakeCode(std::string_view line, std::int32_t& code) {
     return true;
 }
 
-// Three numbers of an element line, then tail.
-bool TakeElements(std::string_view line, std::string_view tail, ReadNumber& first, ReadNumber& second,
-                  ReadNumber& third) {
-    ReadNumber values[3];
-    const bool ok = TakeNumbers(line, values, 3, tail);
-    first = values[0];
-    second = values[1];
-    third = values[2];
-    return ok;
-}
-
 // The extra-parameter line: fixed for six parameters; otherwise four
 // numbers, the offsets at (0, d7, 0, 0) for seven, (d7, ..., dn, 0) for
 // more.
@@ -192,7 +184,7 @@ bool TakeExtra(std::string_view line, std::int32_t n, CloneRecordRead& record) {
         return line == kSixParameterLine;
     }
     ReadNumber values[4];
-    const bool ok = TakeNumbers(line, values, 4, "");
+    const bool ok = TakeNumbers(line, {&values[0], &values[1], &values[2], &values[3]}, "");
     for (std::int32_t j = 0; j < n - 6; ++j) {
         record.extra[j] = values[n == 7 ? 1 : j];
     }
@@ -210,16 +202,19 @@ std::string_view TakeRecordLine(int part, std::int32_t n, std::string_view line,
         case 0:
             return TakeCode(line, record.code) ? "" : "a designation line ending in six blanks and a six-digit code";
         case 1:
-            return TakeElements(line, "", record.e, record.i, record.omega) ? "" : "an element line of three numbers";
+            return TakeNumbers(line, {&record.e, &record.i, &record.omega}, "")
+                       ? ""
+                       : "an element line of three numbers";
         case 2:
-            return TakeElements(line, "0  0", record.node, record.a, record.M)
+            return TakeNumbers(line, {&record.node, &record.a, &record.M}, "0  0")
                        ? ""
                        : "an element line of three numbers and \"0  0\"";
         default:
             if (TakeExtra(line, n, record)) {
                 return "";
             }
-            return n <= 6 ? "the extra-parameter line \"0  0  0  0.111262\"" : "an extra-parameter line of four numbers";
+            return n <= 6 ? "the extra-parameter line \"0  0  0  0.111262\""
+                          : "an extra-parameter line of four numbers";
     }
 }
 
@@ -324,7 +319,7 @@ Result<CloneFileReader> OpenCloneFile(std::string_view path) {
     int error = 0;
     if (!NextLine(reader, line, error)) {
         opened.failure = Failure(reader, error != 0 ? ErrorText(error) : "the file is empty");
-    } else if (!TakeNumbers(line, &reader.epoch, 1, "")) {
+    } else if (!TakeNumbers(line, {&reader.epoch}, "")) {
         opened.failure = LineFailure(reader, "an epoch line");
     }
     return opened;
