@@ -40,16 +40,6 @@ bool Contains(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
 
-// Splits text at LF.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 struct FaultsTest : PtyDirectoryTest {
     // A real orbit file's bytes, from the test data.
     std::string RealOrbit(const std::string& name) { return ReadFileBytes(kOrbits + "/" + name); }

@@ -45,15 +45,6 @@ struct FormatsTest : ::testing::Test {
     }
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::vector<std::string> Fields(const std::string& row) {
     std::vector<std::string> fields;
     std::istringstream in(row);
