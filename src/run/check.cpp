@@ -180,15 +180,28 @@ int Failed(const std::string& text) {
     return kExitNoCloneFile;
 }
 
+// Hands each comma-separated cell of text, with its column (from 0), to
+// take, in order, until take returns false; returns false then.
+template <typename Take>
+bool ForEachCell(std::string_view text, Take take) {
+    for (std::size_t start = 0, column = 0;; ++column) {
+        const std::size_t comma = text.find(',', start);
+        if (!take(column, text.substr(start, comma == std::string_view::npos ? comma : comma - start))) {
+            return false;
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
 }  // namespace
 
 bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov) {
     bool haveMean = false;
     bool haveCov = false;
-    std::size_t column = 0;
-    for (std::size_t start = 0;; ++column) {
-        const std::size_t comma = header.find(',', start);
-        const std::string_view cell = header.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    ForEachCell(header, [&](std::size_t column, std::string_view cell) {
         if (cell == "w_mean") {
             mean = column;
             haveMean = true;
@@ -196,37 +209,29 @@ bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov)
             cov = column;
             haveCov = true;
         }
-        if (comma == std::string_view::npos) {
-            break;
-        }
-        start = comma + 1;
-    }
+        return true;
+    });
     return haveMean && haveCov;
 }
 
 bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& wMean, Real& wCov) {
     bool haveMean = false;
     bool haveCov = false;
-    std::size_t column = 0;
-    for (std::size_t start = 0;; ++column) {
-        const std::size_t comma = row.find(',', start);
-        const std::string_view cell = row.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        if (column == mean || column == cov) {
-            Real value = 0.0L;
-            const char* end = cell.data() + cell.size();
-            const auto [stop, error] = std::from_chars(cell.data(), end, value);
-            if (cell.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
-                return false;
-            }
-            (column == mean ? wMean : wCov) = value;
-            (column == mean ? haveMean : haveCov) = true;
+    const bool formed = ForEachCell(row, [&](std::size_t column, std::string_view cell) {
+        if (column != mean && column != cov) {
+            return true;
         }
-        if (comma == std::string_view::npos) {
-            break;
+        Real value = 0.0L;
+        const char* end = cell.data() + cell.size();
+        const auto [stop, error] = std::from_chars(cell.data(), end, value);
+        if (cell.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
+            return false;
         }
-        start = comma + 1;
-    }
-    return haveMean && haveCov;
+        (column == mean ? wMean : wCov) = value;
+        (column == mean ? haveMean : haveCov) = true;
+        return true;
+    });
+    return formed && haveMean && haveCov;
 }
 
 int RunCheck(const Arguments& arguments) {
