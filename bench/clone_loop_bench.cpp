@@ -123,7 +123,7 @@ CloneSetup MakeCloneSetup(std::int32_t n) {
 
 // Clone k through the run's own clone step.
 CloneValues ComputeClone(std::int64_t k, CloneSetup& s) {
-    return CloneStep(s.generator, k, s.orbit, s.factor, s.normal, s.z, s.d);
+    return CloneStep(s.generator, k, s.orbit, s.factor, s.normal, ElementForms::kWithKeplerian, s.z, s.d);
 }
 
 // The texts WriteCloneRecord writes for clone k.

@@ -1,4 +1,5 @@
-// Keplerian elements to a state vector and to cometary elements.
+// Equinoctial elements to a state vector, Keplerian elements to cometary
+// elements.
 #include "elements/cartesian.hpp"
 
 #include <cmath>
@@ -55,74 +56,73 @@ bool IsEllipse(const KeplerianSet& set) {
 
 }  // namespace
 
-Real EccentricAnomaly(Real M, Real e) {
-    Real sinE, cosE;
-    return EccentricAnomalyWithSinCos(M, e, sinE, cosE);
-}
-
-Real EccentricAnomalyWithSinCos(Real M, Real e, Real& sinE, Real& cosE) {
-    const Real nan = kNaN;
-    if (!(e >= 0.0L && e < 1.0L)) {
-        sinE = cosE = nan;
-        return nan;
+Real EccentricLongitude(Real lambda, Real h, Real k, Real& sinF, Real& cosF) {
+    const Real e = sqrtl(h * h + k * k);
+    if (!(e < 1.0L)) {
+        sinF = cosF = kNaN;
+        return kNaN;
     }
-    // M in (-pi, pi]: the start E0 = M + 0.85 e sign(M) lies beyond the
-    // root on the side Newton's steps come down from.
-    const Real m = Turn(M);
-    Real E = m + 0.85L * e * (m < 0.0L ? -1.0L : 1.0L);
+    // 1. lambda in (-pi, pi].  With F = E + varpi the equation is Kepler's
+    //    E - e sin E = M for M = lambda - varpi.
+    const Real l = Turn(lambda);
+    // 2. The start E0 = M + 0.85 e sign(M), M taken in (-pi, pi], lies
+    //    beyond the root on the side Newton's steps come down from.  The
+    //    sign of M there is that of e sin M = k sin lambda - h cos lambda.
+    Real sinL, cosL;
+    SinCos(l, sinL, cosL);
+    Real F = l + 0.85L * e * (k * sinL - h * cosL < 0.0L ? -1.0L : 1.0L);
+    // 3. Newton's steps.
     for (int count = 0; count < 64; ++count) {
-        SinCos(E, sinE, cosE);
-        const Real slope = 1.0L - e * cosE;
-        const Real step = (E - e * sinE - m) / slope;
-        E -= step;
+        SinCos(F, sinF, cosF);
+        const Real slope = 1.0L - k * cosF - h * sinF;
+        const Real step = (F - k * sinF + h * cosF - l) / slope;
+        F -= step;
         // The error after a step is about e step^2 / (2 slope); once that
         // is under 2^-67 the root is found to the last bit, and the sine
         // and cosine are carried over the step (to its cube, far below the
         // last bit) instead of taken anew.
         if (e * step * step <= 0x1p-66L * slope) {
-            const Real s = sinE, c = cosE, half = 0.5L * step * step;
-            sinE = s - c * step - s * half;
-            cosE = c + s * step - c * half;
+            const Real s = sinF, c = cosF, half = 0.5L * step * step;
+            sinF = s - c * step - s * half;
+            cosF = c + s * step - c * half;
             break;
         }
     }
-    return E;
+    return F;
 }
 
-StateVector KeplerianToState(const KeplerianSet& set, Real gm) {
+StateVector EquinoctialToState(const EquinoctialSet& set, Real gm) {
     StateVector s;
-    if (!IsEllipse(set)) {
+    const Real a = set.a, h = set.h, k = set.k, p = set.p, q = set.q;
+    if (!(a > 0.0L && sqrtl(h * h + k * k) < 1.0L)) {
         s = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
         return s;
     }
-    const Real a = set.a;
-    const Real e = set.e;
 
-    // 1. The position and velocity in the orbit's plane, x toward the
-    //    perihelion.
-    Real sinE, cosE;
-    EccentricAnomalyWithSinCos(Radians(set.M), e, sinE, cosE);
-    const Real root = sqrtl((1.0L - e) * (1.0L + e));
-    const Real px = a * (cosE - e);
-    const Real py = a * root * sinE;
-    const Real rate = sqrtl(gm * a) / (a * (1.0L - e * cosE));  // a dE/dt
-    const Real vx = -rate * sinE;
-    const Real vy = rate * root * cosE;
+    // 1. The position and velocity on the axes f and g of the orbit's
+    //    plane: f lies the node's longitude back from the ascending node,
+    //    g a quarter turn ahead of it (f = x and g = y when i = 0), and
+    //    the longitudes varpi, lambda and F count from f.
+    Real sinF, cosF;
+    EccentricLongitude(Radians(set.lambda), h, k, sinF, cosF);
+    const Real beta = 1.0L / (1.0L + sqrtl(1.0L - h * h - k * k));
+    const Real hk = h * k * beta, hh = 1.0L - h * h * beta, kk = 1.0L - k * k * beta;
+    const Real X = a * (hh * cosF + hk * sinF - k);
+    const Real Y = a * (kk * sinF + hk * cosF - h);
+    const Real rate = sqrtl(gm * a) / (a * (1.0L - k * cosF - h * sinF));  // a dF/dt = n a^2 / r
+    const Real Xdot = rate * (hk * cosF - hh * sinF);
+    const Real Ydot = rate * (kk * cosF - hk * sinF);
 
-    // 2. Rotated by omega, i and the node: P toward the perihelion, Q a
-    //    quarter turn ahead in the plane.
-    Real sw, cw, sn, cn, si, ci;
-    SinCos(Turn(Radians(set.omega)), sw, cw);
-    SinCos(Turn(Radians(set.node)), sn, cn);
-    SinCos(Turn(Radians(set.i)), si, ci);
-    const Real P[3] = {cw * cn - sw * sn * ci, cw * sn + sw * cn * ci, sw * si};
-    const Real Q[3] = {-sw * cn - cw * sn * ci, -sw * sn + cw * cn * ci, cw * si};
-    s.x = px * P[0] + py * Q[0];
-    s.y = px * P[1] + py * Q[1];
-    s.z = px * P[2] + py * Q[2];
-    s.xdot = vx * P[0] + vy * Q[0];
-    s.ydot = vx * P[1] + vy * Q[1];
-    s.zdot = vx * P[2] + vy * Q[2];
+    // 2. f and g in the frame of the elements, from p and q alone.
+    const Real pp = p * p, qq = q * q, w = 1.0L / (1.0L + pp + qq);
+    const Real f[3] = {(1.0L - pp + qq) * w, 2.0L * p * q * w, -2.0L * p * w};
+    const Real g[3] = {2.0L * p * q * w, (1.0L + pp - qq) * w, 2.0L * q * w};
+    s.x = X * f[0] + Y * g[0];
+    s.y = X * f[1] + Y * g[1];
+    s.z = X * f[2] + Y * g[2];
+    s.xdot = Xdot * f[0] + Ydot * g[0];
+    s.ydot = Xdot * f[1] + Ydot * g[1];
+    s.zdot = Xdot * f[2] + Ydot * g[2];
     return s;
 }
 

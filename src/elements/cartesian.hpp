@@ -1,9 +1,11 @@
-// Keplerian elements to a heliocentric state vector and to cometary
-// elements, for the tables that propagators read.  Sines and cosines come
-// from the processor's FSINCOS, so both builds give the same bits.
+// Equinoctial elements to a heliocentric state vector, and Keplerian
+// elements to cometary elements, for the tables that propagators read.
+// Sines and cosines come from the processor's FSINCOS, so both builds give
+// the same bits.
 #pragma once
 
 #include "common/real.hpp"
+#include "elements/equinoctial.hpp"
 
 // The Gaussian gravitational constant k (au^(3/2) / day), and GM = k^2 of
 // the Sun in au^3 / day^2; the asteroid's own mass is neglected.
@@ -28,36 +30,35 @@ struct CometarySet {
 };
 
 /*
- * EccentricAnomaly: the root of Kepler's equation E - e sin E = M.
+ * EccentricLongitude: the root F of Kepler's equation in equinoctial form,
+ * F - k sin F + h cos F = lambda (F = E + varpi, E the eccentric anomaly).
  *
- * Given:   M   mean anomaly, radians, any value
- *          e   eccentricity, 0 <= e < 1
- * Returns: E in radians, for M reduced to (-pi, pi].
- * Notes:   Newton's iteration from a start that converges for every
- *          ellipse; it stops after a step small enough to leave an
- *          error under the last bit, at most 64 steps.  An e outside
- *          [0, 1) gives NaN.
+ * Given:    lambda  mean longitude, radians, any value
+ *           h, k    e sin(varpi), e cos(varpi), with e = sqrt(h^2 + k^2) < 1
+ * Returned: sinF, cosF  the sine and cosine of F
+ * Returns:  F in radians, for lambda reduced to (-pi, pi].
+ * Notes:    Newton's iteration from a start that converges for every
+ *           ellipse; it stops after a step small enough to leave an
+ *           error under the last bit, at most 64 steps.  An e of 1 or
+ *           more gives NaN, as do its sine and cosine.
  */
-Real EccentricAnomaly(Real M, Real e);
-
-// EccentricAnomaly, and the sine and cosine of E that the iteration
-// carries (NaN with E).
-Real EccentricAnomalyWithSinCos(Real M, Real e, Real& sinE, Real& cosE);
+Real EccentricLongitude(Real lambda, Real h, Real k, Real& sinF, Real& cosF);
 
 /*
- * KeplerianToState: the state vector of an elliptic orbit.
+ * EquinoctialToState: the state vector of an elliptic orbit.
  *
- * Given:   set  e, i, omega, node, a, M, angles in degrees (any turn:
- *               a negative omega or an M above 360 is read as it stands)
+ * Given:   set  a, h, k, p, q, lambda (degrees, any turn)
  *          gm   the central body's GM, au^3 / day^2
  * Returns: position (au) and velocity (au / day) in the frame whose
  *          x-axis and reference plane the elements' node and inclination
  *          refer to (for the orbit files: ecliptic J2000, origin the Sun).
  * Notes:   an orbit that is not an ellipse (e >= 1, a <= 0) gives NaN in
- *          every component.  A circular or equatorial orbit is well
- *          defined: only omega + M (and node + omega) matter then.
+ *          every component.  No angle but F is needed: the orbit's plane
+ *          comes from p and q, the perihelion from h and k, so circular
+ *          and equatorial orbits need no care, and the only sines and
+ *          cosines taken are those of Kepler's equation.
  */
-StateVector KeplerianToState(const KeplerianSet& set, Real gm);
+StateVector EquinoctialToState(const EquinoctialSet& set, Real gm);
 
 /*
  * KeplerianToCometary: perihelion distance, angles in [0, 360) and the

@@ -273,6 +273,7 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
                             std::int32_t count) {
     RecordEnd end;
     const bool krn = run.arguments->formats.krn;
+    const ElementForms forms = ElementFormsFor(run.arguments->formats);
     OpenResult opened;
     if (krn) {
         opened = OpenForWritingNoFollow(path);
@@ -306,8 +307,8 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
             generator.keyed = true;
             SeedKeyedSource(generator.keyedState, run.seed, DesignationHash(designation));
         }
-        const CloneValues clone = sigma ? SigmaStep(k, orbit, factor, sigmaScale, normal, d)
-                                        : CloneStep(generator, k, orbit, factor, normal, z, d);
+        const CloneValues clone = sigma ? SigmaStep(k, orbit, factor, sigmaScale, normal, forms, d)
+                                        : CloneStep(generator, k, orbit, factor, normal, forms, z, d);
         if (krn) {
             error = BlockAppendRecord(writer, CloneRecordTexts(path, orbit.H, n, k, clone.elements, clone.code, d));
         }

@@ -13,15 +13,19 @@
 
 namespace {
 
-// The distance code and the Keplerian elements of the offsets d.
-CloneValues CodeAndElements(const NominalOrbit& orbit, const ParamMatrix& normal, const ParamVector& d) {
+// The distance code and the elements of the offsets d.
+CloneValues CodeAndElements(const NominalOrbit& orbit, const ParamMatrix& normal, ElementForms forms,
+                            const ParamVector& d) {
     CloneValues clone;
     // 1. Squared distance under the normal matrix, distance code.
     clone.d2 = QuadraticForm(orbit.n, normal, d);
     clone.code = DistanceCode(orbit.n, clone.d2);
-    // 2. The perturbed elements in Keplerian form.
-    clone.elements = EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
-                                            orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
+    // 2. The perturbed elements, and in Keplerian form.
+    EquinoctialSet& e = clone.equinoctial;
+    e = {orbit.a + d(1), orbit.h + d(2), orbit.k + d(3), orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6)};
+    if (forms == ElementForms::kWithKeplerian) {
+        clone.elements = EquinoctialToKeplerian(e.a, e.h, e.k, e.p, e.q, e.lambda);
+    }
     return clone;
 }
 
@@ -36,15 +40,15 @@ std::string ShortNumber(Real x) {
 }  // namespace
 
 CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
-                      const ParamMatrix& normal, ParamVector& z, ParamVector& d) {
+                      const ParamMatrix& normal, ElementForms forms, ParamVector& z, ParamVector& d) {
     CloneOffset(g, k, orbit.n, factor, z, d);
-    return CodeAndElements(orbit, normal, d);
+    return CodeAndElements(orbit, normal, forms, d);
 }
 
 CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor, Real scale,
-                      const ParamMatrix& normal, ParamVector& d) {
+                      const ParamMatrix& normal, ElementForms forms, ParamVector& d) {
     SigmaOffset(k, orbit.n, factor, scale, d);
-    return CodeAndElements(orbit, normal, d);
+    return CodeAndElements(orbit, normal, forms, d);
 }
 
 Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor) {

@@ -1,5 +1,5 @@
-// One step of the clone loop: the clone's offsets, its distance code and
-// its Keplerian elements.
+// One step of the clone loop: the clone's offsets, its elements and its
+// distance code.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,22 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
+#include "elements/equinoctial.hpp"
 #include "stats/gaussian_source.hpp"
 
 // What a clone step yields besides the offsets.
 struct CloneValues {
-    KeplerianSet elements;  // the clone's orbit in Keplerian form, degrees
-    std::int32_t code = 0;  // its distance code
-    Real d2 = 0.0L;         // the squared distance the code stands for
+    EquinoctialSet equinoctial;  // the clone's orbit: the nominal elements plus the offsets
+    KeplerianSet elements;       // the same in Keplerian form, degrees, when asked for
+    std::int32_t code = 0;       // its distance code
+    Real d2 = 0.0L;              // the squared distance the code stands for
 };
+
+// Whether a step converts the clone to Keplerian elements: the clone file
+// and the cometary table need them, the Cartesian table does not (it is
+// computed from the equinoctial elements), and the conversion's
+// arctangents are a good part of a clone's cost.
+enum class ElementForms { kEquinoctial, kWithKeplerian };
 
 /*
  * CloneStep: clone k, computed as the run's clone loop computes it.
@@ -23,20 +31,21 @@ struct CloneValues {
  *           orbit   the nominal orbit, n included
  *           factor  lower-triangular Cholesky factor of the covariance
  *           normal  the normal matrix
+ *           forms   kWithKeplerian to fill in the Keplerian elements
  * Given and returned:
  *           g       the generator, seeded before the first k > 0
  *           z       size n: the clone's n standard normal deviates (k > 0);
  *                   left as it was for k = 0
  *           d       size n: the offsets factor * z, all zero for k = 0
- * Returns:  the elements of the nominal orbit plus the offsets, converted
- *           to Keplerian form, and the distance code of the offsets'
- *           squared distance under the normal matrix.
+ * Returns:  the elements of the nominal orbit plus the offsets, and
+ *           (asked for) converted to Keplerian form; the distance code of
+ *           the offsets' squared distance under the normal matrix.
  * Notes:    draws n deviates from g for k > 0.  The
  *           record of the clone also needs d, whose entries 7 to n are
  *           the offsets of the extra parameters.
  */
 CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
-                      const ParamMatrix& normal, ParamVector& z, ParamVector& d);
+                      const ParamMatrix& normal, ElementForms forms, ParamVector& z, ParamVector& d);
 
 /*
  * SigmaStep: sigma point k, computed as CloneStep computes a clone.
@@ -46,12 +55,13 @@ CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, c
  *           factor  a square root of the covariance, lower-triangular
  *           scale   sqrt(n + lambda) of the sigma points
  *           normal  the normal matrix
+ *           forms   kWithKeplerian to fill in the Keplerian elements
  * Returned: d       size n: the point's offsets (SigmaOffset)
- * Returns:  as CloneStep: the Keplerian elements of the nominal orbit
- *           plus the offsets, and the distance code of the offsets.
+ * Returns:  as CloneStep: the elements of the nominal orbit plus the
+ *           offsets, and the distance code of the offsets.
  */
 CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor, Real scale,
-                      const ParamMatrix& normal, ParamVector& d);
+                      const ParamMatrix& normal, ElementForms forms, ParamVector& d);
 
 /*
  * FactorByEigen: the covariance's square root from its eigendecomposition,

@@ -100,16 +100,18 @@ void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbi
 }
 
 // Writes the epoch line and the records of clones 0 to count into the open
-// clone file (when withCloneFile): each piece in its own write (the
+// clone file (when formats.krn): each piece in its own write (the
 // dialog), or in blocks of whole records; and each clone's rows to the
 // open tables (when there are any).  Monte Carlo clones are drawn, sigma
 // points (count 2n) computed.  Stops before the first record after a stop
 // is asked, and after the first failed write, which leaves the clone file
 // cut back to its last whole record (to the epoch line when no record is
 // whole); the blocks are flushed at every end but a failed write.
-LoopEnd WriteClones(TextFile& cloneFile, bool withCloneFile, const std::string& cloneFileName,
+LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std::string& cloneFileName,
                     std::int32_t count, const FactoredOrbit& read, const Seeding& seeding,
                     const Sampling& sampling, bool inBlocks, Tables* tables, Progress& progress) {
+    const bool withCloneFile = formats.krn;
+    const ElementForms forms = ElementFormsFor(formats);
     const NominalOrbit& orbit = read.orbit;
     const std::int32_t n = orbit.n;
     const bool sigma = sampling.method == Method::kSigma;
@@ -149,10 +151,10 @@ LoopEnd WriteClones(TextFile& cloneFile, bool withCloneFile, const std::string& 
         if (k == 1 && !sigma) {
             Seed(generator, seeding, orbit, end);
         }
-        // 1. Offsets, distance code and Keplerian elements.
+        // 1. Offsets, distance code and elements.
         const CloneValues clone =
-            sigma ? SigmaStep(k, orbit, read.factor, sigmaScale, read.normal, d)
-                  : CloneStep(generator, k, orbit, read.factor, read.normal, z, d);
+            sigma ? SigmaStep(k, orbit, read.factor, sigmaScale, read.normal, forms, d)
+                  : CloneStep(generator, k, orbit, read.factor, read.normal, forms, z, d);
         // 2. The clone's four lines.
         if (withCloneFile && inBlocks) {
             end.error = BlockAppendRecord(
@@ -242,7 +244,7 @@ LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName
         const std::int64_t records = static_cast<std::int64_t>(count) + 1;
         Progress progress =
             scripted ? ProgressStartOnStandardError(records) : ProgressStart(records);
-        end = WriteClones(cloneFile.file, formats.krn, cloneFileName, count, read, seeding, sampling,
+        end = WriteClones(cloneFile.file, formats, cloneFileName, count, read, seeding, sampling,
                           scripted, withTables ? &tables : nullptr, progress);
         end.opened = formats.krn;
     }

@@ -169,6 +169,10 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
     AppendShortest(tables.hText, orbit.H);
 }
 
+ElementForms ElementFormsFor(const OutputFormats& formats) {
+    return formats.krn || formats.com ? ElementForms::kWithKeplerian : ElementForms::kEquinoctial;
+}
+
 int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
                     const ParamVector& d, std::string& failed) {
     std::string& id = tables.id;
@@ -178,7 +182,7 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     std::string& row = tables.row;
     int error = 0;
     if (tables.cart.writer.file != nullptr) {
-        const StateVector s = KeplerianToState(clone.elements, kSunGM);
+        const StateVector s = EquinoctialToState(clone.equinoctial, kSunGM);
         error = AppendRow(tables.cart,
                           ElementsRow(row, id, "CART", {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot}, tables.epochText),
                           failed);

@@ -115,8 +115,13 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
 int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
                const NominalOrbit& orbit, std::string& failed);
 
+// The forms of a clone's elements that the files of formats are written
+// from: the clone file and the cometary table need the Keplerian elements.
+ElementForms ElementFormsFor(const OutputFormats& formats);
+
 // Appends clone k's rows to each open table (written whenever a block
-// fills).  Returns 0 or the error number of a failed write, naming its
+// fills); clone holds the Keplerian elements when the cometary table is
+// open.  Returns 0 or the error number of a failed write, naming its
 // file in failed.
 int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
                     const ParamVector& d, std::string& failed);

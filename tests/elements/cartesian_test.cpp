@@ -1,4 +1,5 @@
-// Keplerian elements to state vectors and to cometary elements.
+// Equinoctial elements to state vectors, Keplerian elements to cometary
+// elements.
 
 #include "elements/cartesian.hpp"
 
@@ -12,6 +13,13 @@ namespace {
 // Degrees to radians for building expected values, by pi written out.
 constexpr Real kPiDigits = 3.14159265358979323846264338327950288L;
 Real Rad(Real degrees) { return degrees * (kPiDigits / 180.0L); }
+
+// The equinoctial elements of Keplerian ones, by their definitions.
+EquinoctialSet Equinoctial(const KeplerianSet& set) {
+    const Real varpi = Rad(set.omega + set.node), node = Rad(set.node), tau = std::tan(Rad(set.i) / 2.0L);
+    return {set.a,          set.e * std::sin(varpi), set.e * std::cos(varpi),
+            tau * std::sin(node), tau * std::cos(node), set.M + set.omega + set.node};
+}
 
 // GM = k^2 with k the Gaussian constant, squared by hand.
 constexpr Real kGM = 2.959122082855911025e-4L;
@@ -35,9 +43,9 @@ TEST(Cartesian, GravitationalConstant) {
     EXPECT_NEAR(static_cast<double>(kSunGM), static_cast<double>(kGM), 1e-19);
 }
 
-// Orbits whose state follows from the elements by hand: at the perihelion
-// (M = 0) or aphelion (M = 180) of an ellipse E = M exactly, and on a
-// circle the position turns with M.  q = a (1 - e), the speed at
+// Orbits whose state follows from the Keplerian elements by hand, given in
+// their equinoctial form: at the perihelion (M = 0) or aphelion (M = 180)
+// of an ellipse E = M exactly, and on a circle the position turns with M.  q = a (1 - e), the speed at
 // perihelion sqrt(GM (1 + e) / q), at aphelion sqrt(GM (1 - e) / Q).
 TEST(Cartesian, ClosedFormStates) {
     struct Case {
@@ -85,28 +93,38 @@ TEST(Cartesian, ClosedFormStates) {
           vq5 * std::sin(tiny), vq5 * std::cos(tiny) * c30, vq5 * std::cos(tiny) * s30}},
     };
     for (const Case& c : cases) {
-        ExpectState(KeplerianToState(c.set, kGM), c.state, 1e-17L, c.what);
+        ExpectState(EquinoctialToState(Equinoctial(c.set), kGM), c.state, 1e-17L, c.what);
     }
 }
 
-// Kepler's equation solved to the last bits over the whole range of e,
-// M of either sign and beyond a turn.
+// Kepler's equation solved to the last bits over the whole range of e, for
+// perihelia in each quadrant and lambda of either sign and beyond a turn;
+// the sine and cosine returned are those of the root.
 TEST(Cartesian, KeplersEquation) {
     for (const Real e : {0.0L, 1e-9L, 0.1L, 0.5L, 0.9L, 0.99L, 0.999999L}) {
-        for (const Real M : {-10.0L, -3.0L, -1e-6L, 0.0L, 1e-6L, 0.3L, 2.0L, 3.14L, 10.0L}) {
-            const Real E = EccentricAnomaly(M, e);
-            const Real m = std::remainder(M, 2.0L * kPiDigits);
-            EXPECT_LE(std::fabs(E - e * std::sin(E) - m), 1e-18L) << "e " << static_cast<double>(e)
-                                                                   << " M " << static_cast<double>(M);
+        for (const Real varpi : {0.0L, 1.0L, 2.5L, -2.0L}) {
+            const Real h = e * std::sin(varpi), k = e * std::cos(varpi);
+            for (const Real lambda : {-10.0L, -3.0L, -1e-6L, 0.0L, 1e-6L, 0.3L, 2.0L, 3.14L, 10.0L}) {
+                Real sinF, cosF;
+                const Real F = EccentricLongitude(lambda, h, k, sinF, cosF);
+                const Real l = std::remainder(lambda, 2.0L * kPiDigits);
+                const std::string what = "e " + std::to_string(static_cast<double>(e)) + " varpi " +
+                                         std::to_string(static_cast<double>(varpi)) + " lambda " +
+                                         std::to_string(static_cast<double>(lambda));
+                EXPECT_LE(std::fabs(F - k * std::sin(F) + h * std::cos(F) - l), 2e-18L) << what;
+                EXPECT_LE(std::fabs(sinF - std::sin(F)), 4e-19L) << what;
+                EXPECT_LE(std::fabs(cosF - std::cos(F)), 4e-19L) << what;
+            }
         }
     }
-    EXPECT_TRUE(std::isnan(EccentricAnomaly(1.0L, 1.0L)));
-    EXPECT_TRUE(std::isnan(EccentricAnomaly(1.0L, -0.1L)));
+    Real sinF, cosF;
+    EXPECT_TRUE(std::isnan(EccentricLongitude(1.0L, 0.6L, 0.8L, sinF, cosF)));
+    EXPECT_TRUE(std::isnan(sinF) && std::isnan(cosF));
 }
 
 TEST(Cartesian, NoEllipseNoState) {
-    const StateVector hyperbola = KeplerianToState({1.2L, 10.0L, 0.0L, 0.0L, 2.0L, 10.0L}, kGM);
-    const StateVector negative = KeplerianToState({0.2L, 10.0L, 0.0L, 0.0L, -2.0L, 10.0L}, kGM);
+    const StateVector hyperbola = EquinoctialToState({2.0L, 0.0L, 1.2L, 0.1L, 0.0L, 10.0L}, kGM);
+    const StateVector negative = EquinoctialToState({-2.0L, 0.0L, 0.2L, 0.1L, 0.0L, 10.0L}, kGM);
     EXPECT_TRUE(std::isnan(hyperbola.x) && std::isnan(hyperbola.zdot));
     EXPECT_TRUE(std::isnan(negative.y) && std::isnan(negative.xdot));
     EXPECT_TRUE(std::isnan(KeplerianToCometary({1.2L, 10.0L, 0.0L, 0.0L, 2.0L, 10.0L}, 0.0L, kGM).tPeri));

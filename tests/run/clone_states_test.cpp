@@ -1,7 +1,8 @@
 // The state vectors of real orbits' clones against the invariants of the
-// two-body problem: every clone of each real orbit file, converted as a
-// run converts it, keeps the energy, the angular momentum and the
-// eccentricity vector that its Keplerian elements give.
+// two-body problem: every clone of each real orbit file, converted from its
+// equinoctial elements as a run converts it, keeps the energy, the angular
+// momentum and the eccentricity vector that its Keplerian elements (the
+// clone file's, by the other conversion) give.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,8 +84,8 @@ TEST_F(CloneStates, KeepTheTwoBodyInvariants) {
         ParamVector z = MakeParamVector(orbit.n), d = MakeParamVector(orbit.n);
         Misfit worst;
         for (std::int64_t k = 0; k <= kClones; ++k) {
-            const CloneValues clone = CloneStep(g, k, orbit, factor, normal, z, d);
-            const Misfit m = Invariants(clone.elements, KeplerianToState(clone.elements, kSunGM), kSunGM);
+            const CloneValues clone = CloneStep(g, k, orbit, factor, normal, ElementForms::kWithKeplerian, z, d);
+            const Misfit m = Invariants(clone.elements, EquinoctialToState(clone.equinoctial, kSunGM), kSunGM);
             worst.energy = std::fmax(worst.energy, m.energy);
             worst.momentum = std::fmax(worst.momentum, m.momentum);
             worst.eccentricity = std::fmax(worst.eccentricity, m.eccentricity);

@@ -36,7 +36,7 @@ std::string FirstClone(std::uint64_t seed, const std::string& designation) {
     Generator generator{};
     generator.keyed = true;
     SeedKeyedSource(generator.keyedState, seed, DesignationHash(designation));
-    const CloneValues clone = CloneStep(generator, 1, orbit, factor, normal, z, d);
+    const CloneValues clone = CloneStep(generator, 1, orbit, factor, normal, ElementForms::kWithKeplerian, z, d);
     const RecordTexts texts = CloneRecordTexts("s.KRN", orbit.H, 6, 1, clone.elements, clone.code, d);
     return texts.firstLine + texts.secondLine;
 }
