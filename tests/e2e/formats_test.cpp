@@ -80,7 +80,8 @@ std::string ManifestEntry(const std::string& manifest, const std::string& path) 
 
 // The tables of a run of (433) Eros, beside a clone file that is byte for
 // byte the one a run without --format writes, with every row, header and
-// ObjID in place and every file in the manifest under its digest.
+// ObjID in place and every file in the manifest under its digest; and the
+// same Cartesian rows from a run that writes them alone.
 TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
     const std::string plain = dir + "/plain";
     const std::string formats = dir + "/formats";
@@ -137,6 +138,16 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
             }
         }
     }
+    // The same clones whichever files are written: a run of cart alone,
+    // which converts no clone to Keplerian elements, writes the same rows.
+    fs::create_directories(formats + "/cart");
+    const Outcome cartAlone =
+        Run({"--seed", "9", "--format", "cart", "433.eq0", "cart/eros", std::to_string(kCount)}, formats);
+    ASSERT_EQ(cartAlone.status, 0) << cartAlone.err;
+    for (const char* file : {"eros.cart.csv", "eros.clones.csv"}) {
+        EXPECT_TRUE(ReadFileBytes(formats + "/cart/" + file) == ReadFileBytes(folder + "/" + file)) << file;
+    }
+
     // The epoch as the orbit file gives it, the nominal orbit's H and code.
     EXPECT_EQ(Fields(Lines(ReadFileBytes(folder + "/eros.cart.csv"))[1])[8], "53787.596517922");
     EXPECT_EQ(Lines(ReadFileBytes(folder + "/eros.clones.csv"))[1], "eros_0,10.853,0,009900");
