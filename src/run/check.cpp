@@ -50,39 +50,48 @@ std::string CompanionName(const std::string& cloneFile) {
     return stem + ".clones.csv";
 }
 
-// The weights of the companion table, when it has them; false without
-// a table or without the two columns.  failure is set for a table that
-// names them but cannot be read.
-bool ReadWeights(const std::string& path, std::vector<Real>& wMean, std::vector<Real>& wCov,
-                 std::string& failure) {
+// The weights of the sigma points in a companion table: a pair a row.
+struct CompanionWeights {
+    bool present = false;  // the table is there and names w_mean and w_cov
+    std::vector<Real> mean;
+    std::vector<Real> cov;
+};
+
+// The weights of the companion table at path; not present without a
+// table, or one that cannot be opened, or one without the two columns.
+// A failure for a table that names them but whose rows cannot be read.
+Result<CompanionWeights> ReadWeights(const std::string& path) {
+    Result<CompanionWeights> weights;
     if (!FileExists(path)) {
-        return false;
+        return weights;
     }
     OpenResult opened = OpenForReading(path);
     if (opened.error != 0) {
-        return false;
+        return weights;
     }
     std::string line;
     std::size_t mean = 0;
     std::size_t cov = 0;
     if (ReadLine(opened.file, line) != 0 || !WeightColumns(line, mean, cov)) {
-        return false;
+        return weights;
     }
     // A table of weights is one row per sigma point: a few dozen at most.
     constexpr std::size_t kMostRows = 1000;
+    std::vector<Real>& wMean = weights.value.mean;
     for (std::int64_t row = 2; ReadLine(opened.file, line) == 0; ++row) {
         Real m = 0.0L;
         Real c = 0.0L;
         if (wMean.size() == kMostRows || !RowWeights(line, mean, cov, m, c)) {
-            failure = "Cannot read " + path + ": line " + std::to_string(row) +
-                      (wMean.size() == kMostRows ? " is beyond the weights of any sigma points"
-                                                 : " has no two numbers as w_mean and w_cov");
-            return false;
+            weights.failure = "Cannot read " + path + ": line " + std::to_string(row) +
+                              (wMean.size() == kMostRows ? " is beyond the weights of any sigma points"
+                                                         : " has no two numbers as w_mean and w_cov");
+            return weights;
         }
         wMean.push_back(m);
-        wCov.push_back(c);
+        weights.value.cov.push_back(c);
     }
-    return true;
+    weights.value.present = true;
+    return weights;
 }
 
 // The offsets of a record from the nominal orbit; the reference holds the
@@ -255,14 +264,14 @@ int RunCheck(const Arguments& arguments) {
     }
     CloneFileReader& reader = opened.value;
     const ReadNumber epoch = reader.epoch;
-    std::vector<Real> wMean;
-    std::vector<Real> wCov;
     const std::string companion = CompanionName(arguments.name);
-    std::string weightFailure;
-    const bool weighted = ReadWeights(companion, wMean, wCov, weightFailure);
-    if (!weightFailure.empty()) {
-        return Failed(weightFailure);
+    const Result<CompanionWeights> weights = ReadWeights(companion);
+    if (!weights.failure.empty()) {
+        return Failed(weights.failure);
     }
+    const bool weighted = weights.value.present;
+    const std::vector<Real>& wMean = weights.value.mean;
+    const std::vector<Real>& wCov = weights.value.cov;
 
     // 3. Every record, streamed: offsets, margins, code, sums.
     ParamVector d = MakeParamVector(n);
