@@ -92,19 +92,17 @@ Real EccentricLongitude(Real lambda, Real h, Real k, Real& sinF, Real& cosF) {
 }
 
 StateVector EquinoctialToState(const EquinoctialSet& set, Real gm) {
-    StateVector s;
+    StateVector s = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     const Real a = set.a, h = set.h, k = set.k, p = set.p, q = set.q;
-    if (!(a > 0.0L && sqrtl(h * h + k * k) < 1.0L)) {
-        s = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
-        return s;
-    }
-
     // 1. The position and velocity on the axes f and g of the orbit's
     //    plane: f lies the node's longitude back from the ascending node,
     //    g a quarter turn ahead of it (f = x and g = y when i = 0), and
-    //    the longitudes varpi, lambda and F count from f.
+    //    the longitudes varpi, lambda and F count from f.  No F (NaN)
+    //    for e >= 1: not an ellipse.
     Real sinF, cosF;
-    EccentricLongitude(Radians(set.lambda), h, k, sinF, cosF);
+    if (!(a > 0.0L) || std::isnan(EccentricLongitude(Radians(set.lambda), h, k, sinF, cosF))) {
+        return s;
+    }
     const Real beta = 1.0L / (1.0L + sqrtl(1.0L - h * h - k * k));
     const Real hk = h * k * beta, hh = 1.0L - h * h * beta, kk = 1.0L - k * k * beta;
     const Real X = a * (hh * cosF + hk * sinF - k);
