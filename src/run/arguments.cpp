@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/file_names.hpp"
 #include "system/clock.hpp"
 #include "system/files.hpp"
 
@@ -340,6 +341,12 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
     if (lastPart.empty() || lastPart == "." || lastPart == "..") {
         return UsageError("NAME must end in a file name, not \"" + plain[1] + "\"");
+    }
+    // A device name of Windows, with any extension, would send the clone
+    // file there (and writes a file no Windows program can open here).
+    if (IsReservedName(lastPart)) {
+        return UsageError("NAME must not end in a device name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to "
+                          "LPT9, CONIN$, CONOUT$, with any extension): " + plain[1]);
     }
     // The ObjIDs of the tables are NAME's last part and the clone's index,
     // written without quotes: nothing in it may end a field or a row.

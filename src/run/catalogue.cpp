@@ -15,6 +15,7 @@
 #include "clonefile/clone_file.hpp"
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
+#include "common/file_names.hpp"
 #include "common/real.hpp"
 #include "common/utf8.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -39,20 +40,6 @@ constexpr std::string_view kCatalogueOption = "--catalogue";
 // ---------------------------------------------------------------------
 // Designations as file names
 
-// True for a name the systems keep for devices (CON, NUL, COM1, ...),
-// whatever its case: on Windows "CON.KRN" is the console, not a file.
-bool IsDeviceName(std::string_view name) {
-    std::string upper;
-    for (const char c : name) {
-        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") {
-        return true;
-    }
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-           upper[3] >= '1' && upper[3] <= '9';
-}
-
 /*
  * DesignationRefusal: why a designation cannot name a clone file as it
  * stands, or empty text when it can.
@@ -61,7 +48,8 @@ bool IsDeviceName(std::string_view name) {
  * files everywhere: not empty, no leading ".", no trailing "." (Windows
  * drops it), no control byte, none of / \ : * ? " < > | (folder
  * separators on one system or another, or refused by Windows), not a
- * device name, at most 200 bytes.
+ * device name with or without an extension (IsReservedName), at most
+ * 200 bytes.
  */
 std::string DesignationRefusal(std::string_view designation) {
     if (designation.empty()) {
@@ -86,7 +74,7 @@ std::string DesignationRefusal(std::string_view designation) {
                    "\", which a file name cannot";
         }
     }
-    if (IsDeviceName(designation)) {
+    if (IsReservedName(designation)) {
         return "its designation " + std::string(designation) + " is a device name";
     }
     return std::string();

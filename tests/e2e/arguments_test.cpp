@@ -137,6 +137,10 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
         {{"433.eq0", "out", "-1"}, 2, "",
          "orbclone: COUNT must be a whole number from 0 to 2147483647 in decimal digits, not -1; " + kUsage, ""},
         {{"433.eq0", "", "3"}, 2, "", "orbclone: NAME must end in a file name, not \"\"; " + kUsage, ""},
+        {{"433.eq0", "CON.txt", "3"}, 2, "",
+         "orbclone: NAME must not end in a device name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$, "
+         "CONOUT$, with any extension): CON.txt; " + kUsage,
+         ""},
         {{"--clock", "7:00", "433.eq0", "out", "3"}, 2, "", "orbclone: --clock needs HH:MM:SS.mmm, not 7:00; " + kUsage,
          ""},
     };

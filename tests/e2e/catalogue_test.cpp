@@ -175,7 +175,8 @@ TEST_F(CatalogueTest, DesignationsThatCannotNameAFileFailTheirRecordOnly) {
     // Records of one file whose name lines are refused, a duplicate, and a
     // good one last; the list comes on standard input.
     std::string bytes;
-    for (const std::string name : {"good", ".hidden", "a/b", "CON", "x:y", "good", "fine"}) {
+    for (const std::string name : {"good", ".hidden", "a/b", "CON", "x:y", "good", "CON.txt", "nul.tar", "CONIN$",
+                                   "conout$", "COM0", "fine"}) {
         bytes += RenamedOrbit(name);
     }
     WriteFileBytes(Path("names.eq0"), bytes);
@@ -188,7 +189,12 @@ TEST_F(CatalogueTest, DesignationsThatCannotNameAFileFailTheirRecordOnly) {
               "names.eq0: record 5 (x:y): its designation x:y holds \":\", which a file name cannot\n"
               "names.eq0: record 6 (good): record 1 of this run has the same designation (or one of the same "
               "stream); nothing overwritten\n"
-              "5 of 7 records failed\n");
+              "names.eq0: record 7 (CON.txt): its designation CON.txt is a device name\n"
+              "names.eq0: record 8 (nul.tar): its designation nul.tar is a device name\n"
+              "names.eq0: record 9 (CONIN$): its designation CONIN$ is a device name\n"
+              "names.eq0: record 10 (conout$): its designation conout$ is a device name\n"
+              "names.eq0: record 11 (COM0): its designation COM0 is a device name\n"
+              "10 of 12 records failed\n");
     const auto files = CloneFiles(Path("out"));
     EXPECT_EQ(files.size(), 2u);
     EXPECT_TRUE(files.count("good.KRN") == 1 && files.count("fine.KRN") == 1);

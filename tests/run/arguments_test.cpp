@@ -98,6 +98,12 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"a", "x/", "1"}, "\"x/\""},
         {{"a", ".", "1"}, "\".\""},
         {{"a", "sub/..", "1"}, "\"sub/..\""},
+        // A device name of Windows, with any extension, on every system.
+        {{"a", "CON", "1"}, "NAME must not end in a device name"},
+        {{"a", "sub/nul.tar", "1"}, "sub/nul.tar"},
+        {{"a", "CONIN$", "1"}, "CONIN$"},
+        {{"a", "conout$.x", "1"}, "conout$.x"},
+        {{"a", "Com7", "1"}, "Com7"},
         {{"--bogus"}, "--bogus"},
         {{"-x", "a", "b", "1"}, "-x"},
         {{"--seed"}, "--seed needs a value"},
