@@ -66,6 +66,10 @@ ELEMENT_NAMES = (
 RECORD_LINE_NAMES = ("designation line", "first element line", "second element line",
                      "extra-parameter line")
 
+# The longest line accepted, line end included; the program's own reader
+# of clone files takes no longer ones either.
+LONGEST_LINE = 1 << 16
+
 # The places of the extra-parameter line that hold offsets, for n = 7 to 9
 # (bit 0 is the first place).
 EXTRA_PLACES = {7: 0b010, 8: 0b011, 9: 0b111}
@@ -91,15 +95,18 @@ def read_krn(path, dataframe=False):
         dataframe   True for a pandas DataFrame (pandas must be installed)
     Returns:
         one row per record, clone 0 (the nominal orbit) first, with the
-        columns k, designation (the name prefix and k, as the file holds
-        it), H, a, e, i, node, argperi, M (angles in degrees as the file
-        holds them: argperi may be negative and M above 360), code (the
-        distance code, 0 to 990099), epoch (the Julian Date of the file's
-        first line), and for seven to nine parameters d7 to d9, the
-        offsets of the extra parameters (0 where the line holds none)
+        columns k (the clone's index), designation (the name the file
+        writes ahead of the index: the first three bytes of the clone
+        file's name, the same in every row), H, a, e, i, node, argperi, M
+        (angles in degrees as the file holds them: argperi may be
+        negative and M above 360), code (the distance code, 0 to 990099),
+        epoch (the Julian Date of the file's first line), and for seven
+        to nine parameters d7 to d9, the offsets of the extra parameters
+        (0 where the line holds none)
     Notes:
         Raises CloneFileError for a file that is not a whole clone file as
-        read_clone_file checks it, OSError when it cannot be read.
+        read_clone_file checks it, OSError when it cannot be read.  The
+        memory taken follows the file's length, whatever its lines say.
     """
     table = read_clone_file(path).table
     if dataframe:
@@ -183,27 +190,19 @@ def _new_table(records, head, epoch, six):
     """The table of records rows with k, designation, H and epoch filled
     in; head is clone 0's designation line up to its index (None for no
     records)."""
-    prefix = head[-3:].decode("latin-1") if head is not None else ""
-    width = max(len(prefix) + len(str(records - 1)), 1) if records else 1
-    fields = [("k", np.int64), ("designation", "U%d" % width), ("H", np.float64),
-              ("a", np.float64), ("e", np.float64), ("i", np.float64), ("node", np.float64),
-              ("argperi", np.float64), ("M", np.float64), ("code", np.int32), ("epoch", np.float64)]
+    # The designation is the three bytes of the name ahead of the index,
+    # as the program writes them: UTF-8, where a character cut short
+    # became blanks; any other byte is kept as os.fsdecode keeps it.
+    designation = head[-3:].decode("utf-8", "surrogateescape") if head is not None else ""
+    fields = [("k", np.int64), ("designation", "U%d" % max(len(designation), 1)),
+              ("H", np.float64), ("a", np.float64), ("e", np.float64), ("i", np.float64),
+              ("node", np.float64), ("argperi", np.float64), ("M", np.float64),
+              ("code", np.int32), ("epoch", np.float64)]
     if not six:
         fields += [("d7", np.float64), ("d8", np.float64), ("d9", np.float64)]
     table = np.empty(records, dtype=fields)
     table["k"] = np.arange(records)
-    # Every record has clone 0's name and its own index, written here as
-    # the code points of the text, a block of records at a time.
-    step = 1 << 16
-    for first in range(0, records, step):
-        k = np.arange(first, min(first + step, records), dtype=np.int64)
-        letters = np.zeros((len(k), width), dtype=np.uint32)
-        letters[:, :len(prefix)] = [ord(letter) for letter in prefix]
-        digits = _digit_counts(k)
-        for count in np.unique(digits):
-            chosen = digits == count
-            letters[chosen, len(prefix):len(prefix) + count] = _decimal_digits(k[chosen], count)
-        table["designation"][first:first + len(k)] = letters.view("U%d" % width)[:, 0]
+    table["designation"] = designation
     table["H"] = float(head[6:-7]) if head is not None else 0.0
     table["epoch"] = epoch
     return table
@@ -291,13 +290,23 @@ def _read_records(name, stream):
     k = 0  # the clone whose record is being read
     slot = 0  # 0 to 3: the line of the record
     line_number = 0
-    for raw in stream:
+    while True:
+        # A line is read up to the longest one accepted, so that a file
+        # without line ends is never taken whole.
+        raw = stream.readline(LONGEST_LINE + 1)
+        if not raw:
+            break
         line_number += 1
         # 1. Strip the line end; without one the file was cut short.
+        if len(raw) > LONGEST_LINE:
+            raise fault(name, line_number, "the line is longer than %d bytes: not a line of "
+                                           "a clone file" % LONGEST_LINE)
         if raw.endswith(b"\r\n"):
             line = raw[:-2]
         elif raw.endswith(b"\n"):
             line = raw[:-1]
+        elif b"\r" in raw:
+            raise fault(name, line_number, "the lines end in CR alone, not in CR LF")
         else:
             raise fault(name, line_number, "the last line has no line end: the file is cut short")
         # 2. The epoch line.
@@ -495,14 +504,14 @@ def _read_blocks(name, stream):
     head = match.group(1)
     if b"\r" in head or b"\n" in head:
         return None
-    # 2. The record count from the index of the last record.
+    # 2. The record count from the file's length: every record has clone
+    #    0's line widths, its index's digits aside.  An index written in
+    #    the file never sizes the table; the indices are checked below.
     size = os.fstat(stream.fileno()).st_size
-    stream.seek(max(0, size - 4096))
-    tail = stream.read().split(b"\r\n")
-    last = DESIGNATION_LINE.fullmatch(tail[-5]) if len(tail) >= 6 and tail[-1] == b"" else None
-    if last is None:
+    record_bytes = sum(len(line) + 2 for line in lines[1:5]) - 1  # without the index
+    records = _record_count(size - len(lines[0]) - 2, record_bytes)
+    if records is None:
         return None
-    records = int(last.group(2)) + 1
     epoch_text = _turned(epoch_match.group(1))
     table = _new_table(records, head, float(epoch_text), True)
     layouts = (_element_layout(lines[2], first_match), _element_layout(lines[3], second_match))
@@ -524,12 +533,29 @@ def _read_blocks(name, stream):
                 return None
             k += count
         pending = data[ends[whole - 1] + 1:] if whole else data
+        if len(pending) > 4 * (record_bytes + 20):  # a line longer than any record's
+            return None
     if pending or k != records:
         return None
     return CloneFile(name=name, table=table, epoch_text=epoch_text,
                      nominal_texts=tuple(text.decode("ascii").strip()
                                          for text in first_match.groups() + second_match.groups()),
                      six_parameters=True, extra_places=0)
+
+
+def _record_count(length, record_bytes):
+    """The number of records of clone 0's layout that fill length bytes
+    exactly, clone k's record being record_bytes plus the digits of k;
+    None when no count does."""
+    records, digits, first, end = 0, 1, 0, 10
+    while length > 0:
+        # Clones first to end - 1 have records of the same length.
+        record = record_bytes + digits
+        if length <= (end - first) * record:
+            return records + length // record if length % record == 0 else None
+        length -= (end - first) * record
+        records, digits, first, end = end, digits + 1, end, end * 10
+    return None
 
 
 def _read_block(buffer, ends, k0, table, head, layouts):
