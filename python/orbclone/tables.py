@@ -1,6 +1,10 @@
 """The tables and the manifest that orbclone --format writes."""
 import json
+import os
+
 import numpy as np
+
+from .clone_file import fault, shown
 
 
 def read_table(path, dataframe=False):
@@ -14,12 +18,16 @@ def read_table(path, dataframe=False):
         structured array with the header's column names (ObjID and FORMAT
         as text, the code as an integer, every other column a float), or
         as a DataFrame
+    Notes:
+        Without pandas, a row that does not hold one field per column, or
+        a number that does not read, raises CloneFileError naming the file
+        and the line.
     """
     if str(path).endswith(".json"):
         with open(path, "r", encoding="utf-8") as stream:
             return json.load(stream)
     with open(path, "r", encoding="utf-8", newline="") as stream:
-        header = stream.readline().rstrip("\n").split(",")
+        header = stream.readline().rstrip("\r\n").split(",")
         text = [name for name in header if name in ("ObjID", "FORMAT")]
         try:
             import pandas
@@ -27,26 +35,55 @@ def read_table(path, dataframe=False):
             pandas = None
         if pandas is not None:
             stream.seek(0)
-            frame = pandas.read_csv(stream, dtype={name: str for name in text})
+            # round_trip: each number the double nearest its text, as
+            # float() reads it; pandas' default parser can miss by a unit
+            # in the last place.
+            frame = pandas.read_csv(stream, dtype={name: str for name in text},
+                                    float_precision="round_trip")
             return frame if dataframe else frame.to_records(index=False)
         if dataframe:
             raise ImportError("read_table(..., dataframe=True) needs pandas")
-        rows = [line.rstrip("\n").split(",") for line in stream]
+        return _numpy_table(os.fspath(path), header, text, stream)
+
+
+def _numpy_table(name, header, text, stream):
+    """The rows after the header line, read without pandas: every row
+    must hold one field per column, and every number must read; the first
+    row that does not raises CloneFileError naming its line."""
+    rows = []
+    for line_number, line in enumerate(stream, 2):
+        row = line.rstrip("\r\n").split(",")
+        if len(row) != len(header):
+            raise fault(name, line_number, "the row holds %d fields where the header names %d "
+                                           "columns" % (len(row), len(header)))
+        rows.append(row)
     columns = list(zip(*rows)) if rows else [()] * len(header)
     dtypes = []
     values = []
-    for name, column in zip(header, columns):
-        if name in text:
+    for name_of_column, column in zip(header, columns):
+        if name_of_column in text:
             width = max((len(v) for v in column), default=1)
-            dtypes.append((name, "U%d" % width))
+            dtypes.append((name_of_column, "U%d" % width))
             values.append(np.array(column, dtype="U%d" % width))
-        elif name == "code":
-            dtypes.append((name, np.int64))
-            values.append(np.array(column, dtype=np.int64))
-        else:
-            dtypes.append((name, np.float64))
-            values.append(np.array(column, dtype=np.float64))
+            continue
+        kind = np.int64 if name_of_column == "code" else np.float64
+        try:
+            values.append(np.array(column, dtype=kind))
+        except ValueError:
+            row = next(r for r, v in enumerate(column) if not _reads_as(v, kind))
+            raise fault(name, row + 2, 'the %s "%s" is not a number' % (
+                name_of_column, shown(column[row]))) from None
+        dtypes.append((name_of_column, kind))
     table = np.empty(len(rows), dtype=dtypes)
-    for (name, _), value in zip(dtypes, values):
-        table[name] = value
+    for (name_of_column, _), value in zip(dtypes, values):
+        table[name_of_column] = value
     return table
+
+
+def _reads_as(text, kind):
+    """True when numpy reads text as a number of that kind."""
+    try:
+        np.array([text], dtype=kind)
+    except ValueError:
+        return False
+    return True
