@@ -5,12 +5,12 @@ the package's folder first on PYTHONPATH; by hand:
     ORBCLONE_EXE=build/orbclone PYTHONPATH=python python3 -m pytest tests/python
 """
 import hashlib
+import importlib.util
 import math
 import os
 import shutil
 import subprocess
 import sys
-import venv
 
 import numpy as np
 import pytest
@@ -41,7 +41,7 @@ def test_read_krn_columns_and_values(run):
                                       "code", "epoch")
     assert len(table) == COUNT + 1
     assert (table["k"] == np.arange(COUNT + 1)).all()
-    assert list(table["designation"][:3]) == ["clo0", "clo1", "clo2"]
+    assert list(table["designation"][:3]) == ["clo", "clo", "clo"]
     companion = orbclone.read_table(run / "clones.clones.csv")
     assert (table["code"] == companion["code"]).all()
     assert (table["H"] == companion["H"]).all()
@@ -128,7 +128,8 @@ def test_read_clone_file_equals_the_text(tmp_path):
         code = int(designation[-6:])
         assert table["code"][k] == code
         assert orbclone.lowest_distance_values(code) == values_of(code)[0], (k, designation)
-        assert table["designation"][k] == "ero%d" % k
+        assert designation.startswith(b"0  0   10.853 0  ero%d      " % k)
+        assert table["designation"][k] == "ero"
         assert extra == b"0  0  0  0.111262"
     assert table["code"][0] == 9900  # the nominal orbit
     assert clone_file.nominal_texts == tuple(
@@ -187,7 +188,7 @@ def test_parameter_count_from_the_extra_parameter_lines(tmp_path, extra, given, 
     else:
         assert orbclone.parameter_count(clone_file, given) == expected
     assert clone_file.epoch_text == "2459000.5" and len(clone_file.table) == 2
-    assert list(clone_file.table["designation"]) == ["ab.0", "ab.1"]
+    assert list(clone_file.table["designation"]) == ["ab.", "ab."]
 
 
 def test_chi_square_density_integral_mean_and_mode():
@@ -241,6 +242,94 @@ def test_a_file_cut_short_names_the_file_and_line(run, tmp_path, cut, line):
         orbclone.read_krn(path)
 
 
+@pytest.mark.parametrize("name, designation", [("eros", "ero"), ("e6", "e6."), ("ab1", "ab1"),
+                                                ("\u00f6de", "\u00f6d")])
+def test_designation_and_index_apart(tmp_path, name, designation):
+    # The file writes the first three bytes of its name glued to the index
+    # ("ab10" is ab1's clone 0): the table gives them apart.
+    shutil.copy(os.path.join(DATA, "orbits", "433.eq0"), tmp_path / "433.eq0")
+    subprocess.run([EXE, "--seed", "3", "433.eq0", name, "11"], cwd=tmp_path, check=True,
+                   stdout=subprocess.DEVNULL)
+    table = orbclone.read_krn(tmp_path / (name + ".KRN"))
+    assert (table["designation"] == designation).all()
+    assert list(table["k"]) == list(range(12))
+
+
+SIX_PARAMETER_RECORD = (b"0  0   15.3 0  ab.%d      009900\r\n"
+                        b" 1.0000000000000000E-01  1.0000000000000000E+01  3.1000000000000000E+02 \r\n"
+                        b" 8.0000000000000000E+01  2.5000000000000000E+00  1.7000000000000000E+02 0  0\r\n"
+                        b"0  0  0  0.111262\r\n")
+GOOD_START = b"-2459000.5 \r\n" + SIX_PARAMETER_RECORD % 0
+
+
+FORGED_CASES = [  # the case, the file, the line and the reason named
+    # Two records, the second claiming index 999999: 440 bytes that once
+    # asked for a table of 10^6 rows.
+    ("forged index", GOOD_START + SIX_PARAMETER_RECORD % 999999, 6,
+     "clone index 999999 where 1 is expected"),
+    ("no line ends", b"-2459000.5 " + b"7" * (8 << 20), 1, "longer than 65536 bytes"),
+    ("no line ends after clone 0", GOOD_START + b"0  0 " * (2 << 20), 6, "longer than 65536 bytes"),
+    ("CR alone", GOOD_START.replace(b"\r\n", b"\r"), 1, "lines end in CR alone"),
+]
+
+
+@pytest.mark.parametrize("case, data, line, reason", FORGED_CASES,
+                         ids=[case[0] for case in FORGED_CASES])
+def test_a_forged_or_unended_file_is_refused_in_memory_its_length_bounds(tmp_path, case, data,
+                                                                        line, reason):
+    import tracemalloc
+    path = tmp_path / "forged.KRN"
+    path.write_bytes(data)
+    tracemalloc.start()
+    try:
+        with pytest.raises(orbclone.CloneFileError, match="forged.KRN, line %d: .*%s" % (line, reason)):
+            orbclone.read_krn(path)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    # Far below the 8 MB of the longest file, and below the table the
+    # forged index asks for (about 90 MB).
+    assert peak < 1 << 20, (case, peak)
+
+
+@pytest.fixture
+def without_pandas(monkeypatch):
+    """read_table as on a machine without pandas: its import fails."""
+    monkeypatch.setitem(sys.modules, "pandas", None)
+
+
+def test_read_table_without_pandas_equals_the_pandas_table(run, without_pandas, monkeypatch):
+    for name in ("clones.cart.csv", "clones.com.csv", "clones.clones.csv"):
+        table = orbclone.read_table(run / name)
+        with open(run / name, encoding="ascii") as stream:
+            lines = stream.read().splitlines()
+        assert table.dtype.names == tuple(lines[0].split(",")) and len(table) == COUNT + 1
+        monkeypatch.delitem(sys.modules, "pandas")
+        if importlib.util.find_spec("pandas") is not None:
+            frame = orbclone.read_table(run / name)
+            for column in table.dtype.names:
+                assert list(table[column]) == list(frame[column]), (name, column)
+        monkeypatch.setitem(sys.modules, "pandas", None)
+    with pytest.raises(ImportError, match="needs pandas"):
+        orbclone.read_table(run / "clones.cart.csv", dataframe=True)
+
+
+@pytest.mark.parametrize("row, reason", [
+    ("433_2,CART,1.5,0.2,0.1,0.01,0.02", "the row holds 7 fields where the header names 9 columns"),
+    ("433_2,CART,1.5,0.2,0.1,0.01,0.02,0.003,60000.0,7",
+     "the row holds 10 fields where the header names 9 columns"),
+    ("433_2,CART,1.5,0.2,0.1,0.01,0.02,0.003,six", 'the epochMJD_TDB "six" is not a number'),
+])
+def test_read_table_without_pandas_refuses_a_row_naming_its_line(tmp_path, without_pandas, row,
+                                                                 reason):
+    path = tmp_path / "short.cart.csv"
+    path.write_text("ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB\n"
+                    "433_0,CART,1.4,0.3,0.1,0.01,0.02,0.003,60000.0\n"
+                    "433_1,CART,1.6,0.1,0.1,0.01,0.02,0.003,60000.0\n" + row + "\n")
+    with pytest.raises(orbclone.CloneFileError, match="short.cart.csv, line 4: %s$" % reason):
+        orbclone.read_table(path)
+
+
 def test_closed_form_states():
     # At perihelion (M = 0) of e = 0.9, a = 2: r = a (1 - e) on x, speed
     # sqrt(GM (1 + e) / r) on y; on a circle the position turns with M.
@@ -255,22 +344,33 @@ def test_closed_form_states():
     assert np.isnan(orbclone.keplerian_to_cartesian(1.0, 1.2, 0, 0, 0, 10)).all()
 
 
-def test_pip_installs_the_folder_into_a_virtual_environment(tmp_path):
-    try:
-        venv.create(tmp_path / "env", system_site_packages=True, with_pip=True)
-    except Exception as error:  # no ensurepip (Debian without python3-venv)
-        pytest.skip("no virtual environment with pip can be made here: %s" % error)
-    python = str(tmp_path / "env" / "bin" / "python")
-    # Offline: the environment's own setuptools builds the package, from a
-    # copy so that the build leaves nothing in the source tree.
-    environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
-    source = shutil.copytree(os.path.join(REPO, "python"), tmp_path / "python",
-                             ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
-    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-build-isolation", "--no-index",
-                    str(source)], check=True, cwd=tmp_path, env=environment)
-    shown = subprocess.run([python, "-c", "import orbclone; print(orbclone.__file__, orbclone.GM)"],
-                           check=True, cwd=tmp_path, capture_output=True, text=True, env=environment).stdout
-    assert str(tmp_path / "env") in shown and " 0.000295912208285591" in shown
+def test_the_readme_installs_the_package_into_a_virtual_environment_offline(tmp_path):
+    # The README's command itself, run in a folder that holds a copy of
+    # python/ (the build leaves its files beside the sources), with python3
+    # the interpreter of these tests and no package index to reach.
+    if importlib.util.find_spec("ensurepip") is None:
+        pytest.skip("python3 -m venv cannot make an environment with pip here "
+                    "(Debian: python3-venv is not installed)")
+    with open(os.path.join(REPO, "README.md"), encoding="utf-8") as stream:
+        commands = [line.strip() for line in stream if line.startswith("    python3 -m venv ")]
+    assert len(commands) == 1, commands
+    shutil.copytree(os.path.join(REPO, "python"), tmp_path / "python",
+                    ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
+    interpreter = tmp_path / "interpreter"
+    interpreter.mkdir()
+    (interpreter / "python3").symlink_to(sys.executable)
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("PYTHONPATH", "VIRTUAL_ENV") and not key.startswith("PIP_")}
+    environment.update(PATH=str(interpreter) + os.pathsep + environment.get("PATH", ""),
+                       PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
+    installed = subprocess.run(["bash", "-c", commands[0]], cwd=tmp_path, env=environment,
+                               capture_output=True, text=True)
+    assert installed.returncode == 0, installed.stdout + installed.stderr
+    shown = subprocess.run([str(tmp_path / "venv" / "bin" / "python"), "-c",
+                            "import orbclone; print(orbclone.__file__, orbclone.GM)"],
+                           check=True, cwd=tmp_path, capture_output=True, text=True,
+                           env=environment).stdout
+    assert str(tmp_path / "venv") in shown and " 0.000295912208285591" in shown
 
 
 def test_numbers_of_the_element_mask_are_the_doubles_nearest_their_text():
