@@ -141,7 +141,7 @@ case_name="no dpkg-query either: every package of the set named, exit 1"
 run no-dpkg id -- --tests
 expect_status 1
 expect_has stderr "$err" "no dpkg-query"
-expect_has stderr "$err" "  cmake g++ make librandom123-dev libeigen3-dev libssl-dev libgtest-dev"
+expect_has stderr "$err" "  cmake g++ make librandom123-dev libeigen3-dev libssl-dev nlohmann-json3-dev libgtest-dev"
 
 case_name="not root and no sudo: the packages named, exit 1, nothing run"
 run no-sudo dpkg-query,apt-get,id FAKE_UID=1000 FAKE_MISSING=cmake --
