@@ -21,7 +21,9 @@
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/arguments.hpp"
+#include "run/catalogue_manifest.hpp"
 #include "run/clone_step.hpp"
+#include "run/manifest.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
 #include "run/tables.hpp"
@@ -78,44 +80,6 @@ std::string DesignationRefusal(std::string_view designation) {
         return "its designation " + std::string(designation) + " is a device name";
     }
     return std::string();
-}
-
-// ---------------------------------------------------------------------
-// The manifest
-
-// text as a JSON string: quotes, backslashes and control bytes escaped;
-// a byte that starts no whole UTF-8 character as \u00XX.
-std::string JsonString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-            ++at;
-            continue;
-        }
-        if (byte >= 0x80) {
-            std::size_t length = 0;
-            char32_t c = 0;
-            if (ReadUtf8(text.substr(at), length, c) == Utf8Start::kCharacter) {
-                out.append(text.substr(at, length));
-                at += length;
-                continue;
-            }
-        }
-        if (byte < 0x20 || byte >= 0x7f) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += static_cast<char>(byte);
-        }
-        ++at;
-    }
-    return out + "\"";
 }
 
 // ---------------------------------------------------------------------
@@ -218,13 +182,11 @@ void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, s
     run.firstEntry = false;
 }
 
+// A record written: its entry in the manifest, with its n and epoch.
 void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
-                   std::string_view file, std::int32_t count) {
+                   const NominalOrbit& orbit, std::string_view file, std::int32_t count) {
     ++run.written;
-    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
-                           ", \"source\": " + JsonString(source) + ", \"designation\": " +
-                           JsonString(designation) + ", \"clones\": " + std::to_string(count) +
-                           (file.empty() ? std::string() : ", \"file\": " + JsonString(file)) + "}");
+    ManifestWrite(run, CatalogueWrittenText(run.firstEntry, source, r, designation, orbit, count, file));
     run.firstEntry = false;
 }
 
@@ -414,7 +376,8 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         RecordFailed(run, source, r, designation, end.reason);
         return;
     }
-    RecordWritten(run, source, r, designation, run.arguments->formats.krn ? designation + ".KRN" : "", count);
+    RecordWritten(run, source, r, designation, orbit, run.arguments->formats.krn ? designation + ".KRN" : "",
+                  count);
     ShowProgress(run, false);
 }
 
@@ -533,7 +496,8 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     // The shard's tables: every record's rows in one file per format.  The
     // companion of argument mode is not written: its columns depend on
     // each record's parameters.
-    std::string formatList = arguments.formats.krn ? "\"krn\"" : "";
+    CatalogueManifestHead head{.seed = run.seed, .shard = arguments.shard, .shards = arguments.shards,
+                               .sigma = sigma, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
     run.withTables = arguments.formats.cart || arguments.formats.com;
     if (run.withTables) {
         const std::string tableName = arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" +
@@ -550,23 +514,15 @@ int RunCatalogue(const CatalogueArguments& arguments) {
             StandardErrorWrite(CannotText("write", failed, ErrorText(error)) + "\n");
             return kExitNoCloneFile;
         }
-        for (const auto& [asked, name] : {std::pair{arguments.formats.cart, "cart"}, std::pair{arguments.formats.com, "com"}}) {
-            if (asked) {
-                formatList += std::string(formatList.empty() ? "" : ", ") + "{\"format\": \"" + name +
-                              "\", \"file\": " + JsonString(tableName.substr(arguments.outDir.size() + 1) + "." + name +
-                                                              ".csv") + "}";
+        // The tables the run opened, named as in OUTDIR.
+        for (TableFile* table : TableList(run.tables)) {
+            if (table->writer.file != nullptr) {
+                const std::string file = table->name.substr(arguments.outDir.size() + 1);
+                head.tables.push_back({file, TableFormatOf(file), {}});
             }
         }
     }
-    ManifestWrite(run, "{\n  \"program\": " + JsonString(VersionText().substr(0, VersionText().size() - 1)) +
-                           ",\n  \"seed\": " + std::to_string(run.seed) +
-                           ",\n  \"generator\": \"Philox4x32-10, key = seed, counter = (draw block, "
-                           "FNV-1a 64 of the designation)\"" +
-                           ",\n  \"shard\": " + std::to_string(arguments.shard) +
-                           ",\n  \"shards\": " + std::to_string(arguments.shards) +
-                           (sigma ? ",\n  \"method\": \"sigma\",\n  \"count\": \"2n\""
-                                  : ",\n  \"count\": " + std::to_string(arguments.count)) +
-                           ",\n  \"formats\": [" + formatList + "],\n  \"records\": [");
+    ManifestWrite(run, CatalogueManifestHeadText(head));
 
     // 3. On a terminal, the records of the shard are counted first for the
     //    time left (standard input can be read only once).
@@ -597,10 +553,15 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     }
 
     // 5. The manifest's end, then its name: complete, or interrupted.
+    //    Each table's digest is of its bytes as they stand.
     const bool complete = run.stop == StopCause::kNone && listStatus == 0 && !run.tablesFailed;
-    ManifestWrite(run, std::string(run.firstEntry ? "" : "\n  ") + "],\n  \"written\": " +
-                           std::to_string(run.written) + ",\n  \"failed\": " + std::to_string(run.failed) +
-                           ",\n  \"complete\": " + (complete ? "true" : "false") + "\n}\n");
+    if (std::string failed; run.manifestError == 0) {
+        run.manifestError = HashManifestFiles(arguments.outDir, head.tables, failed);
+        if (run.manifestError != 0) {
+            StandardErrorWrite(CannotText("read", failed, ErrorText(run.manifestError)) + "\n");
+        }
+    }
+    ManifestWrite(run, CatalogueManifestEndText(!run.firstEntry, head.tables, run.written, run.failed, complete));
     CloseFile(run.manifest);
     const std::string& finalPath = complete ? manifestPath : interruptedPath;
     int manifestError = run.manifestError;

@@ -1,27 +1,42 @@
 // The manifest of a run with --format.
 #include "run/manifest.hpp"
 
+#include "common/utf8.hpp"
 #include "elements/cartesian.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "run/arguments.hpp"
 #include "run/tables.hpp"
 #include "system/files.hpp"
 
-std::string JsonString(const std::string& text) {
+std::string JsonString(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
+            out += static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        if (byte >= 0x80) {
+            std::size_t length = 0;
+            char32_t c = 0;
+            if (ReadUtf8(text.substr(at), length, c) == Utf8Start::kCharacter) {
+                out.append(text.substr(at, length));
+                at += length;
+                continue;
+            }
+        }
+        if (byte < 0x20 || byte >= 0x7f) {
             out += "\\u00";
             out += kHex[byte >> 4];
             out += kHex[byte & 15];
         } else {
-            out += c;
+            out += static_cast<char>(byte);
         }
+        ++at;
     }
     return out + "\"";
 }
@@ -36,12 +51,50 @@ std::string Shortest(Real x) {
 
 }  // namespace
 
+std::string ManifestProgramText() {
+    return "  \"program\": \"orbclone\",\n  \"version\": " + JsonString(VersionNumber()) + ",\n";
+}
+
+std::string ManifestFrameText() {
+    std::string text;
+    text += "  \"frame\": \"ecliptic J2000\",\n";
+    text += "  \"origin\": \"Sun\",\n";
+    text += "  \"time_scale\": \"TDT as the orbit file gives it, taken as TDB (they differ by under 2 ms)\",\n";
+    text += "  \"units\": {\"length\": \"au\", \"velocity\": \"au/day\", \"angles\": \"degrees\", "
+            "\"time\": \"MJD\"},\n";
+    text += "  \"gm\": " + Shortest(kSunGM) + ",\n";
+    text += "  \"gm_note\": \"GM = k^2 au^3/day^2 with the Gaussian constant k = 0.01720209895; "
+            "the asteroid's mass neglected\",\n";
+    return text;
+}
+
+std::string ManifestFilesText(const std::vector<ManifestFile>& files) {
+    std::string text = "\"files\": [";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ManifestFile& file = files[i];
+        text += i == 0 ? "\n" : ",\n";
+        text += "    {\"path\": " + JsonString(file.path) + ", \"format\": " + JsonString(file.format) +
+                ", \"sha256\": " + JsonString(file.sha256) + "}";
+    }
+    return text + (files.empty() ? "]" : "\n  ]");
+}
+
+int HashManifestFiles(std::string_view folder, std::vector<ManifestFile>& files, std::string& failed) {
+    for (ManifestFile& file : files) {
+        const std::string path = folder.empty() ? file.path : std::string(folder) + "/" + file.path;
+        if (const int error = Sha256OfFile(path, file.sha256); error != 0) {
+            failed = path;
+            return error;
+        }
+    }
+    return 0;
+}
+
 std::string ManifestText(const ManifestFacts& facts) {
     const NominalOrbit& orbit = facts.orbit;
     std::string seedValue = facts.seeding == "seed" ? facts.seedValue : JsonString(facts.seedValue);
     std::string text = "{\n";
-    text += "  \"program\": \"orbclone\",\n";
-    text += "  \"version\": " + JsonString(VersionNumber()) + ",\n";
+    text += ManifestProgramText();
     text += "  \"orbit_file\": {\"path\": " + JsonString(facts.orbitFile) +
             ", \"sha256\": " + JsonString(facts.orbitSha256) + "},\n";
     text += "  \"designation\": " + JsonString(orbit.designation) + ",\n";
@@ -52,32 +105,15 @@ std::string ManifestText(const ManifestFacts& facts) {
             ", \"repeat_line\": " + JsonString(facts.repeatLine) +
             ", \"repeat_command\": " + JsonString(facts.repeatCommand) + "},\n";
     text += "  \"epoch_mjd\": " + Shortest(orbit.epoch - kMjdZero) + ",\n";
-    text += "  \"frame\": \"ecliptic J2000\",\n";
-    text += "  \"origin\": \"Sun\",\n";
-    text += "  \"time_scale\": \"TDT as the orbit file gives it, taken as TDB (they differ by under 2 ms)\",\n";
-    text += "  \"units\": {\"length\": \"au\", \"velocity\": \"au/day\", \"angles\": \"degrees\", "
-            "\"time\": \"MJD\"},\n";
-    text += "  \"gm\": " + Shortest(kSunGM) + ",\n";
-    text += "  \"gm_note\": \"GM = k^2 au^3/day^2 with the Gaussian constant k = 0.01720209895; "
-            "the asteroid's mass neglected\",\n";
-    text += "  \"files\": [";
-    for (std::size_t i = 0; i < facts.files.size(); ++i) {
-        const ManifestFile& file = facts.files[i];
-        text += i == 0 ? "\n" : ",\n";
-        text += "    {\"path\": " + JsonString(file.path) + ", \"format\": " + JsonString(file.format) +
-                ", \"sha256\": " + JsonString(file.sha256) + "}";
-    }
-    text += "\n  ]\n}\n";
+    text += ManifestFrameText();
+    text += "  " + ManifestFilesText(facts.files) + "\n}\n";
     return text;
 }
 
 int WriteManifest(const std::string& path, ManifestFacts& facts, std::string& failed) {
     // 1. The digests of the files as they stand on the disk.
-    for (ManifestFile& file : facts.files) {
-        if (const int error = Sha256OfFile(file.path, file.sha256); error != 0) {
-            failed = file.path;
-            return error;
-        }
+    if (const int error = HashManifestFiles("", facts.files, failed); error != 0) {
+        return error;
     }
     // 2. The manifest in one write; a part of it is never left behind.
     OpenResult opened = OpenForWriting(path);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/real.hpp"
@@ -29,8 +30,36 @@ struct ManifestFacts {
     std::vector<ManifestFile> files;
 };
 
-// The text with JSON's escapes: quote, backslash and control bytes.
-std::string JsonString(const std::string& text);
+// text as a JSON string: quotes, backslashes and control bytes escaped;
+// a byte that starts no whole UTF-8 character as \u00XX, so that the
+// manifest is valid JSON whatever bytes a path or a designation holds.
+std::string JsonString(std::string_view text);
+
+// The lines every manifest opens with, a line end after each comma:
+// "program" and "version".
+std::string ManifestProgramText();
+
+// The lines that say what the numbers of the tables mean, the same in
+// every manifest: frame, origin, time scale, units, GM and its note, each
+// line indented by two spaces and ending in a comma.
+std::string ManifestFrameText();
+
+// "files": [...] with each file's path, format and sha256, its entries on
+// lines of their own indented by four spaces; no line end after "]".
+std::string ManifestFilesText(const std::vector<ManifestFile>& files);
+
+/*
+ * HashManifestFiles: each file's SHA-256, of its bytes as they stand.
+ *
+ * Given:   folder  where the paths are, "" for paths as they stand; the
+ *                  file read is folder/path
+ * Given and returned:
+ *          files   every sha256 filled in
+ * Returned:
+ *          failed  the file that could not be read, as read
+ * Returns: 0, or the error number of the first file that failed.
+ */
+int HashManifestFiles(std::string_view folder, std::vector<ManifestFile>& files, std::string& failed);
 
 // The manifest's text: one JSON object, keys in a fixed order, ending in
 // a line end.

@@ -201,8 +201,12 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     return error;
 }
 
+std::array<TableFile*, 3> TableList(Tables& tables) {
+    return {&tables.cart, &tables.com, &tables.companion};
+}
+
 int FlushTables(Tables& tables, std::string& failed) {
-    for (TableFile* table : {&tables.cart, &tables.com, &tables.companion}) {
+    for (TableFile* table : TableList(tables)) {
         if (table->writer.file == nullptr) {
             continue;
         }
@@ -215,7 +219,7 @@ int FlushTables(Tables& tables, std::string& failed) {
 }
 
 void CloseTables(Tables& tables) {
-    for (TableFile* table : {&tables.cart, &tables.com, &tables.companion}) {
+    for (TableFile* table : TableList(tables)) {
         CloseFile(table->file);
         table->writer.file = nullptr;
     }

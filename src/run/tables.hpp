@@ -94,6 +94,11 @@ struct Tables {
     std::string row;  // the row being built, kept for its room
 };
 
+// Every table of a run, open or not, in the order they are written: the
+// one list that flushing, closing and the manifests' file lists go
+// through, so that a table added to Tables is added here alone.
+std::array<TableFile*, 3> TableList(Tables& tables);
+
 // Sets what every row of the orbit's clones shares: the ObjID prefix,
 // the epoch (MJD) and its text, the text of H.
 void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& orbit);
