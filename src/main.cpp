@@ -10,6 +10,7 @@
 #include "run/arguments.hpp"
 #include "run/catalogue.hpp"
 #include "run/check.hpp"
+#include "run/messages.hpp"
 #include "run/run_flow.hpp"
 #include "system/console.hpp"
 #include "system/files.hpp"
@@ -38,7 +39,7 @@ int RunWithoutDialog(const Arguments& arguments) {
             StandardOutputWrite(VersionText());
             return 0;
         case Action::kUsageError:
-            StandardErrorWrite("orbclone: " + arguments.error + "; " + UsageText() + "\n");
+            StandardErrorMessage("orbclone: " + arguments.error + "; " + UsageText() + "\n");
             return kExitUsage;
         case Action::kCheck:
             return RunCheck(arguments);
@@ -60,7 +61,7 @@ int Run(const Arguments& arguments) {
         StandardStreamsForScripts();
         const int status = RunWithoutDialog(arguments);
         if (const int failure = StandardOutputFailure(); failure != 0) {
-            StandardErrorWrite(CannotText("write", "standard output", ErrorText(failure)) + "\n");
+            StandardErrorMessage(CannotText("write", "standard output", ErrorText(failure)) + "\n");
             return status == kExitCloneFileWritten ? kExitNoCloneFile : status;
         }
         return status;

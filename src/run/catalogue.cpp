@@ -17,6 +17,7 @@
 #include "common/failure_text.hpp"
 #include "common/file_names.hpp"
 #include "common/real.hpp"
+#include "common/escaped_text.hpp"
 #include "common/utf8.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
@@ -24,6 +25,7 @@
 #include "run/catalogue_manifest.hpp"
 #include "run/clone_step.hpp"
 #include "run/manifest.hpp"
+#include "run/messages.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
 #include "run/tables.hpp"
@@ -173,7 +175,7 @@ void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, s
                   std::string_view reason) {
     ++run.failed;
     ClearProgress(run);
-    StandardErrorWrite(std::string(source) + ": record " + std::to_string(r) +
+    StandardErrorMessage(std::string(source) + ": record " + std::to_string(r) +
                        (designation.empty() ? std::string() : " (" + std::string(designation) + ")") + ": " +
                        std::string(reason) + "\n");
     ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
@@ -341,7 +343,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         }
         if (!factored.value.empty()) {
             ClearProgress(run);
-            StandardErrorWrite(source + ": record " + std::to_string(r) + " (" + designation + "): " +
+            StandardErrorMessage(source + ": record " + std::to_string(r) + " (" + designation + "): " +
                                factored.value + "\n");
         }
     } else {
@@ -432,7 +434,7 @@ int CloneSources(CatalogueRun& run, bool countOnly) {
         OpenResult opened = list == "-" ? OpenStandardInput() : OpenForReading(list);
         if (opened.error != 0) {
             ClearProgress(run);
-            StandardErrorWrite(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
+            StandardErrorMessage(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
                                "\n");
             return kExitNoCloneFile;
         }
@@ -461,7 +463,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     const bool sigma = arguments.sampling.method == Method::kSigma;
     if (!arguments.seedGiven && !sigma) {
         if (!SystemRandomSeed(run.seed)) {
-            StandardErrorWrite("Cannot draw a seed from the system's random source; give --seed N\n");
+            StandardErrorMessage("Cannot draw a seed from the system's random source; give --seed N\n");
             return kExitNoCloneFile;
         }
         StandardOutputWrite("Seed " + std::to_string(run.seed) + " drawn; repeat with --seed " +
@@ -472,7 +474,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     //    of an earlier run of this shard goes first, so that none stands
     //    while the shard is incomplete.
     if (const int error = MakeDirectories(arguments.outDir); error != 0) {
-        StandardErrorWrite(CannotText("create", arguments.outDir, ErrorText(error)) + "\n");
+        StandardErrorMessage(CannotText("create", arguments.outDir, ErrorText(error)) + "\n");
         return kExitNoCloneFile;
     }
     const std::string shardName =
@@ -482,13 +484,13 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     const std::string partPath = arguments.outDir + "/" + shardName + ".json.part";
     for (const std::string& stale : {manifestPath, interruptedPath}) {
         if (!RemoveStale(stale)) {
-            StandardErrorWrite(CannotText("remove", stale, ErrorText(RemoveFile(stale))) + "\n");
+            StandardErrorMessage(CannotText("remove", stale, ErrorText(RemoveFile(stale))) + "\n");
             return kExitNoCloneFile;
         }
     }
     OpenResult manifest = OpenForWritingNoFollow(partPath);
     if (manifest.error != 0) {
-        StandardErrorWrite(CannotText("write", partPath, ErrorText(manifest.error)) + "\n");
+        StandardErrorMessage(CannotText("write", partPath, ErrorText(manifest.error)) + "\n");
         return kExitNoCloneFile;
     }
     run.manifest = std::move(manifest.file);
@@ -511,7 +513,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
             CloseTables(run.tables);
             CloseFile(run.manifest);
             RemoveFile(partPath);
-            StandardErrorWrite(CannotText("write", failed, ErrorText(error)) + "\n");
+            StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
             return kExitNoCloneFile;
         }
         // The tables the run opened, named as in OUTDIR.
@@ -547,7 +549,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         std::string failed;
         if (!run.tablesFailed && FlushTables(run.tables, failed) != 0) {
             run.tablesFailed = true;
-            StandardErrorWrite(CannotText("write", failed, "the last rows could not be written") + "\n");
+            StandardErrorMessage(CannotText("write", failed, "the last rows could not be written") + "\n");
         }
         CloseTables(run.tables);
     }
@@ -558,7 +560,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     if (std::string failed; run.manifestError == 0) {
         run.manifestError = HashManifestFiles(arguments.outDir, head.tables, failed);
         if (run.manifestError != 0) {
-            StandardErrorWrite(CannotText("read", failed, ErrorText(run.manifestError)) + "\n");
+            StandardErrorMessage(CannotText("read", failed, ErrorText(run.manifestError)) + "\n");
         }
     }
     ManifestWrite(run, CatalogueManifestEndText(!run.firstEntry, head.tables, run.written, run.failed, complete));
@@ -570,24 +572,24 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     }
     if (manifestError != 0) {
         RemoveFile(partPath);
-        StandardErrorWrite(CannotText("write", finalPath, ErrorText(manifestError)) + "\n");
+        StandardErrorMessage(CannotText("write", finalPath, ErrorText(manifestError)) + "\n");
     }
 
     // 6. How it ended.
     const std::string seedText = std::to_string(run.seed);
     if (run.stop != StopCause::kNone) {
-        StandardErrorWrite("Interrupted: " + Records(run.written) + " written to " +
+        StandardErrorMessage("Interrupted: " + Records(run.written) + " written to " +
                            arguments.outDir + ", listed in " + finalPath + "\n");
         if (run.stop == StopCause::kInterrupt) {
             return kExitInterrupted;
         }
         return run.stop == StopCause::kTerminate ? kExitTerminated : kExitNoCloneFile;
     }
-    StandardOutputWrite(Records(run.written) + " written to " + arguments.outDir + " (shard " +
+    StandardOutputWrite(Records(run.written) + " written to " + EscapedText(arguments.outDir) + " (shard " +
                         std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
                         (sigma ? "); sigma points draw nothing at random\n" : "); repeat with --seed " + seedText + "\n"));
     if (run.failed > 0) {
-        StandardErrorWrite(std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed\n");
+        StandardErrorMessage(std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed\n");
         return kExitNoCloneFile;
     }
     return listStatus != 0 || manifestError != 0 || run.tablesFailed ? kExitNoCloneFile : kExitCloneFileWritten;
@@ -708,7 +710,7 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     }
     CatalogueArguments arguments;
     if (std::string error; !ParseCatalogueArguments(args, arguments, error)) {
-        StandardErrorWrite("orbclone: " + error + "; " + CatalogueUsageText() + "\n");
+        StandardErrorMessage("orbclone: " + error + "; " + CatalogueUsageText() + "\n");
         return kExitUsage;
     }
     return RunCatalogue(arguments);

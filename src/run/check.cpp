@@ -15,6 +15,7 @@
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
+#include "run/messages.hpp"
 #include "stats/clone_check.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
@@ -185,7 +186,7 @@ std::string Table(const std::vector<CheckRow>& rows, const std::vector<int>& dig
 }
 
 int Failed(const std::string& text) {
-    StandardErrorWrite(text + "\n");
+    StandardErrorMessage(text + "\n");
     return kExitNoCloneFile;
 }
 

@@ -15,11 +15,13 @@
 #include "common/failure_text.hpp"
 #include "common/real.hpp"
 #include "common/result.hpp"
+#include "common/escaped_text.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/clone_step.hpp"
 #include "run/manifest.hpp"
+#include "run/messages.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
 #include "run/tables.hpp"
@@ -364,12 +366,15 @@ std::string CutShortText(const std::string& cloneFileName, std::int32_t count, c
 }
 
 // Names the written clone file: "File ", the name the file system stores
-// it under, " written to ", the folder that holds it, a line end.
-void ShowWrittenFile(const std::string& cloneFileName) {
+// it under, " written to ", the folder that holds it, a line end.  From
+// the command line the two are shown escaped (EscapedText); the dialog
+// shows them as the console shows any text.
+void ShowWrittenFile(const std::string& cloneFileName, bool escaped = false) {
+    const auto shown = [escaped](const std::string& text) { return escaped ? EscapedText(text) : text; };
     ConsoleWrite("File ");
-    ConsoleWrite(StoredName(cloneFileName));
+    ConsoleWrite(shown(StoredName(cloneFileName)));
     ConsoleWrite(" written to ");
-    ConsoleWrite(DirectoryOf(cloneFileName));
+    ConsoleWrite(shown(DirectoryOf(cloneFileName)));
     ConsoleLineEnd();
 }
 
@@ -450,9 +455,10 @@ int RunFlow(const Seeding& seeding) {
 
 namespace {
 
-// A failure of a run without the dialog: one line on standard error.
+// A failure of a run without the dialog: one line on standard error,
+// the names it quotes shown with their control bytes as \xHH.
 void ErrorLine(const std::string& text) {
-    StandardErrorWrite(text + "\n");
+    StandardErrorMessage(text + "\n");
 }
 
 // The status of a run without the dialog that a stop ended: 130 after
@@ -636,7 +642,7 @@ int RunScriptedWatched(const Arguments& arguments) {
     const Sampling& sampling = arguments.sampling;
     if (sampling.method == Method::kSigma) {
         if (!SigmaSpreadValid(read.orbit.n, sampling.sigma)) {
-            StandardErrorWrite("orbclone: --sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " +
+            StandardErrorMessage("orbclone: --sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " +
                                std::to_string(read.orbit.n) + "; " + UsageText() + "\n");
             return kExitUsage;
         }
@@ -681,7 +687,7 @@ int RunScriptedWatched(const Arguments& arguments) {
     // 5. With --format, the manifest last: written only when every file
     //    is complete, and never left in part.
     if (!formats.given) {
-        ShowWrittenFile(cloneFileName);
+        ShowWrittenFile(cloneFileName, true);
     } else {
         ManifestFacts facts = FactsOfRun(arguments, count, read, end, orbitSha256);
         std::string failed;
@@ -690,9 +696,9 @@ int RunScriptedWatched(const Arguments& arguments) {
             return kExitNoCloneFile;
         }
         for (const ManifestFile& file : facts.files) {
-            ShowWrittenFile(file.path);
+            ShowWrittenFile(file.path, true);
         }
-        ShowWrittenFile(manifestName);
+        ShowWrittenFile(manifestName, true);
     }
     ConsoleWrite(RepeatLine(count, arguments.seeding, sampling, end));
     ConsoleLineEnd();
