@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/failure_text.hpp"
 #include "common/real.hpp"
@@ -76,6 +77,24 @@ std::string_view FieldText(std::string_view line, std::size_t k) {
 // The value of number k (1-based) of a label line; 0 when it has fewer.
 Real NumberOf(std::string_view line, std::size_t k) {
     return NumericValue(FieldText(line, k));
+}
+
+// The value of number k (1-based) of the label line at index lineIndex,
+// labelled; when it is no number, a fault is added for it.
+Real CheckedNumberOf(std::span<const std::string> lines, std::size_t lineIndex, std::string_view label,
+                     std::size_t k, std::string_view name, std::vector<FieldFault>& faults) {
+    const std::string_view text = FieldText(lines[lineIndex], k);
+    if (const NumberPresence presence = NumberIn(text); presence != NumberPresence::kNumber) {
+        FieldFault fault;
+        fault.line = static_cast<std::int32_t>(lineIndex + 1);
+        fault.name = name;
+        fault.notFinite = presence == NumberPresence::kNotFinite;
+        fault.label = label;
+        fault.number = static_cast<std::int32_t>(k);
+        fault.absent = text.empty();
+        faults.push_back(fault);
+    }
+    return NumericValue(text);
 }
 
 // The 0-based index of the first line with label; kNoLine when none.
@@ -285,14 +304,15 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
     // name line of the next.
     const std::span<const std::string> lines =
         allLines.first(EndOfRecord(allLines, result.equLine));
-    const std::string& elementLine = lines[result.equLine];
-    result.orbit.designation = RecordDesignation(lines, result.equLine);
-    result.orbit.a = NumberOf(elementLine, 1);
-    result.orbit.h = NumberOf(elementLine, 2);
-    result.orbit.k = NumberOf(elementLine, 3);
-    result.orbit.p = NumberOf(elementLine, 4);
-    result.orbit.q = NumberOf(elementLine, 5);
-    result.orbit.lambda = NumberOf(elementLine, 6);
+    const std::size_t equ = result.equLine;
+    std::vector<FieldFault>& faults = result.faults;
+    result.orbit.designation = RecordDesignation(lines, equ);
+    result.orbit.a = CheckedNumberOf(lines, equ, kEquLabel, 1, "a", faults);
+    result.orbit.h = CheckedNumberOf(lines, equ, kEquLabel, 2, "h", faults);
+    result.orbit.k = CheckedNumberOf(lines, equ, kEquLabel, 3, "k", faults);
+    result.orbit.p = CheckedNumberOf(lines, equ, kEquLabel, 4, "p", faults);
+    result.orbit.q = CheckedNumberOf(lines, equ, kEquLabel, 5, "q", faults);
+    result.orbit.lambda = CheckedNumberOf(lines, equ, kEquLabel, 6, "mean longitude", faults);
 
     // 2. The epoch from the first MJD line, H from the first MAG line.
     const std::size_t epochLine = FirstLine(lines, kMjdLabel);
@@ -300,12 +320,14 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
         failure = MissingLine(name, kMjdLabel);
         return read;
     }
-    result.orbit.epoch = kMjdZero + NumberOf(lines[epochLine], 1);
+    result.orbit.epoch = kMjdZero + CheckedNumberOf(lines, epochLine, kMjdLabel, 1, "epoch", faults);
     //    A record without a MAG line (as orbit determinations write them
     //    for objects without a magnitude) has H = 0, as a fixed-layout
     //    field that holds no number.
     const std::size_t magnitudeLine = FirstLine(lines, kMagLabel);
-    result.orbit.H = magnitudeLine == kNoLine ? 0.0L : NumberOf(lines[magnitudeLine], 1);
+    result.orbit.H = magnitudeLine == kNoLine
+                         ? 0.0L
+                         : CheckedNumberOf(lines, magnitudeLine, kMagLabel, 1, "H", faults);
 
     // 3. n: the LSP dimension rounded to an integer (ties to even), 6
     //    without an LSP line, raised to 6; above 9 there is no room for

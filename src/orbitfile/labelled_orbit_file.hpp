@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/real.hpp"
 #include "common/result.hpp"
@@ -63,6 +64,21 @@ struct LineRun {
 // Marks "no such line" in LabelledOrbit::equLine.
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
+// A header field that holds no number, and so reads as 0: blank, a word,
+// the bytes of another kind of file, or NaN.  In the fixed layout a field
+// is named by its line and columns; in a labelled record by its label
+// line and the place of the number on it.
+struct FieldFault {
+    std::int32_t line = 0;       // the line, 1-based, of the lines read
+    std::int32_t column = 0;     // fixed layout: the field's first column, 1-based
+    std::int32_t width = 0;      // fixed layout: its columns
+    std::string_view name;       // the value it holds: "a", "epoch", "H", ...
+    bool notFinite = false;      // it names NaN or Inf rather than holding nothing
+    std::string_view label;      // labelled: the line's label, "EQU", "MJD", "MAG"; else empty
+    std::int32_t number = 0;     // labelled: which number of that line, 1-based
+    bool absent = false;         // labelled: the line has fewer numbers than that
+};
+
 // What reading a labelled orbit file yields.
 struct LabelledOrbit {
     NominalOrbit orbit;
@@ -71,6 +87,8 @@ struct LabelledOrbit {
     std::size_t equLine = kNoLine;  // 0-based index of the first EQU line
     LineRun covarianceRun;          // the COV lines read
     LineRun normalRun;              // the NOR lines read
+    std::vector<FieldFault> faults; // the numbers of the EQU line, and the first of
+                                    // the MJD and MAG lines, that are no number
 };
 
 /*

@@ -61,8 +61,13 @@ Real CheckedFieldValue(std::string_view line, std::int32_t lineNumber, Field fie
     const std::string text = Substring(line, field.column, field.width);
     const NumberPresence presence = NumberIn(text);
     if (presence != NumberPresence::kNumber) {
-        faults.push_back({lineNumber, field.column, field.width, name,
-                          presence == NumberPresence::kNotFinite});
+        FieldFault fault;
+        fault.line = lineNumber;
+        fault.column = field.column;
+        fault.width = field.width;
+        fault.name = name;
+        fault.notFinite = presence == NumberPresence::kNotFinite;
+        faults.push_back(fault);
     }
     return NumericValue(text);
 }
@@ -333,6 +338,7 @@ Result<OrbitRead> ReadLabelledLayout(std::string_view path, std::span<const std:
 
     // 4. The results.
     read.value.orbit = found.orbit;
+    read.value.faults = std::move(labelled.value.faults);
     read.value.covariance = std::move(labelled.value.covariance);
     read.value.normal = std::move(labelled.value.normal);
     return read;
@@ -342,11 +348,36 @@ Result<OrbitRead> ReadLabelledLayout(std::string_view path, std::span<const std:
 
 std::string FieldFaultText(std::string_view path, const FieldFault& fault) {
     std::string text(path);
+    if (!fault.label.empty()) {
+        text += ": number " + std::to_string(fault.number) + " of the ";
+        text += fault.label;
+        text += " line (";
+        text += fault.name;
+        text += fault.absent ? ") is missing"
+                : fault.notFinite ? ") holds NaN or Inf, not a number" : ") holds no number";
+        return text;
+    }
     text += ": line " + std::to_string(fault.line) + ", columns " + std::to_string(fault.column) +
             " to " + std::to_string(fault.column + fault.width - 1) + " (";
     text += fault.name;
     text += fault.notFinite ? ") holds NaN or Inf, not a number" : ") holds no number";
     return text;
+}
+
+std::string HeaderFieldRefusal(std::string_view path, std::span<const FieldFault> faults) {
+    for (const FieldFault& fault : faults) {
+        if (fault.notFinite || fault.name != "H") {
+            return FieldFaultText(path, fault);
+        }
+    }
+    return std::string();
+}
+
+Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read) {
+    if (read.failure.empty()) {
+        read.failure = HeaderFieldRefusal(path, read.value.faults);
+    }
+    return read;
 }
 
 Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch, const ReadLimits& limits) {
@@ -400,7 +431,8 @@ Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch, const ReadL
 }
 
 Result<OrbitRead> ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines,
-                                  bool scratch) {    // The fixed layout reads lines 1 to 28 of the record, a line it lacks
+                                  bool scratch) {
+    // The fixed layout reads lines 1 to 28 of the record, a line it lacks
     // as empty text; a labelled record by its labels, as a whole file.
     if (FixedLayoutHolds(recordLines) || !IsLabelledOrbitFile(recordLines)) {
         std::vector<std::string> lines(kFixedLines);

@@ -11,20 +11,29 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
-
-// A header field of the fixed layout that holds no number, and so reads
-// as 0: blank, a word, the bytes of another kind of file, or NaN.
-struct FieldFault {
-    std::int32_t line = 0;       // the orbit file's line, 1-based
-    std::int32_t column = 0;     // the field's first column, 1-based
-    std::int32_t width = 0;      // its columns
-    std::string_view name;       // the value it holds: "a", "epoch", "H", ...
-    bool notFinite = false;      // it names NaN or Inf rather than holding nothing
-};
+#include "orbitfile/labelled_orbit_file.hpp"
 
 // "PATH: line L, columns C to D (NAME) holds no number", or "... holds
-// NaN or Inf, not a number" for a fault that names one.
+// NaN or Inf, not a number" for a fault that names one; for a labelled
+// record "PATH: number K of the EQU line (NAME) holds no number" (or "...
+// is missing" when the line has fewer numbers).
 std::string FieldFaultText(std::string_view path, const FieldFault& fault);
+
+/*
+ * HeaderFieldRefusal: whether the header fields of a record refuse it.
+ *
+ * Given:   path    the orbit file's name, for the text
+ *          faults  the record's faults, as OrbitRead holds them
+ * Returns: empty when the record can be used; else the FieldFaultText of
+ *          the first fault that refuses it.
+ * Notes:   every element, the epoch and a NaN or Inf anywhere refuse the
+ *          record: each would read as 0 and give clones of an orbit the
+ *          file does not hold.  A blank H does not: it is the H = 0 of a
+ *          record without a MAG line, which real files have, and H only
+ *          labels the clones.  The dialog reads the fields without this
+ *          check, as it always has.
+ */
+std::string HeaderFieldRefusal(std::string_view path, std::span<const FieldFault> faults);
 
 // What reading an orbit file yields.
 struct OrbitRead {
@@ -32,10 +41,16 @@ struct OrbitRead {
     ParamMatrix covariance;           // symmetric, size n
     ParamMatrix normal;               // symmetric, size n
     std::vector<std::string> echo;    // the lines to show before anything else
-    std::vector<FieldFault> faults;   // read by the fixed layout: the header fields
-                                      // (lines 7, 8 and 9) that hold no number, in
-                                      // the order of the file; none for a labelled file
+    std::vector<FieldFault> faults;   // the header fields that hold no number, in
+                                      // the order of the file: lines 7, 8 and 9 of the
+                                      // fixed layout; the six numbers of the EQU line
+                                      // and the first of the MJD and MAG lines of a
+                                      // labelled record
 };
+
+// The read, with HeaderFieldRefusal's text as its failure when it has
+// none yet: how every mode of the command line reads a record.
+Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read);
 
 // How much of a labelled orbit file is kept in memory: what lies beyond
 // either limit is treated as absent, so that a huge file cannot take up

@@ -42,7 +42,7 @@ Result<OrbitRead> ReadFirstOrbit(const std::string& path) {
     std::vector<std::string> lines;
     bool tooLong = false;
     NextOrbitRecord(open.value, lines, tooLong);
-    return ReadOrbitRecord(path, lines, false);
+    return RefusingFaultyFields(path, ReadOrbitRecord(path, lines, false));
 }
 
 // The companion table of a clone file: NAME.clones.csv for NAME.KRN.

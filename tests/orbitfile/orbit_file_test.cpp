@@ -21,6 +21,7 @@
 #include "system/files.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
+#include "orbitfile/record_stream.hpp"
 #include "support/real_bits.hpp"
 #include "orbitfile/orbit_reading.hpp"
 #include "orbitfile/well_formed_orbit.hpp"
@@ -398,6 +399,84 @@ TEST_F(OrbitFileTest, RealOrbitFiles) {
         EXPECT_EQ(out.covarBytes, ScratchOf(lines, 14)) << label;
         EXPECT_EQ(out.normalBytes, ScratchOf(lines, 21)) << label;
     }
+}
+
+
+// The header fields a run from the command line refuses a record for, in
+// both layouts: an element or the epoch that holds no number, a short
+// EQU line, NaN or Inf anywhere; a blank H (as a record without a MAG
+// line has) is no refusal.
+TEST(HeaderFieldRefusal, RefusesWhatWouldReadAsZeroButABlankH) {
+    const std::vector<std::string> fixed = WellFormedLines();
+    // A labelled record: END_OF_HEADER, a name line, EQU, MJD, MAG, LSP,
+    // one COV and one NOR line of 21 numbers each.
+    std::string ones;
+    for (int i = 0; i < 21; ++i) {
+        ones += " 1.0";
+    }
+    const std::vector<std::string> labelled = {
+        "END_OF_HEADER", "obj", " EQU   1.5 0.1 0.2 0.01 0.02 123.4", " MJD     57300.0 TDT",
+        " MAG  17.000  0.150", " LSP   0  0    6", " COV " + ones, " NOR " + ones};
+    struct Case {
+        std::string label;
+        bool isLabelled;
+        std::size_t line;       // 0-based line to replace
+        std::string text;       // its text
+        std::string refusal;    // after "PATH: "; empty: none
+    };
+    const std::string equ7 = fixed[6];
+    const std::vector<Case> cases = {
+        {"fixed as it is", false, 6, equ7, ""},
+        {"fixed NaN epoch", false, 7, " MJD     NaN             TDT", "line 8, columns 9 to 24 (epoch) holds NaN or Inf, not a number"},
+        {"fixed Inf H", false, 8, " MAG  -inf    0.150", "line 9, columns 7 to 12 (H) holds NaN or Inf, not a number"},
+        {"fixed blank H", false, 8, " MAG          0.150", ""},
+        {"fixed short EQU", false, 6, equ7.substr(0, 50), "line 7, columns 52 to 69 (k) holds no number"},
+        {"fixed bare EQU", false, 6, " EQU", "line 7, columns 8 to 29 (a) holds no number"},
+        {"fixed word for the epoch", false, 7, " MJD     soon", "line 8, columns 9 to 24 (epoch) holds no number"},
+        {"labelled as it is", true, 2, labelled[2], ""},
+        {"labelled five numbers", true, 2, " EQU   1.5 0.1 0.2 0.01 0.02", "number 6 of the EQU line (mean longitude) is missing"},
+        {"labelled bare EQU", true, 2, " EQU", "number 1 of the EQU line (a) is missing"},
+        {"labelled NaN p", true, 2, " EQU   1.5 0.1 0.2 nan 0.02 123.4", "number 4 of the EQU line (p) holds NaN or Inf, not a number"},
+        {"labelled NaN epoch", true, 3, " MJD     NaN TDT", "number 1 of the MJD line (epoch) holds NaN or Inf, not a number"},
+        {"labelled bare MJD", true, 3, " MJD ", "number 1 of the MJD line (epoch) is missing"},
+        {"labelled Inf H", true, 4, " MAG  Inf 0.15", "number 1 of the MAG line (H) holds NaN or Inf, not a number"},
+        {"labelled blank H", true, 4, " MAG ", ""},
+        {"labelled without MAG", true, 4, "! no magnitude", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> lines = c.isLabelled ? labelled : fixed;
+        lines[c.line] = c.text;
+        const Result<OrbitRead> read = ReadOrbitRecord("f.eq0", lines, false);
+        ASSERT_EQ(read.failure, "");
+        EXPECT_EQ(HeaderFieldRefusal("f.eq0", read.value.faults), c.refusal.empty() ? "" : "f.eq0: " + c.refusal);
+        const Result<OrbitRead> refused = RefusingFaultyFields("f.eq0", ReadOrbitRecord("f.eq0", lines, false));
+        EXPECT_EQ(refused.failure, c.refusal.empty() ? "" : "f.eq0: " + c.refusal);
+    }
+}
+
+// Every record of every real file under tests/data reads without a field
+// that refuses it, and without any fault at all (no field is blank in
+// them; three-records.oel has no MAG lines, which is no fault).
+TEST(HeaderFieldRefusal, NoRealRecordIsRefused) {
+    std::size_t records = 0;
+    for (const char* folder : {"orbits", "orbits-labelled", "orbits-unfactorable"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(ORBCLONE_TEST_DATA_DIR) / folder)) {
+            const std::string path = entry.path().string();
+            Result<OrbitRecords> open = OpenOrbitRecords(path);
+            ASSERT_EQ(open.failure, "") << path;
+            std::vector<std::string> lines;
+            bool tooLong = false;
+            while (NextOrbitRecord(open.value, lines, tooLong)) {
+                ++records;
+                const Result<OrbitRead> read = ReadOrbitRecord(path, lines, false);
+                ASSERT_EQ(read.failure, "") << path;
+                EXPECT_TRUE(read.value.faults.empty())
+                    << path << ": " << FieldFaultText(path, read.value.faults.front());
+            }
+        }
+    }
+    EXPECT_GE(records, 10u);
 }
 
 }  // namespace
