@@ -325,7 +325,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
     }
     run.streams.emplace(stream, r);
 
-    Result<OrbitRead> read = ReadOrbitRecord(source, lines, false);
+    Result<OrbitRead> read = RefusingFaultyFields(source, ReadOrbitRecord(source, lines, false));
     if (!read.failure.empty()) {
         RecordFailed(run, source, r, designation, read.failure);
         return;
@@ -348,8 +348,11 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         }
     } else {
         if (CholDec(orbit.n, covariance, factor) != 0) {
+            // CholDec leaves a covariance it refuses as it was.
+            const std::string hint = EigenFactorHint(orbit.n, covariance);
             RecordFailed(run, source, r, designation,
-                         "the covariance cannot be factored (it is not positive definite)");
+                         "the covariance cannot be factored (it is not positive definite)" +
+                             (hint.empty() ? std::string() : "; " + hint));
             return;
         }
     }

@@ -5,6 +5,8 @@
 #include "run/clone_step.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <string>
 
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"
@@ -56,7 +58,12 @@ Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance,
     const std::string bound = "-n eps lambda_max = -" + ShortNumber(report.threshold) +
                               " (lambda_max " + ShortNumber(report.largest) + ")";
     Result<std::string> result;
-    if (!report.factored) {
+    if (!report.factored && !std::isfinite(report.largest)) {
+        result.failure = "--factor eigen: the covariance holds NaN or Inf: not a covariance; no clone file written";
+    } else if (!report.factored && !(report.largest > 0.0L)) {
+        result.failure = "--factor eigen: the covariance's largest eigenvalue is " + ShortNumber(report.largest) +
+                         ", not above 0: it spreads no clone, not a covariance; no clone file written";
+    } else if (!report.factored) {
         result.failure = "--factor eigen: the covariance has the eigenvalue " + ShortNumber(report.smallest) +
                          ", below " + bound + ": not a covariance; no clone file written";
     } else if (report.zeroed > 0) {
@@ -67,3 +74,13 @@ Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance,
     return result;
 }
 
+std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance) {
+    ParamMatrix unused = MakeParamMatrix(n);
+    const EigenFactorReport report = EigenFactor(n, covariance, unused);
+    if (!report.factored) {
+        return std::string();
+    }
+    return "the covariance is not positive definite by rounding only (its lowest eigenvalue " +
+           ShortNumber(report.smallest) + " is not below -n eps lambda_max = -" + ShortNumber(report.threshold) +
+           "): --factor eigen can sample it";
+}

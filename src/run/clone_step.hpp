@@ -72,8 +72,25 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
  * Returned: factor      the lower-triangular square root, on success
  * Returns:  on success, as value, the note that says how many eigenvalues
  *           were set to 0 and how large (empty when none was); failure,
- *           the reason the covariance is refused.  Both start with
+ *           the reason the covariance is refused: an eigenvalue below
+ *           -n eps lambda_max, a largest eigenvalue that is not above 0
+ *           (a covariance of zeros spreads no clone: an empty file or
+ *           one of text reads as one), or a value that is not finite.  Both start with
  *           "--factor eigen: " and leave the program's name or the
  *           record's to the caller.
  */
 Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor);
+
+/*
+ * EigenFactorHint: whether --factor eigen would sample a covariance that
+ * Cholesky refused.
+ *
+ * Given:    n           parameter count
+ *           covariance  the covariance Cholesky refused; not changed
+ * Returns:  the hint that names --factor eigen and the lowest eigenvalue
+ *           when FactorByEigen would factor the covariance (every
+ *           eigenvalue at least -n eps lambda_max, the largest above 0);
+ *           else empty: the hint is never given for a covariance that
+ *           the eigendecomposition refuses too.
+ */
+std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance);

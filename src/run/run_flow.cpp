@@ -279,21 +279,24 @@ enum class ReadEnd { kFactored, kNotRead, kNotFactored };
  *                         the file's first
  *          factorBy       Cholesky, or the eigendecomposition
  *          scratch        false: COVAR.DAT and NORMAL.DAT are not written
- *          nameFields     true (a run from the command line): a header
- *                         field of the fixed layout that holds NaN or Inf
- *                         ends the run, named; one that holds no number is
- *                         named before the factorization's failure
+ *          nameFields     true (a run from the command line): the header
+ *                         fields are checked (HeaderFieldRefusal), and a
+ *                         covariance that Cholesky refuses is given the
+ *                         hint of --factor eigen when that would sample it
  * Returned:
  *          read     the orbit, both matrices and the factor
  *          failure  the lines to show when the run cannot go on: the
- *                   reader's message, the factorization's two, or the
+ *                   reader's message or the header field that refuses the
+ *                   record, the factorization's two (and the hint), or the
  *                   refusal of the eigendecomposition
  *          note     a line to show on success: the eigenvalues that the
  *                   eigendecomposition set to 0; else empty
  * Returns: kFactored, or how the run ends: the orbit file not read, or its
  *          covariance not factored.
  * Notes:   the echo of the orbit file and the covariance listing go to the
- *          console (standard output without one) as they come.
+ *          console (standard output without one) as they come.  The
+ *          dialog (nameFields false) reads a field that holds no number as
+ *          0, as it always has.
  */
 ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& record, Factor factorBy,
                       bool scratch, bool nameFields, FactoredOrbit& read,
@@ -301,9 +304,14 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
     // 5. The orbit file and its echo; one that cannot be read, and a
     //    scratch file that cannot be written, ends the run with its reason
     //    (after the echo, when there is one) instead of loading zeros.
+    //    From the command line, so does a header field that would read as
+    //    0 and give clones of an orbit the file does not hold.
     Result<OrbitRead> orbitRead = record.empty()
                                       ? ReadOrbitFile(orbitFileName, scratch)
                                       : ReadNamedOrbitRecord(orbitFileName, record, scratch);
+    if (nameFields) {
+        orbitRead = RefusingFaultyFields(orbitFileName, std::move(orbitRead));
+    }
     ShowEcho(orbitRead.value.echo);
     if (!orbitRead.failure.empty()) {
         failure = {orbitRead.failure};
@@ -312,24 +320,12 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
     read.orbit = orbitRead.value.orbit;
     read.covariance = std::move(orbitRead.value.covariance);
     read.normal = std::move(orbitRead.value.normal);
-    const std::vector<FieldFault> faults =
-        nameFields ? std::move(orbitRead.value.faults) : std::vector<FieldFault>();
-    // A header field that names NaN or Inf reads as 0, and the run would
-    // go on with an orbit the file does not hold: it ends here.
-    for (const FieldFault& fault : faults) {
-        if (fault.notFinite) {
-            failure = {FieldFaultText(orbitFileName, fault)};
-            return ReadEnd::kNotRead;
-        }
-    }
     read.factor = MakeParamMatrix(read.orbit.n);
 
     // 6. Covariance listing.
     ListCovariance(read.covariance);
 
-    // 7. Factorization.  A covariance that cannot be factored, from a
-    //    file whose header fields hold no number (not an orbit file at
-    //    all, often), has the first such field named before the messages.
+    // 7. Factorization.
     ReadEnd end = ReadEnd::kFactored;
     if (factorBy == Factor::kEigen) {
         const Result<std::string> factored = FactorByEigen(read.orbit.n, read.covariance, read.factor);
@@ -343,10 +339,12 @@ ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& recor
         if (CholDec(read.orbit.n, read.covariance, read.factor) != 0) {
             failure = {"CholDec Failes!", "Something wrong in the input file! Program terminated."};
             end = ReadEnd::kNotFactored;
+            // CholDec leaves a covariance it refuses as it was.
+            if (const std::string hint = nameFields ? EigenFactorHint(read.orbit.n, read.covariance) : "";
+                !hint.empty()) {
+                failure.push_back("orbclone: " + hint);
+            }
         }
-    }
-    if (end == ReadEnd::kNotFactored && !faults.empty()) {
-        failure.insert(failure.begin(), FieldFaultText(orbitFileName, faults.front()));
     }
     return end;
 }
@@ -607,18 +605,10 @@ int RunScriptedWatched(const Arguments& arguments) {
     const Factor factorBy = arguments.sampling.factor;
     std::string note;
     std::vector<std::string> failure;
-    if (const ReadEnd ended =
-            ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, arguments.scratch, true,
-                          read, failure, note);
-        ended != ReadEnd::kFactored) {
+    if (ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, arguments.scratch, true, read,
+                      failure, note) != ReadEnd::kFactored) {
         for (const std::string& line : failure) {
             ErrorLine(line);
-        }
-        // A covariance that Cholesky refuses may be one that is positive
-        // semidefinite but for rounding.
-        if (ended == ReadEnd::kNotFactored && factorBy == Factor::kCholesky) {
-            ErrorLine("orbclone: a covariance that is not positive definite by rounding only can be "
-                      "sampled with --factor eigen");
         }
         return kExitNoCloneFile;
     }

@@ -25,11 +25,13 @@ EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix&
     }
     if (!c.allFinite()) {
         report.smallest = std::numeric_limits<Real>::quiet_NaN();
+        report.largest = std::numeric_limits<Real>::quiet_NaN();
         return report;
     }
     const Eigen::SelfAdjointEigenSolver<Matrix> solver(c);
     if (solver.info() != Eigen::Success) {
         report.smallest = std::numeric_limits<Real>::quiet_NaN();
+        report.largest = std::numeric_limits<Real>::quiet_NaN();
         return report;
     }
     const auto& values = solver.eigenvalues();  // ascending
@@ -37,8 +39,10 @@ EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix&
     report.largest = values(size - 1);
     report.threshold = static_cast<Real>(n) * std::numeric_limits<Real>::epsilon() * report.largest;
 
-    // 2. Refuse an eigenvalue below -t; count those in [-t, 0).
-    if (!(report.smallest >= -report.threshold)) {
+    // 2. Refuse a largest eigenvalue that is not above 0 (no spread at
+    //    all: the bound t is then 0 too) and an eigenvalue below -t;
+    //    count those in [-t, 0).
+    if (!(report.largest > 0.0L) || !(report.smallest >= -report.threshold)) {
         return report;
     }
     Matrix a = solver.eigenvectors();

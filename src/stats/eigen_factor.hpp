@@ -8,7 +8,8 @@
 
 // What the eigendecomposition found.
 struct EigenFactorReport {
-    bool factored = false;    // false: an eigenvalue lies below -threshold
+    bool factored = false;    // false: an eigenvalue lies below -threshold, or
+                              // the largest is not above 0
     Real largest = 0.0L;      // the largest eigenvalue, lambda_max
     Real smallest = 0.0L;     // the smallest eigenvalue, as computed
     Real threshold = 0.0L;    // t = n eps lambda_max, eps of Real
@@ -23,9 +24,10 @@ struct EigenFactorReport {
  * Returned: L  all zero on entry; on success a lower-triangular square
  *              root of C with its tiny negative eigenvalues set to 0;
  *              left untouched on failure
- * Returns:  the report: on success every eigenvalue is at least -t, and
- *           those below 0 (zeroed of them, the lowest smallest) count as
- *           0; a failure names the smallest eigenvalue, below -t.
+ * Returns:  the report: on success the largest eigenvalue is above 0,
+ *           every eigenvalue is at least -t, and those below 0 (zeroed
+ *           of them, the lowest smallest) count as 0; a failure has the
+ *           smallest eigenvalue below -t or the largest not above 0.
  * Notes:
  *  1. C = V Lambda V^T by Eigen's self-adjoint solver, in Real.  An
  *     eigenvalue that rounding alone can have pushed below zero lies
@@ -34,6 +36,8 @@ struct EigenFactorReport {
  *  2. A = V sqrt(max(Lambda, 0)) is a square root, but a full one; the
  *     clone offsets read only a lower triangle, so A is brought to that
  *     form by the QR decomposition A^T = Q R: L = R^T, and L L^T = A A^T.
- *  3. A C that is not finite, or has a NaN eigenvalue, fails.
+ *  3. A C that is not finite, or has a NaN eigenvalue, fails, with
+ *     smallest and largest NaN.  So does a C whose largest eigenvalue is
+ *     not above 0 (all zero, say): its square root spreads nothing.
  */
 EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix& L);

@@ -121,8 +121,7 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
          ""},
         {{"sub", "out", "3"}, 1, "", "Cannot read sub: not a regular file\n", ""},
         {{"unfactorable.eq0", "out", "3"}, 1, "",
-         "CholDec Failes!\nSomething wrong in the input file! Program terminated.\norbclone: a covariance that is "
-         "not positive definite by rounding only can be sampled with --factor eigen\n",
+         "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n",
          ""},
         {{"433.eq0", "nowhere/out", "3"}, 1, listing,
          "Cannot write nowhere/out.KRN: " + std::string(std::strerror(ENOENT)) + "\n", ""},
@@ -236,9 +235,10 @@ TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
 }
 
 // From the command line, a file whose header fields hold no number (not
-// an orbit file at all) has the first such field named before the
-// factorization's failure; NaN in a field ends the run, named, where it
-// would read as 0 and succeed.  The dialog stays as it was.
+// an orbit file at all) ends the run with the first such field named,
+// before any listing or factorization; so does NaN in a field, where it
+// would read as 0 and succeed.  A blank H is no refusal.  The dialog
+// stays as it was.
 TEST_F(ArgumentsTest, HeaderFieldsWithoutANumberAreNamedByLineAndColumns) {
     const std::string orbit = ReadFileBytes(kTestData + "/orbits/433.eq0");
     const std::string a = "1.4580835432521406E+00";
@@ -254,15 +254,14 @@ TEST_F(ArgumentsTest, HeaderFieldsWithoutANumberAreNamedByLineAndColumns) {
         std::string name;
         std::string bytes;
         int status;
-        std::string errStart;  // standard error starts so
+        std::string err;  // the whole of standard error
     };
-    const std::string factor = "CholDec Failes!\n";
     const std::vector<Case> cases = {
-        {"empty.eq0", "", 1, "empty.eq0: line 7, columns 8 to 29 (a) holds no number\n" + factor},
+        {"empty.eq0", "", 1, "empty.eq0: line 7, columns 8 to 29 (a) holds no number\n"},
         {"text.eq0", std::string(6, '\n') + "  some notes, not numbers at all, for the orbit of Eros\n", 1,
-         "text.eq0: line 7, columns 8 to 29 (a) holds no number\n" + factor},
+         "text.eq0: line 7, columns 8 to 29 (a) holds no number\n"},
         {"png.eq0", ReadFileBytes(kTestData + "/../../doc/clones-433.png"), 1,
-         "png.eq0: line 7, columns 8 to 29 (a) holds no number\n" + factor},
+         "png.eq0: line 7, columns 8 to 29 (a) holds no number\n"},
         {"nan.eq0", nan, 1, "nan.eq0: line 7, columns 8 to 29 (a) holds NaN or Inf, not a number\n"},
         {"noH.eq0", noH, 0, ""},
     };
@@ -271,10 +270,7 @@ TEST_F(ArgumentsTest, HeaderFieldsWithoutANumberAreNamedByLineAndColumns) {
         WriteFileBytes(Path(c.name), c.bytes);
         const Outcome run = RunArguments({"--seed", "3", c.name, "out", "2"});
         EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(run.err.starts_with(c.errStart)) << run.err;
-        if (c.status == 0) {
-            EXPECT_EQ(run.err, "");
-        }
+        EXPECT_EQ(run.err, c.err);
     }
     // The dialog reads NaN as 0 and writes the clone file.
     const ProcessResult dialog = RunWithoutTerminal(kExe, {.directory = dir, .input = "nan.eq0\nd\n2\n"});

@@ -64,17 +64,17 @@ TEST_F(SamplingTest, SigmaPointsOfEveryRealOrbit) {
 
 // The semidefinite test orbit (smallest eigenvalue about -1.2e-18, largest
 // 56.1) fails Cholesky with a hint, and --factor eigen writes its clones
-// with a note; the indefinite one is refused by both.
+// with a note; the indefinite one is refused by both, without the hint.
 TEST_F(SamplingTest, EigenFactorsWhatRoundingMadeIndefiniteAndRefusesTheRest) {
     Copy("orbits-unfactorable/semidefinite.eq0", "semi.eq0");
     Copy("orbits-unfactorable/indefinite.eq0", "indef.eq0");
-    const std::string cholesky = "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n"
-                                 "orbclone: a covariance that is not positive definite by rounding only can "
-                                 "be sampled with --factor eigen\n";
+    const std::string cholesky = "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
 
     const Outcome refused = Run({"semi.eq0", "semi", "100"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, cholesky);
+    EXPECT_TRUE(refused.err.starts_with(cholesky + "orbclone: the covariance is not positive definite by rounding "
+                                                   "only (its lowest eigenvalue -"))
+        << refused.err;
     EXPECT_FALSE(Exists("semi.KRN"));
 
     const Outcome eigen = Run({"--factor", "eigen", "--seed", "5", "semi.eq0", "semi", "100"});

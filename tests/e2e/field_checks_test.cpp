@@ -1,0 +1,166 @@
+// The checks between reading an orbit record and drawing its clones, in
+// every mode of the command line: header fields that would read as 0, a
+// covariance that spreads nothing, and the hint of --factor eigen.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_process.hpp"
+#include "support/whole_file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExe = ORBCLONE_EXE;
+const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
+
+struct FieldChecksTest : ::testing::Test {
+    std::string dir;
+    void SetUp() override { dir = MakeTempDirectory(); }
+    void TearDown() override { RemoveTree(dir); }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    ProcessResult Run(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv = {kExe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunCommandWithoutTerminal(argv, {.directory = dir, .captureError = true});
+    }
+};
+
+// text with the first occurrence of from replaced by to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// Every covariance number of a fixed-layout file (lines 15 to 21) as 0.
+std::string ZeroCovariance(const std::string& bytes) {
+    std::string out;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        std::string text = bytes.substr(at, end - at);
+        if (++line >= 15 && line <= 21) {
+            text = " COV   0.0 0.0 0.0\n";
+        }
+        out += text;
+        at = end;
+    }
+    return out;
+}
+
+// A record that would read as 0 somewhere is refused with the reason in
+// every mode: argument mode under either factor, catalogue mode (where a
+// NaN epoch, a NaN H, a short EQU wrote a clone file of a = 0 or at
+// epoch 0 with status 0), and --check's orbit.  So is a covariance of
+// zeros under --factor eigen (an empty or text file wrote a "good" clone
+// file so).
+TEST_F(FieldChecksTest, RecordsThatWouldReadAsZeroAreRefusedInEveryMode) {
+    const std::string eros = ReadFileBytes(kTestData + "/orbits/433.eq0");
+    const std::string equ = " EQU   1.4580835432521406E+00   0.186731548622843  -0.121477866041295   "
+                            "-0.078216343748682    0.053535288884293  356.226834917799";
+    const std::string three = ReadFileBytes(kTestData + "/orbits-labelled/three-records.oel");
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string reason;  // after "NAME: "; the eigendecomposition's, for a zero covariance
+        std::string designation;  // of the refused record in catalogue mode
+    };
+    const std::vector<Case> cases = {
+        {"empty.eq0", "", "line 7, columns 8 to 29 (a) holds no number", ""},
+        {"text.eq0", "notes on Eros\nnot an orbit at all\n", "line 7, columns 8 to 29 (a) holds no number", ""},
+        {"nanepoch.eq0", Replaced(eros, " MJD     53787.596517922", " MJD     NaN            "),
+         "line 8, columns 9 to 24 (epoch) holds NaN or Inf, not a number", "433"},
+        {"nanh.eq0", Replaced(eros, " MAG  10.853", " MAG  NaN   "),
+         "line 9, columns 7 to 12 (H) holds NaN or Inf, not a number", "433"},
+        {"shortequ.eq0", Replaced(eros, equ, " EQU   1.4580835432521406E+00   0.186731548622843"),
+         "line 7, columns 52 to 69 (k) holds no number", "433"},
+        {"labelled.oel", Replaced(three, " MJD     57300.000000000", " MJD     inf"),
+         "number 1 of the MJD line (epoch) holds NaN or Inf, not a number", "2015TF202"},
+        {"labelledequ.oel",
+         Replaced(three, " EQU   1.7012345678901234E+00", " EQU   1.7012345678901234E+00   0.3\n!"),
+         "number 3 of the EQU line (k) is missing", "2015TF202"},
+        {"zero.eq0", ZeroCovariance(eros), "", "433"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(Path(c.name), c.bytes);
+        const std::string field = c.name + ": " + c.reason + "\n";
+        const std::string zero = "orbclone: --factor eigen: the covariance's largest eigenvalue is 0.00e+00, "
+                                 "not above 0: it spreads no clone, not a covariance; no clone file written\n";
+        for (const char* factor : {"cholesky", "eigen"}) {
+            SCOPED_TRACE(factor);
+            const ProcessResult run = Run({"--factor", factor, "--seed", "3", c.name, "out", "2"});
+            EXPECT_EQ(run.exitStatus, 1);
+            if (!c.reason.empty()) {
+                EXPECT_EQ(run.error, field);
+            } else if (std::string(factor) == "eigen") {
+                EXPECT_EQ(run.error, zero);
+            } else {
+                EXPECT_TRUE(run.error.starts_with("CholDec Failes!\n")) << run.error;
+            }
+            EXPECT_FALSE(fs::exists(Path("out.KRN")));
+        }
+        const ProcessResult catalogue = Run({"--catalogue", "--factor", "eigen", "--seed", "3", c.name, "cat", "2"});
+        EXPECT_EQ(catalogue.exitStatus, 1);
+        // (A file without a name line is refused there before it is read.)
+        const std::string record = c.name + ": record 1 (" + c.designation + "): ";
+        const std::string why = c.reason.empty() ? zero.substr(std::string("orbclone: ").size()) : field;
+        if (!c.designation.empty()) {
+            EXPECT_NE(catalogue.error.find(record + why), std::string::npos) << catalogue.error;
+            EXPECT_FALSE(fs::exists(Path("cat/" + c.designation + ".KRN")));
+        }
+        if (!c.reason.empty()) {
+            const ProcessResult check = Run({"--check", c.name, "any.KRN"});
+            EXPECT_EQ(check.exitStatus, 1);
+            EXPECT_EQ(check.error, field);
+        }
+        fs::remove_all(Path("cat"));
+    }
+}
+
+// The hint of --factor eigen comes only where that would sample the
+// covariance: one negative eigenvalue within rounding of 0
+// (semidefinite.eq0), not an eigenvalue far below (indefinite.eq0, a
+// negative variance), in argument and catalogue mode.
+TEST_F(FieldChecksTest, TheEigenHintOnlyWhereRoundingMadeTheCovarianceIndefinite) {
+    const std::string cholesky = "CholDec Failes!\nSomething wrong in the input file! Program terminated.\n";
+    const std::string factored = "the covariance cannot be factored (it is not positive definite)";
+    const struct {
+        std::string file;
+        bool hint;
+    } cases[] = {{"semidefinite.eq0", true}, {"indefinite.eq0", false}, {"433-negative-variance.eq0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::copy_file(kTestData + "/orbits-unfactorable/" + c.file, Path(c.file));
+        const ProcessResult run = Run({"--seed", "3", c.file, "out", "2"});
+        EXPECT_EQ(run.exitStatus, 1);
+        ASSERT_TRUE(run.error.starts_with(cholesky)) << run.error;
+        const std::string rest = run.error.substr(cholesky.size());
+        const ProcessResult catalogue = Run({"--catalogue", "--seed", "3", c.file, "cat", "2"});
+        EXPECT_EQ(catalogue.exitStatus, 1);
+        if (c.hint) {
+            // The lowest eigenvalue is about -1.2e-18, the bound
+            // 6 * 2^-63 * 56.1 = 3.65e-17.
+            EXPECT_TRUE(rest.starts_with("orbclone: the covariance is not positive definite by rounding only "
+                                         "(its lowest eigenvalue -"))
+                << rest;
+            EXPECT_TRUE(rest.ends_with(" is not below -n eps lambda_max = -3.65e-17): --factor eigen can "
+                                       "sample it\n"))
+                << rest;
+            EXPECT_NE(catalogue.error.find(factored + "; the covariance is not positive definite by rounding only"),
+                      std::string::npos)
+                << catalogue.error;
+        } else {
+            EXPECT_EQ(rest, "");
+            EXPECT_NE(catalogue.error.find(factored + "\n"), std::string::npos) << catalogue.error;
+        }
+    }
+}
+
+}  // namespace
