@@ -484,7 +484,9 @@ int StoppedBeforeWriting(StopCause stop) {
 std::string RepeatLine(std::int32_t count, const Seeding& seeding, const Sampling& sampling,
                        const LoopEnd& end) {
     if (sampling.method == Method::kSigma) {
-        return std::to_string(count) + " sigma points written; they draw nothing at random";
+        // The clone file holds the nominal orbit too: count + 1 records.
+        return "the nominal orbit and its " + std::to_string(count) +
+               " sigma points written; they draw nothing at random";
     }
     std::string line = std::to_string(count) + " clones written; ";
     if (seeding.kind == SeedKind::kNumber) {

@@ -43,7 +43,8 @@ TEST_F(SamplingTest, SigmaPointsOfEveryRealOrbit) {
         ASSERT_EQ(first.status, 0) << first.err;
         EXPECT_EQ(first.err, "");
         const std::string points = std::to_string(2 * orbit.n);
-        EXPECT_TRUE(first.out.ends_with("\n" + points + " sigma points written; they draw nothing at random\n"))
+        EXPECT_TRUE(first.out.ends_with("\nthe nominal orbit and its " + points +
+                                        " sigma points written; they draw nothing at random\n"))
             << first.out;
         const std::vector<std::string> codes = Codes(File("pts1.KRN"));
         ASSERT_EQ(codes.size(), 2 * orbit.n + 1);
