@@ -1,7 +1,9 @@
 // The records of an orbit file, one at a time.
 #include "orbitfile/record_stream.hpp"
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,16 +14,61 @@
 
 namespace {
 
+// True for a line of Ctrl+Z bytes alone: the end-of-text mark some
+// systems put after a file's last line.  It is passed over; the lines
+// after it are read all the same.
+bool IsEndOfTextMark(const std::string& line) {
+    return !line.empty() && line.find_first_not_of('\x1a') == std::string::npos;
+}
+
+// True for a line of a header ("format  = 'OEF2.0'", END_OF_HEADER), as a
+// file's own header, or one inside a stream of files put end to end,
+// holds: a keyword, blanks and "=".  Such a line names no record.
+bool IsHeaderLine(std::string_view line) {
+    if (IsHeaderEnd(line)) {
+        return true;
+    }
+    std::size_t at = 0;
+    while (at < line.size() && (std::isalnum(static_cast<unsigned char>(line[at])) != 0 || line[at] == '_')) {
+        ++at;
+    }
+    if (at == 0 || at == line.size() || line[at] != ' ') {
+        return false;
+    }
+    while (at < line.size() && line[at] == ' ') {
+        ++at;
+    }
+    return at < line.size() && line[at] == '=';
+}
+
+// A line that names a record: a name line that is no header line.
+bool NamesRecord(std::string_view line) {
+    return IsNameLine(line) && !IsHeaderLine(line);
+}
+
 // The next line of the file, or false at its end (or a read that failed).
+// A line longer than a record may be is cut to kRecordByteLimit + 1 bytes
+// (so that it overflows the record) and the rest of it passed over.
 bool ReadNext(OrbitRecords& records, std::string& line) {
-    if (records.ended) {
-        return false;
+    for (;;) {
+        if (records.ended) {
+            return false;
+        }
+        bool whole = true;
+        if (ReadLinePart(records.file, line, kRecordByteLimit + 1, whole) != 0) {
+            records.ended = true;
+            return false;
+        }
+        std::string rest;
+        while (!whole) {
+            if (ReadLinePart(records.file, rest, kRecordByteLimit, whole) != 0) {
+                break;
+            }
+        }
+        if (!IsEndOfTextMark(line)) {
+            return true;
+        }
     }
-    if (ReadLine(records.file, line) != 0) {
-        records.ended = true;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -69,21 +116,27 @@ bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, boo
     lines = records.header;
     std::size_t bytes = 0;
     bool elementsSeen = false;
+    bool named = false;
     for (std::string& line : records.carried) {
         bytes += line.size();
         elementsSeen = elementsSeen || IsLabelLine(line, kEquLabel);
+        named = named || NamesRecord(line);
         lines.push_back(std::move(line));
     }
     records.carried.clear();
 
-    // 2. Further lines up to the name line that follows an EQU line.
+    // 2. Further lines up to the next name line: one after an EQU line, or
+    //    one after the record's own name line while it has no EQU line yet
+    //    (that record then fails for want of its EQU line instead of
+    //    merging into the next).
     std::string line;
     std::size_t count = lines.size();
     while (ReadNext(records, line)) {
-        if (elementsSeen && IsNameLine(line)) {
+        if ((elementsSeen && IsNameLine(line)) || (named && NamesRecord(line))) {
             records.carried.push_back(std::move(line));
             break;
         }
+        named = named || NamesRecord(line);
         elementsSeen = elementsSeen || IsLabelLine(line, kEquLabel);
         ++count;
         if (count > kRecordLineLimit || bytes + line.size() > kRecordByteLimit) {
@@ -100,6 +153,18 @@ std::string RecordLinesDesignation(std::span<const std::string> lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (IsLabelLine(lines[i], kEquLabel)) {
             return RecordDesignation(lines, i);
+        }
+    }
+    // No EQU line: the record's first name line past the header.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (IsHeaderEnd(lines[i])) {
+            first = i + 1;
+        }
+    }
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        if (NamesRecord(lines[i])) {
+            return RecordDesignation(lines, i + 1);
         }
     }
     return std::string();

@@ -50,9 +50,17 @@ Result<OrbitRecords> OpenOrbitRecords(std::string_view path);
  * Returns: false when the file holds no further record.  The first call
  *          always gives a record, an empty file's included.
  * Notes:   a record ends before the first name line (not empty, starting
- *          with neither a blank nor "!") after one of its EQU lines; a
- *          file without EQU lines is one record.  A read that fails ends
- *          the file, as in ReadOrbitFile.
+ *          with neither a blank nor "!") after one of its EQU lines, or
+ *          after its own name line while it has no EQU line: a record
+ *          without one is a record of its own, not part of the next (a
+ *          header's lines, "KEYWORD = value" and END_OF_HEADER, as files
+ *          put end to end hold, name no record).  In a
+ *          file without a header, the lines up to the first EQU line are
+ *          the first record whatever they hold.  The file is read to its
+ *          real end: a Ctrl+Z byte ends nothing (a line of Ctrl+Z bytes
+ *          alone is passed over), and a line longer than kRecordByteLimit
+ *          makes its record too long without being held whole.  A read
+ *          that fails ends the file, as in ReadOrbitFile.
  */
 bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, bool& tooLong);
 
@@ -66,8 +74,10 @@ inline constexpr std::size_t kRecordByteLimit = std::size_t{64} << 20;
  *
  * Given:   lines  the header and the record's lines
  * Returns: the name line nearest above the record's first EQU line,
- *          without trailing blanks (RecordDesignation); empty for a record
- *          without an EQU line or a name line.
+ *          without trailing blanks (RecordDesignation); for a record
+ *          without an EQU line its first name line past the header, so
+ *          that its failure is named; empty for a record without a name
+ *          line.
  */
 std::string RecordLinesDesignation(std::span<const std::string> lines);
 

@@ -217,6 +217,42 @@ int ReadLine(TextFile& file, std::string& line) {
     }
 }
 
+int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& whole) {
+    line.clear();
+    whole = true;
+    if (file.mode != FileMode::kReading) {
+        return EBADF;
+    }
+    int error = 0;
+    for (;;) {
+        const int c = NextByte(file, &error);
+        if (c < 0) {
+            // The end of the file or a failed read: a line with bytes
+            // succeeds, an empty one fails.
+            if (!line.empty()) {
+                return 0;
+            }
+            return error != 0 ? error : ENODATA;
+        }
+        if (c != kLineFeed && c != kCarriageReturn && line.size() >= limit) {
+            // Full, and the line goes on: the rest stays for the next call.
+            whole = false;
+            return 0;
+        }
+        ++file.position;
+        if (c == kLineFeed) {
+            return 0;
+        }
+        if (c == kCarriageReturn) {
+            if (NextByte(file, &error) == kLineFeed) {
+                ++file.position;
+            }
+            return 0;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+}
+
 int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got) {
     got = 0;
     if (file.mode != FileMode::kReading) {

@@ -149,6 +149,26 @@ int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got);
 // the end of the file and is never consumed.
 int ReadLine(TextFile& file, std::string& line);
 
+/*
+ * ReadLinePart: the next line of a file open for reading, or its next
+ * part, read to the file's real end.
+ *
+ * Given:   file   open for reading
+ *          limit  the most bytes taken (at least 1)
+ * Returned:
+ *          line   the line's bytes, at most limit of them (empty on failure)
+ *          whole  true when the line ended here (its line end taken, or the
+ *                 file's end reached); false when limit bytes were taken
+ *                 and the line goes on: the next call gives its next part
+ * Returns: 0, ENODATA at the end of the file before any byte, EBADF, or
+ *          the system's error number of a failed read (after the bytes
+ *          read before it, which a later call then fails on).
+ * Notes:   line ends as ReadLine's; a Ctrl+Z (26) is a byte as any other,
+ *          for readers of lists and of files of many records, which must
+ *          not end early.  Memory is bounded by limit whatever the file.
+ */
+int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& whole);
+
 // Releases the file now rather than when it is destroyed; a closed file is
 // left as it is.
 void CloseFile(TextFile& file);

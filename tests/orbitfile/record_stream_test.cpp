@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,13 +123,55 @@ TEST_F(RecordStreamTest, FixedLayoutRecordsOneAfterAnotherReadAsTheFileAlone) {
 
 TEST_F(RecordStreamTest, FilesWithoutRecordsStillGiveOne) {
     // An empty file and a file without any EQU line: one record each,
-    // without a designation, read by the fixed layout as a whole file is.
-    for (const std::string& bytes : {std::string(), std::string("433\nno labels\n\n x\n")}) {
+    // read by the fixed layout as a whole file is, named by its first
+    // name line when it has one.
+    for (const auto& [bytes, name] : {std::pair{std::string(), std::string()},
+                                      std::pair{std::string("433\n  no labels\n\n x\n"), std::string("433")}}) {
         WriteFileBytes("plain.eq0", bytes);
         const std::vector<Record> all = ReadAll("plain.eq0");
         ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(all[0].designation, "");
+        EXPECT_EQ(all[0].designation, name);
         EXPECT_EQ(all[0].orbit.n, 6);
+    }
+}
+
+// The designations of a file's records, in order.
+std::vector<std::string> Designations(const std::string& path) {
+    std::vector<std::string> names;
+    Result<OrbitRecords> open = OpenOrbitRecords(path);
+    EXPECT_EQ(open.failure, "");
+    std::vector<std::string> lines;
+    bool tooLong = false;
+    while (NextOrbitRecord(open.value, lines, tooLong)) {
+        names.push_back(RecordLinesDesignation(lines));
+    }
+    return names;
+}
+
+TEST_F(RecordStreamTest, BrokenRecordsEndAtTheNextNameAndCtrlZEndsNothing) {
+    // Records of 433.eq0 under other names: one without its EQU line ends
+    // at the next record's name line; a Ctrl+Z between records, alone on
+    // its line or before a name, ends nothing; files put end to end, each
+    // with its header, give each record once.
+    const std::string file = ReadFileBytes(kData + "/orbits/433.eq0");
+    const std::size_t at = file.find("END_OF_HEADER\n") + 14;
+    const std::string header = file.substr(0, at);
+    auto record = [&](const std::string& name) { return name + file.substr(file.find("\n", at)); };
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {header + record("a") + "b\n! its EQU line lost\n" + record("c"), {"a", "b", "c"}},
+        {header + "b\n" + record("c"), {"b", "c"}},
+        {header + record("a") + "\x1a\n" + record("c") + "\x1a", {"a", "c"}},
+        {header + record("a") + "\x1a" + record("c"), {"a", "\x1a" "c"}},
+        {header + record("a") + header + record("c") + header + record("d"), {"a", "c", "d"}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        WriteFileBytes("records.eq0", cases[i].bytes);
+        EXPECT_EQ(Designations("records.eq0"), cases[i].names);
     }
 }
 
