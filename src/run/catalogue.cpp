@@ -3,11 +3,12 @@
 // generator, and a manifest of the shard written last.
 #include "run/catalogue.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,14 @@
 #include "common/real.hpp"
 #include "common/escaped_text.hpp"
 #include "common/utf8.hpp"
+#include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue_manifest.hpp"
 #include "run/clone_step.hpp"
+#include "run/designation_table.hpp"
 #include "run/manifest.hpp"
 #include "run/messages.hpp"
 #include "run/progress.hpp"
@@ -104,7 +108,8 @@ struct CatalogueRun {
     std::uint64_t total = 0;          // records of the shard, when counted (0: not)
     std::int64_t clones = 0;          // clone records written
     std::int64_t startMs = 0;
-    std::unordered_map<std::uint64_t, std::uint64_t> streams;  // DesignationHash -> r
+    std::uint64_t unreadable = 0;     // sources of other shards' records that cannot be read
+    DesignationTable designations;    // every record's designation met, the shard's or not
     TextFile manifest;
     int manifestError = 0;
     bool firstEntry = true;
@@ -298,32 +303,51 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
     return end;
 }
 
-// One record of this shard: checked, read, factored and cloned.
+// Why a record fails before it is read, by its lines, its designation and
+// its size, or empty text: the same for every shard, which sees every
+// record.  A record without an EQU line (a broken one, which the stream
+// ends at the next name line) holds no orbit.
+std::string RecordRefusal(const CatalogueRun& run, const std::vector<std::string>& lines,
+                          const std::string& designation, bool tooLong) {
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
+        return "the record has no EQU line";
+    }
+    if (std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
+        return refusal;
+    }
+    if (run.withTables && designation.find_first_of(",\"") != std::string::npos) {
+        return "its designation holds a comma or a quote, which the tables' ObjID cannot";
+    }
+    if (tooLong) {
+        return "the record is longer than a record may be";
+    }
+    return std::string();
+}
+
+/*
+ * CloneRecord: one record of this shard, checked, read, factored and
+ * cloned.
+ *
+ * Given:   refusal  RecordRefusal of the record
+ *          earlier  the first record of the run with its designation (up
+ *                   to ASCII case), whichever shard took it; 0 for none
+ */
 void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
-                 const std::vector<std::string>& lines, bool tooLong) {
-    const std::string designation = RecordLinesDesignation(lines);
-    if (const std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
+                 const std::vector<std::string>& lines, const std::string& designation,
+                 const std::string& refusal, std::uint64_t earlier) {
+    if (!refusal.empty()) {
         RecordFailed(run, source, r, designation, refusal);
         return;
     }
-    if (run.withTables && designation.find_first_of(",\"") != std::string::npos) {
-        RecordFailed(run, source, r, designation, "its designation holds a comma or a quote, which the tables' ObjID cannot");
-        return;
-    }
-    if (tooLong) {
-        RecordFailed(run, source, r, designation, "the record is longer than a record may be");
-        return;
-    }
-    // Two records of one stream would draw the same clones into one file.
-    const std::uint64_t stream = DesignationHash(designation);
-    if (const auto earlier = run.streams.find(stream); earlier != run.streams.end()) {
+    // Two records of one designation would write one file, as would two
+    // that differ in case on a file system that ignores case.
+    if (earlier != 0) {
         RecordFailed(run, source, r, designation,
-                     "record " + std::to_string(earlier->second) +
-                         " of this run has the same designation (or one of the same stream); nothing "
-                         "overwritten");
+                     "record " + std::to_string(earlier) +
+                         " of this run has the same designation, or one that differs from it only in "
+                         "case; nothing overwritten");
         return;
     }
-    run.streams.emplace(stream, r);
 
     Result<OrbitRead> read = RefusingFaultyFields(source, ReadOrbitRecord(source, lines, false));
     if (!read.failure.empty()) {
@@ -387,38 +411,119 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
 }
 
 // The records of one orbit file; counting only, when count is set.
+// A source that gives no record (a file that cannot be read, a list line
+// that names none) counts as one record r.  Every shard names it and
+// fails: it is the catalogue's fault, not a record's, and a shard that
+// passed over it would end as if the catalogue were whole.
+void SourceFailed(CatalogueRun& run, const std::string& source, std::string_view reason, bool countOnly) {
+    const std::uint64_t r = ++run.record;
+    const bool mine = Mine(run, r);
+    if (countOnly) {
+        run.total += mine ? 1U : 0U;
+        return;
+    }
+    if (mine) {
+        RecordFailed(run, source, r, "", reason);
+        return;
+    }
+    ++run.unreadable;
+    ClearProgress(run);
+    StandardErrorMessage(source + ": record " + std::to_string(r) + ": " + std::string(reason) + "\n");
+    const std::uint64_t owner = (r - 1) % run.arguments->shards + 1;
+    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
+                           ", \"source\": " + JsonString(source) + ", \"designation\": \"\", \"failed\": " +
+                           JsonString(reason) + ", \"shard\": " + std::to_string(owner) + "}");
+    run.firstEntry = false;
+}
+
+// The records of one orbit file; counting only, when count is set.
 void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
     Result<OrbitRecords> open = OpenOrbitRecords(source);
     OrbitRecords& records = open.value;
     if (const std::string& failure = open.failure; !failure.empty()) {
-        // A file that cannot be read counts as one record.
-        const std::uint64_t r = ++run.record;
-        if (Mine(run, r)) {
-            if (countOnly) {
-                ++run.total;
-            } else {
-                RecordFailed(run, source, r, "", failure);
-            }
-        }
+        SourceFailed(run, source, failure, countOnly);
         return;
     }
     std::vector<std::string> lines;
     bool tooLong = false;
     while (run.stop == StopCause::kNone && !run.tablesFailed && NextOrbitRecord(records, lines, tooLong)) {
         const std::uint64_t r = ++run.record;
-        if (!Mine(run, r)) {
+        if (countOnly) {
+            run.total += Mine(run, r) ? 1U : 0U;
             continue;
         }
-        if (countOnly) {
-            ++run.total;
+        // Every record's designation is met, the shard's or not, so that
+        // each shard applies the whole run's rule of the first record.
+        const std::string designation = RecordLinesDesignation(lines);
+        const std::string refusal = RecordRefusal(run, lines, designation, tooLong);
+        const std::uint64_t earlier = refusal.empty() ? ClaimDesignation(run.designations, designation, r) : 0;
+        if (!Mine(run, r)) {
             continue;
         }
         run.stop = StopRequested();
         if (run.stop != StopCause::kNone) {
             return;
         }
-        CloneRecord(run, source, r, lines, tooLong);
+        CloneRecord(run, source, r, lines, designation, refusal, earlier);
     }
+}
+
+// The longest line of a list: the longest path the systems take (Linux's
+// PATH_MAX, 4096 bytes with its NUL), so that a list that is no list (a
+// device, a binary file) is never held whole.
+constexpr std::size_t kLongestListLine = 4095;
+
+/*
+ * CloneList: the sources a @LIST names, one a line, read to the list's
+ * real end (a Ctrl+Z is a byte as any other; a line of Ctrl+Z alone, an
+ * end-of-text mark, is passed over as an empty line is).
+ *
+ * Returns: 0, or 1 after naming the list's fault: a failed read, or a
+ *          line longer than kLongestListLine (the list is read no
+ *          further).  A line holding a control byte names no file: it
+ *          fails as a source that cannot be read.
+ */
+int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly) {
+    std::string line;
+    bool whole = true;
+    for (std::uint64_t number = 1; run.stop == StopCause::kNone && !run.tablesFailed; ++number) {
+        run.stop = countOnly ? StopCause::kNone : StopRequested();
+        if (run.stop != StopCause::kNone) {
+            break;
+        }
+        const int error = ReadLinePart(file, line, kLongestListLine, whole);
+        if (error == ENODATA) {
+            break;
+        }
+        std::string fault;
+        if (error != 0) {
+            fault = CannotText("read", list, ErrorText(error));
+        } else if (!whole) {
+            fault = CannotText("read", list, "line " + std::to_string(number) + " is longer than " +
+                                                 std::to_string(kLongestListLine) +
+                                                 " bytes, the longest path there is; the list is read no further");
+        }
+        if (!fault.empty()) {
+            if (!countOnly) {
+                ClearProgress(run);
+                StandardErrorMessage(fault + "\n");
+            }
+            return kExitNoCloneFile;
+        }
+        if (line.empty() || line.find_first_not_of('\x1a') == std::string::npos) {
+            continue;
+        }
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        });
+        if (control) {
+            SourceFailed(run, list, "line " + std::to_string(number) + " holds a control byte, which no file name may",
+                         countOnly);
+            continue;
+        }
+        CloneFile(run, line, countOnly);
+    }
+    return 0;
 }
 
 // Every source in order: orbit files, and the files a @LIST names.
@@ -436,16 +541,17 @@ int CloneSources(CatalogueRun& run, bool countOnly) {
         const std::string list = source.substr(1);
         OpenResult opened = list == "-" ? OpenStandardInput() : OpenForReading(list);
         if (opened.error != 0) {
+            if (countOnly) {
+                return kExitNoCloneFile;
+            }
             ClearProgress(run);
             StandardErrorMessage(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
                                "\n");
             return kExitNoCloneFile;
         }
-        std::string line;
-        while (run.stop == StopCause::kNone && !run.tablesFailed && ReadLine(opened.file, line) == 0) {
-            if (!line.empty()) {
-                CloneFile(run, line, countOnly);
-            }
+        if (const int status = CloneList(run, opened.file, list == "-" ? "standard input" : list, countOnly);
+            status != 0) {
+            return status;
         }
     }
     return 0;
@@ -578,24 +684,73 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         StandardErrorMessage(CannotText("write", finalPath, ErrorText(manifestError)) + "\n");
     }
 
-    // 6. How it ended.
-    const std::string seedText = std::to_string(run.seed);
-    if (run.stop != StopCause::kNone) {
-        StandardErrorMessage("Interrupted: " + Records(run.written) + " written to " +
-                           arguments.outDir + ", listed in " + finalPath + "\n");
-        if (run.stop == StopCause::kInterrupt) {
-            return kExitInterrupted;
+    // 6. How it ended: the records not reached, when the run ended early
+    //    (counted now, when standard input is not among the sources).
+    std::string notReached;
+    if (run.stop == StopCause::kNone && (listStatus != 0 || run.tablesFailed)) {
+        const bool onceOnly = std::any_of(arguments.sources.begin(), arguments.sources.end(),
+                                          [](const std::string& source) { return source == "@-"; });
+        const std::uint64_t lastMet = run.record;
+        if (run.total == 0 && !onceOnly) {
+            const bool tablesFailed = std::exchange(run.tablesFailed, false);
+            CloneSources(run, true);
+            run.tablesFailed = tablesFailed;
         }
-        return run.stop == StopCause::kTerminate ? kExitTerminated : kExitNoCloneFile;
+        const std::uint64_t reached = run.written + run.failed;
+        if (run.total > reached) {
+            notReached = Records(run.total - reached) + " of the shard not reached";
+        } else if (run.total == 0) {
+            notReached = lastMet == 0 ? std::string("the shard's records not reached")
+                                      : "the shard's records after record " + std::to_string(lastMet) + " not reached";
+        }
     }
-    StandardOutputWrite(Records(run.written) + " written to " + EscapedText(arguments.outDir) + " (shard " +
-                        std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
-                        (sigma ? "); sigma points draw nothing at random\n" : "); repeat with --seed " + seedText + "\n"));
-    if (run.failed > 0) {
-        StandardErrorMessage(std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed\n");
-        return kExitNoCloneFile;
+    const std::string seedText = std::to_string(run.seed);
+    int status = kExitCloneFileWritten;
+    if (run.stop != StopCause::kNone) {
+        if (run.total > run.written + run.failed) {
+            notReached = ", " + Records(run.total - run.written - run.failed) + " of the shard not reached";
+        }
+        StandardErrorMessage("Interrupted: " + Records(run.written) + " written to " + arguments.outDir +
+                           ", listed in " + finalPath + notReached + "\n");
+        status = run.stop == StopCause::kInterrupt   ? kExitInterrupted
+                 : run.stop == StopCause::kTerminate ? kExitTerminated
+                                                     : kExitNoCloneFile;
+    } else {
+        StandardOutputWrite(Records(run.written) + " written to " + EscapedText(arguments.outDir) + " (shard " +
+                            std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
+                            (sigma ? "); sigma points draw nothing at random\n"
+                                   : "); repeat with --seed " + seedText + "\n"));
+        std::string last;
+        if (run.failed > 0) {
+            last = std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed";
+        }
+        if (run.unreadable > 0) {
+            last += (last.empty() ? "" : "; ") +
+                    (run.unreadable == 1 ? std::string("1 source of another shard's record")
+                                         : std::to_string(run.unreadable) + " sources of other shards' records") +
+                    " could not be read";
+        }
+        if (!notReached.empty()) {
+            last += (last.empty() ? "" : "; ") + notReached;
+        }
+        if (!last.empty()) {
+            StandardErrorMessage(last + "\n");
+        }
+        if (run.failed > 0 || run.unreadable > 0 || listStatus != 0 || manifestError != 0 || run.tablesFailed) {
+            status = kExitNoCloneFile;
+        }
     }
-    return listStatus != 0 || manifestError != 0 || run.tablesFailed ? kExitNoCloneFile : kExitCloneFileWritten;
+    // Standard output carries the seed drawn and the run's outcome: a
+    // failed write of it is said here, with where the seed stays.
+    if (const int outputError = StandardOutputFailure(); outputError != 0) {
+        const bool drawn = !arguments.seedGiven && !sigma;
+        StandardErrorMessage(CannotText("write", "standard output", ErrorText(outputError)) +
+                           (drawn ? "; the seed drawn, " + seedText + ", is in " + finalPath : std::string()) + "\n");
+        if (status == kExitCloneFileWritten) {
+            status = kExitNoCloneFile;
+        }
+    }
+    return status;
 }
 
 }  // namespace

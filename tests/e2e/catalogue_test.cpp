@@ -2,6 +2,8 @@
 // a --seed run against its golden file.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <map>
 #include <string>
 #include <utility>
@@ -187,8 +189,8 @@ TEST_F(CatalogueTest, DesignationsThatCannotNameAFileFailTheirRecordOnly) {
               "names.eq0: record 3 (a/b): its designation a/b holds \"/\", which a file name cannot\n"
               "names.eq0: record 4 (CON): its designation CON is a device name\n"
               "names.eq0: record 5 (x:y): its designation x:y holds \":\", which a file name cannot\n"
-              "names.eq0: record 6 (good): record 1 of this run has the same designation (or one of the same "
-              "stream); nothing overwritten\n"
+              "names.eq0: record 6 (good): record 1 of this run has the same designation, or one that differs "
+              "from it only in case; nothing overwritten\n"
               "names.eq0: record 7 (CON.txt): its designation CON.txt is a device name\n"
               "names.eq0: record 8 (nul.tar): its designation nul.tar is a device name\n"
               "names.eq0: record 9 (CONIN$): its designation CONIN$ is a device name\n"
@@ -318,6 +320,136 @@ TEST_F(CatalogueTest, TablesHoldEveryRecordOfTheShardAsArgumentModeWritesThem) {
                             "{\"format\": \"com\", \"file\": \"catalogue-1-of-1.com.csv\"}]"),
               std::string::npos)
         << manifest;
+}
+
+// The failure lines of a run's standard error ("SOURCE: record r ..."),
+// without its last line of counts.
+std::set<std::string> FailureLines(const std::string& error) {
+    std::set<std::string> lines;
+    for (const std::string& line : Lines(error)) {
+        if (line.find(": record ") != std::string::npos) {
+            lines.insert(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(CatalogueTest, ShardsApplyTheWholeRunsRuleToRepeatedDesignations) {
+    // Repeats of one designation, in one file and across files, one in
+    // another case, and records between them: whole, in 2 and in 3 shards,
+    // the same files and the same failures, each named by one shard.
+    std::string first, second;
+    for (const std::string name : {"433", "2015RN35", "433", "Eros", "x1", "EROS"}) {
+        first += RenamedOrbit(name);
+    }
+    for (const std::string name : {"x2", "eros", "2015RN35", "x3"}) {
+        second += RenamedOrbit(name);
+    }
+    WriteFileBytes(Path("first.eq0"), first);
+    WriteFileBytes(Path("second.eq0"), second);
+    auto run = [&](const std::string& out, const std::string& shard) {
+        std::vector<std::string> args = {"--catalogue", "--seed", "4"};
+        if (!shard.empty()) {
+            args.insert(args.end(), {"--shard", shard});
+        }
+        args.insert(args.end(), {"first.eq0", "second.eq0", out, "3"});
+        return Run(args);
+    };
+    const ProcessResult whole = run("whole", "");
+    EXPECT_EQ(whole.exitStatus, 1);
+    const std::set<std::string> failures = FailureLines(whole.error);
+    const std::string same = " of this run has the same designation, or one that differs from it only in case; "
+                             "nothing overwritten";
+    EXPECT_EQ(failures, (std::set<std::string>{
+                            "first.eq0: record 3 (433): record 1" + same,
+                            "first.eq0: record 6 (EROS): record 4" + same,
+                            "second.eq0: record 8 (eros): record 4" + same,
+                            "second.eq0: record 9 (2015RN35): record 2" + same,
+                        }));
+    const auto files = CloneFiles(Path("whole"));
+    ASSERT_EQ(files.size(), 6u);
+    for (const int m : {2, 3}) {
+        SCOPED_TRACE(m);
+        const std::string out = "shards-" + std::to_string(m);
+        std::set<std::string> shardFailures;
+        for (int k = 1; k <= m; ++k) {
+            const ProcessResult shard = run(out, std::to_string(k) + "/" + std::to_string(m));
+            const std::set<std::string> own = FailureLines(shard.error);
+            EXPECT_EQ(shard.exitStatus, own.empty() ? 0 : 1) << shard.error;
+            for (const std::string& line : own) {
+                EXPECT_TRUE(shardFailures.insert(line).second) << line;
+            }
+        }
+        EXPECT_EQ(shardFailures, failures);
+        EXPECT_TRUE(CloneFiles(Path(out)) == files);
+    }
+}
+
+TEST_F(CatalogueTest, ASourceThatCannotBeReadFailsEveryShard) {
+    CopyData("orbits/433.eq0", "433.eq0");
+    for (const char* shard : {"1/2", "2/2"}) {
+        SCOPED_TRACE(shard);
+        const ProcessResult run = Run({"--catalogue", "--seed", "1", "--shard", shard, "missing.eq0", "433.eq0", "out", "2"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.error.starts_with("missing.eq0: record 1: Cannot read missing.eq0: No such file or directory\n"))
+            << run.error;
+        const std::string manifest = ReadFileBytes(Path(std::string("out/manifest-") + shard[0] + "-of-2.json"));
+        EXPECT_NE(manifest.find("\"r\": 1, \"source\": \"missing.eq0\""), std::string::npos) << manifest;
+    }
+    EXPECT_TRUE(fs::exists(Path("out/433.KRN")));
+}
+
+TEST_F(CatalogueTest, ListsAndFilesAreReadToTheirRealEnd) {
+    // A Ctrl+Z between records and on a list line of its own ends nothing;
+    // a record without its EQU line fails alone, named, and the record
+    // after it is written; a list line with a control byte fails alone.
+    const std::string after = RenamedOrbit("after");
+    WriteFileBytes(Path("records.eq0"), RenamedOrbit("before") + "\x1a\nbroken\n! its EQU line lost\n" +
+                                            after.substr(after.find("END_OF_HEADER\n") + 14));
+    CopyData("orbits/219071.eq1", "219071.eq1");
+    WriteFileBytes(Path("list.txt"), "records.eq0\n\x1a\nbad\x1bname\n219071.eq1\n");
+    const ProcessResult run = Run({"--catalogue", "--seed", "2", "@list.txt", "out", "2"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.error,
+              "records.eq0: record 2 (broken): the record has no EQU line\n"
+              "list.txt: record 4: line 3 holds a control byte, which no file name may\n"
+              "2 of 5 records failed\n");
+    const auto files = CloneFiles(Path("out"));
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_TRUE(files.count("before.KRN") == 1 && files.count("after.KRN") == 1 && files.count("219071.KRN") == 1);
+}
+
+TEST_F(CatalogueTest, AListLineLongerThanAPathEndsTheRunAtOnce) {
+    // Zero bytes without a line end, as from /dev/zero: the list is read
+    // no further than the longest path, the run says so and ends, and the
+    // manifest stands whole, as incomplete.
+    CopyData("orbits/433.eq0", "433.eq0");
+    const ProcessResult run =
+        Run({"--catalogue", "--seed", "1", "433.eq0", "@-", "out", "2"}, std::string(1 << 20, '\0'));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.error,
+              "Cannot read standard input: line 1 is longer than 4095 bytes, the longest path there is; the list "
+              "is read no further\nthe shard's records after record 1 not reached\n");
+    EXPECT_TRUE(fs::exists(Path("out/433.KRN")));
+    EXPECT_FALSE(fs::exists(Path("out/manifest-1-of-1.json.part")));
+    EXPECT_NE(ReadFileBytes(Path("out/manifest-1-of-1.interrupted.json")).find("\"complete\": false"),
+              std::string::npos);
+}
+
+TEST_F(CatalogueTest, AFailedStandardOutputIsSaidAndFailsTheRun) {
+    // The seed drawn is on standard output only: its loss is said, with
+    // where the seed stays.
+    CopyData("orbits/433.eq0", "433.eq0");
+    std::vector<std::string> argv = {kExe, "--catalogue", "433.eq0", "out", "2"};
+    const ProcessResult run =
+        RunCommandWithoutTerminal(argv, {.directory = dir, .captureError = true, .outputPath = "/dev/full"});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.json"));
+    const std::size_t at = manifest.find("\"seed\": ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string seed = manifest.substr(at + 8, manifest.find(',', at) - at - 8);
+    EXPECT_EQ(run.error, "Cannot write standard output: No space left on device; the seed drawn, " + seed +
+                             ", is in out/manifest-1-of-1.json\n");
 }
 
 }  // namespace
