@@ -445,6 +445,8 @@ def fault_cases():
          ["extra-parameter"]),
         ("designation", replaced(2, b"0  0   10.853", b"0  0  10.853"), 2, ["not a clone file"]),
         ("lf-then-junk", lambda good: good + b"\n", 86, ["designation line of clone 21"]),
+        ("cr-alone", lambda good: good.replace(b"\r\n", b"\r"), 1, ["lines end in CR alone"]),
+        ("no-line-end", lambda good: b"-" + b"7" * 70000, 1, ["longer than 65536 bytes"]),
     ]
 
 
