@@ -307,6 +307,16 @@ int PathAttributes(std::string_view path) {
     return SystemPathAttributes(std::string(path));
 }
 
+int FolderNames(std::string_view folder, std::vector<std::string>& names) {
+    names.clear();
+    if (const int refused = PathRefused(folder); refused != 0) {
+        return refused;
+    }
+    const int error = SystemFolderNames(std::string(folder), names);
+    std::sort(names.begin(), names.end());
+    return error;
+}
+
 bool FileExists(std::string_view path) {
     return PathAttributes(path) == 0;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The file is held by another open that excludes this one: "in use by
 // another run".
@@ -191,6 +192,11 @@ std::string CurrentDirectory();
 // current directory for a path without one.  Empty when the current
 // directory cannot be had, or for a path holding a NUL byte.
 std::string DirectoryOf(std::string_view path);
+
+// The names of a folder's entries (files, folders and the rest), "." and
+// ".." left out, sorted by their bytes: 0, or the error number of the
+// folder's reading (EINVAL for a refused path).
+int FolderNames(std::string_view folder, std::vector<std::string>& names);
 
 // Attributes of a path: 0 when it exists (file or directory), else an
 // error number.

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/files.hpp"
 
@@ -125,6 +126,16 @@ int SystemPathAttributes(const std::string& path);
  * are passed over.
  */
 std::string SystemStoredName(std::string_view path);
+
+/*
+ * SystemFolderNames: the names of the entries of a folder, "." and ".."
+ * left out, in the order the system gives them.
+ *
+ * Returns 0, or the error number of the folder's opening or reading
+ * (names then holds what was read).  The caller has refused empty paths
+ * and those holding "*", "?" or NUL.
+ */
+int SystemFolderNames(const std::string& folder, std::vector<std::string>& names);
 
 // The full path of the process's current directory as the system reports
 // it; empty when it cannot be had.

@@ -233,6 +233,28 @@ int SystemPathAttributes(const std::string& path) {
     return 0;
 }
 
+int SystemFolderNames(const std::string& folder, std::vector<std::string>& names) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) {
+        return errno;
+    }
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    closedir(dir);
+    return error;
+}
+
 std::string SystemStoredName(std::string_view path) {
     // 1. Split the path into its directory and the file's own name.
     const std::size_t slash = path.rfind('/');

@@ -281,6 +281,34 @@ std::string SystemStoredName(std::string_view path) {
     return found;
 }
 
+int SystemFolderNames(const std::string& folder, std::vector<std::string>& names) {
+    const QuietFileSystem quiet;
+    std::string pattern = folder;
+    if (pattern.back() != ':' && pattern.back() != '\\' && pattern.back() != '/') {
+        pattern += '\\';
+    }
+    pattern += '*';
+    WIN32_FIND_DATAA entry{};
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    int error = 0;
+    for (;;) {
+        if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0) {
+            names.emplace_back(entry.cFileName);
+        }
+        if (!FindNextFileA(search, &entry)) {
+            if (GetLastError() != ERROR_NO_MORE_FILES) {
+                error = LastError();
+            }
+            break;
+        }
+    }
+    FindClose(search);
+    return error;
+}
+
 std::string SystemCurrentDirectory() {
     const QuietFileSystem quiet;
     // The size first (with its terminating NUL), then the path; the
