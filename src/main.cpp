@@ -9,6 +9,7 @@
 #include "common/failure_text.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue.hpp"
+#include "run/catalogue_status.hpp"
 #include "run/check.hpp"
 #include "run/messages.hpp"
 #include "run/run_flow.hpp"
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        status = AsksForCatalogue(args) ? RunCatalogueCommand(args) : Run(ParseArguments(args));
+        status = AsksForCatalogueStatus(args) ? RunCatalogueStatusCommand(args)
+                 : AsksForCatalogue(args)     ? RunCatalogueCommand(args)
+                                              : Run(ParseArguments(args));
     } catch (...) {
         InternalFailure();
     }
