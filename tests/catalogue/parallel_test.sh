@@ -63,10 +63,11 @@ section_blocks "One process per object" file_blocks
 list_command=${one_blocks[0]-}
 one_command=${one_blocks[1]-}
 shard_command=${local_blocks[0]-}
+status_command=${local_blocks[1]-}
 remote_command=${remote_blocks[0]-}
 file_list_command=${file_blocks[0]-}
 file_run_command=${file_blocks[1]-}
-for command in "$list_command" "$one_command" "$shard_command" "$remote_command" \
+for command in "$list_command" "$one_command" "$shard_command" "$status_command" "$remote_command" \
                "$file_list_command" "$file_run_command"; do
   [[ -n $command ]] || { echo "FAIL the page lacks a command the test runs"; exit 1; }
 done
@@ -126,9 +127,15 @@ cp -r "$catalogue/orbits" "$catalogue/catalogue.txt" "$shards/"
 run_block "$shards" "-j2" "$shard_command"
 ((status == 1)) || fail "parallel's shards ended with status $status, expected 1 (one shard has the bad record)"
 [[ $(files_of "$shards/$outdir") == "$expected" ]] || fail "the shards' files are not those of the one run"
-manifests=$(ls "$shards/$outdir"/manifest-*-of-*.json | wc -l)
+# The page's status command: every shard complete, every record listed
+# once, the one that failed named; not whole, since it failed.
 shard_count=$(grep -o -- '--shard {}/[0-9]*' <<<"$shard_command" | grep -o '[0-9]*$')
-((manifests == shard_count)) || fail "$manifests manifests for $shard_count shards"
+run_block "$shards" "" "$status_command"
+((status == 1)) || fail "the status of the shards is $status, expected 1 (one record failed)"
+grep -q "orbits/1994GV.eq0: record [0-9]* (1994GV): the covariance cannot be factored" "$scratch/stderr" ||
+  fail "the status does not name the failed record: $(<"$scratch/stderr")"
+[[ $(<"$scratch/stdout") == "$outdir: $shard_count shards ($shard_count complete, 0 interrupted, 0 missing); records r = 1 to 8: 7 written, 1 failed, 0 missing, 0 repeated; not whole" ]] ||
+  fail "the status says: $(<"$scratch/stdout") $(<"$scratch/stderr")"
 
 # 5. Across machines: the stand-in for ssh runs each command on this
 #    machine, as on a node that shares the file system.
