@@ -86,10 +86,17 @@ std::string LineFailure(const CloneFileReader& reader, std::string_view what) {
     return Failure(reader, "line " + std::to_string(reader.line) + " is not " + std::string(what));
 }
 
+// The faults of a line that NextLine gives in place of an error number
+// (those are above 0).
+constexpr int kLineTooLong = -1;
+constexpr int kCarriageReturnAlone = -2;
+
 /*
  * NextLine: the next line, without its line end, as a view into the
  * buffer that stays valid until the next call.  False at the end of the
- * file (error 0) or on a failed read (error set).
+ * file (error 0), on a failed read (error set), for a line longer than
+ * the buffer (kLineTooLong) and for a CR that no LF follows
+ * (kCarriageReturnAlone: a file whose lines end in CR alone).
  */
 bool NextLine(CloneFileReader& r, std::string_view& line, int& error) {
     error = 0;
@@ -101,6 +108,10 @@ bool NextLine(CloneFileReader& r, std::string_view& line, int& error) {
             line = std::string_view(start, length);
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
+            }
+            if (line.find('\r') != std::string_view::npos) {
+                error = kCarriageReturnAlone;
+                return false;
             }
             r.begin += stop != nullptr ? length + 1 : length;
             ++r.line;
@@ -114,7 +125,7 @@ bool NextLine(CloneFileReader& r, std::string_view& line, int& error) {
         r.end -= r.begin;
         r.begin = 0;
         if (r.end == r.buffer.size()) {
-            error = EINVAL;  // a line longer than the buffer
+            error = std::memchr(r.buffer.data(), '\r', r.end) != nullptr ? kCarriageReturnAlone : kLineTooLong;
             return false;
         }
         std::size_t got = 0;
@@ -125,6 +136,19 @@ bool NextLine(CloneFileReader& r, std::string_view& line, int& error) {
         r.end += got;
         r.atEnd = got == 0;
     }
+}
+
+// The failure of a line that NextLine could not give (error not 0): the
+// line, the one after the last it gave, and what is wrong with it.
+std::string NextLineFailure(const CloneFileReader& reader, int error) {
+    const std::string line = "line " + std::to_string(reader.line + 1);
+    if (error == kLineTooLong) {
+        return Failure(reader, line + " is too long");
+    }
+    if (error == kCarriageReturnAlone) {
+        return Failure(reader, line + " ends in CR alone: the file's lines end in CR, not in CR LF");
+    }
+    return Failure(reader, ErrorText(error));
 }
 
 // Blanks at the front of text removed.
@@ -318,7 +342,7 @@ Result<CloneFileReader> OpenCloneFile(std::string_view path) {
     std::string_view line;
     int error = 0;
     if (!NextLine(reader, line, error)) {
-        opened.failure = Failure(reader, error != 0 ? ErrorText(error) : "the file is empty");
+        opened.failure = error != 0 ? NextLineFailure(reader, error) : Failure(reader, "the file is empty");
     } else if (!TakeNumbers(line, {&reader.epoch}, "")) {
         opened.failure = LineFailure(reader, "an epoch line");
     }
@@ -332,9 +356,7 @@ Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, Clon
     for (int part = 0; part < 4; ++part) {
         if (!NextLine(reader, line, error)) {
             if (error != 0) {
-                return {RecordRead::kEnd,
-                        error == EINVAL ? Failure(reader, "line " + std::to_string(reader.line + 1) + " is too long")
-                                        : Failure(reader, ErrorText(error))};
+                return {RecordRead::kEnd, NextLineFailure(reader, error)};
             }
             if (part == 0) {
                 return {RecordRead::kEnd, {}};

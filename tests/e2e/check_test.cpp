@@ -197,6 +197,18 @@ TEST_F(CheckTest, UnreadableFilesAndCommandLinesAreRefused) {
     const std::string bytes = ReadFileBytes(Path("mc.KRN"));
     WriteFileBytes(Path("cut.KRN"), bytes.substr(0, bytes.size() - 10));
     WriteFileBytes(Path("bad.KRN"), bytes.substr(0, bytes.find("\r\n") + 2) + "hello\r\n");
+    // Lines that end in CR alone: a short file (one line, CRs inside), one
+    // longer than a read (no LF in the first 64 KiB), one whose first line
+    // ends in CR LF.
+    ASSERT_EQ(Run({"--seed", "8", "433.eq0", "long", "1000"}).status, 0);
+    const auto crAlone = [](std::string text) {
+        std::erase(text, '\n');
+        return text;
+    };
+    WriteFileBytes(Path("cr.KRN"), crAlone(bytes));
+    WriteFileBytes(Path("crlong.KRN"), crAlone(ReadFileBytes(Path("long.KRN"))));
+    const std::size_t firstEnd = bytes.find("\r\n") + 2;
+    WriteFileBytes(Path("crlater.KRN"), bytes.substr(0, firstEnd) + crAlone(bytes.substr(firstEnd)));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -207,6 +219,12 @@ TEST_F(CheckTest, UnreadableFilesAndCommandLinesAreRefused) {
         {{"--check", "433.eq0", "cut.KRN"}, 1, "Cannot read cut.KRN: line 17 is not the extra-parameter line"},
         {{"--check", "433.eq0", "bad.KRN"}, 1,
          "Cannot read bad.KRN: line 2 is not a designation line ending in six blanks and a six-digit code"},
+        {{"--check", "433.eq0", "cr.KRN"}, 1,
+         "Cannot read cr.KRN: line 1 ends in CR alone: the file's lines end in CR, not in CR LF\n"},
+        {{"--check", "433.eq0", "crlong.KRN"}, 1,
+         "Cannot read crlong.KRN: line 1 ends in CR alone: the file's lines end in CR, not in CR LF\n"},
+        {{"--check", "433.eq0", "crlater.KRN"}, 1,
+         "Cannot read crlater.KRN: line 2 ends in CR alone: the file's lines end in CR, not in CR LF\n"},
         {{"--check", "433.eq0"}, 2, "orbclone: expected ORBIT_FILE CLONE_FILE after --check, got 1 argument; usage:"},
         {{"--check", "--seed", "4", "433.eq0", "mc.KRN"}, 2, "orbclone: --check takes no other option; usage:"},
         {{"--check=yes", "433.eq0", "mc.KRN"}, 2, "orbclone: --check takes no value; usage:"},
