@@ -394,10 +394,11 @@ int MakeDirectories(std::string_view path) {
             return error;
         }
     }
-    // The path must now be a directory.
+    // The path must now be a directory; one that cannot be looked at (a
+    // link into a folder not to be read) gives the system's reason.
     const std::string whole(path);
-    if (SystemPathAttributes(whole) != 0) {
-        return ENOENT;
+    if (const int error = SystemPathAttributes(whole); error != 0) {
+        return error;
     }
     return SystemStoredName(whole).empty() ? 0 : ENOTDIR;
 }

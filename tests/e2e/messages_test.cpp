@@ -1,6 +1,14 @@
 // The program's messages through the real executable: a name from the
 // user or from a file is shown as it is only where it cannot drive the
 // terminal, and each message says what really happened.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +79,53 @@ TEST_F(MessagesTest, ControlBytesOfNamesAreShownEscapedInEveryMode) {
     EXPECT_NE(written.out.find("File out" + shown + ".KRN written to "), std::string::npos) << written.out;
     EXPECT_EQ(RawBytes(written.out), "");
     EXPECT_TRUE(std::filesystem::exists(Path("out" + hostile + ".KRN")));
+}
+
+// OUTDIR a link into a folder the run may not look into: the run says
+// "Permission denied", as the system does, not that OUTDIR is missing.
+// Root is refused nothing by a folder's mode, so the run goes as the user
+// nobody (65534) then.
+TEST_F(MessagesTest, APermissionFaultIsNamedAsOne) {
+    namespace fs = std::filesystem;
+    fs::create_directories(Path("secret/dir"));
+    fs::create_directories(Path("w"));
+    fs::create_symlink("../secret/dir", Path("w/out"));
+    Copy("orbits/433.eq0", "433.eq0");
+    fs::permissions(Path(""), fs::perms(0755));
+    fs::permissions(Path("433.eq0"), fs::perms(0644));
+    fs::permissions(Path("w"), fs::perms(0777));
+    fs::permissions(Path("secret"), fs::perms(0));
+    const bool root = geteuid() == 0;
+    if (root && access(ORBCLONE_EXE, X_OK) == 0) {
+        // The program must be reachable by nobody as well.
+        for (fs::path up = fs::path(ORBCLONE_EXE).parent_path(); !up.empty() && up != up.root_path();
+             up = up.parent_path()) {
+            if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none) {
+                fs::permissions(Path("secret"), fs::perms(0700));
+                GTEST_SKIP() << "the user nobody cannot reach the program in " << up;
+            }
+        }
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if ((root && (setgid(65534) != 0 || setuid(65534) != 0)) || chdir(Path("w").c_str()) != 0) {
+            _exit(99);
+        }
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (err < 0 || dup2(err, 2) < 0) {
+            _exit(99);
+        }
+        execl(ORBCLONE_EXE, ORBCLONE_EXE, "--catalogue", "--seed", "1", "../433.eq0", "out", "1",
+              static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    fs::permissions(Path("secret"), fs::perms(0700));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileBytes(Path("w/err.txt")), "Cannot create out: " + std::string(std::strerror(EACCES)) + "\n");
 }
 
 }  // namespace
