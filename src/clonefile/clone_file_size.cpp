@@ -5,10 +5,8 @@
 #include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
 
-namespace {
-
-// The digits of the indices 0 to count, summed by decades: every index
-// below 10 has one digit, from 10 to 99 two, and so on.
+// The indices summed by decades: every index below 10 has one digit, from
+// 10 to 99 two, and so on.
 std::uint64_t IndexDigits(std::uint64_t count) {
     std::uint64_t digits = 0;
     std::uint64_t first = 0;   // the first index of the decade
@@ -23,6 +21,8 @@ std::uint64_t IndexDigits(std::uint64_t count) {
     }
     return digits;
 }
+
+namespace {
 
 // The bytes of a record without its index: the record of clone 0 with
 // every varying text at its shortest (zero elements under the mask, code

@@ -23,3 +23,6 @@
  *          exponents of three digits and the offsets' digits.
  */
 std::uint64_t SmallestCloneFileSize(Real epoch, Real H, std::int32_t n, std::int32_t count);
+
+// The decimal digits of the indices 0 to count, all together.
+std::uint64_t IndexDigits(std::uint64_t count);

@@ -14,6 +14,7 @@
 
 #include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
+#include "clonefile/clone_file_size.hpp"
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "common/file_names.hpp"
@@ -303,6 +304,23 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
     return end;
 }
 
+// FilesFit for one record: its clone file when krn is asked for, and its
+// rows in each of the shard's tables, which keep the rows written so far.
+Result<> RecordFilesFit(const CatalogueRun& run, const std::string& path, const std::string& designation,
+                        const NominalOrbit& orbit, std::int32_t count) {
+    std::vector<PlannedFile> files;
+    if (run.arguments->formats.krn) {
+        files.push_back({path, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0});
+    }
+    const TableRowsSize rows = SmallestTableRows(designation.size() + 1, orbit, count, 0);
+    for (const auto& [table, bytes] : {std::pair{&run.tables.cart, rows.cart}, std::pair{&run.tables.com, rows.com}}) {
+        if (table->writer.file != nullptr) {
+            files.push_back({table->name, table->writer.block.size() + bytes, table->file.written});
+        }
+    }
+    return FilesFit(files);
+}
+
 // Why a record fails before it is read, by its lines, its designation and
 // its size, or empty text: the same for every shard, which sees every
 // record.  A record without an EQU line (a broken one, which the stream
@@ -392,7 +410,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         count = 2 * orbit.n;
     }
     const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
-    if (const Result<> fits = CloneFileFits(path, orbit, count); !fits.failure.empty()) {
+    if (const Result<> fits = RecordFilesFit(run, path, designation, orbit, count); !fits.failure.empty()) {
         RecordFailed(run, source, r, designation, fits.failure);
         return;
     }

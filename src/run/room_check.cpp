@@ -1,9 +1,12 @@
 #include "run/room_check.hpp"
 
 #include <iterator>
+#include <vector>
 
 #include "clonefile/clone_file_size.hpp"
 #include "common/failure_text.hpp"
+#include "orbitfile/orbit_layout.hpp"
+#include "run/tables.hpp"
 #include "system/disk_space.hpp"
 
 std::string ReadableSize(std::uint64_t bytes) {
@@ -29,17 +32,66 @@ std::string ReadableSize(std::uint64_t bytes) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
 }
 
-Result<> CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
-                       std::int32_t count) {
+Result<> FilesFit(std::span<const PlannedFile> files) {
     Result<> fits;
-    std::uint64_t room = 0;
-    if (RoomForFile(cloneFileName, room) != 0) {
-        return fits;
-    }
-    const std::uint64_t needed = SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count);
-    if (needed > room) {
-        fits.failure = CannotText("write", cloneFileName, "needs at least " + ReadableSize(needed) +
-                                                              ", " + ReadableSize(room) + " free");
+    for (const PlannedFile& file : files) {
+        std::uint64_t room = 0;
+        if (RoomForFile(file.name, room) != 0) {
+            continue;
+        }
+        room -= file.kept < room ? file.kept : room;
+        if (file.bytes > room) {
+            fits.failure = CannotText("write", file.name, "needs at least " + ReadableSize(file.bytes) + ", " +
+                                                              ReadableSize(room) + " free");
+            return fits;
+        }
     }
     return fits;
+}
+
+Result<> CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
+                       std::int32_t count) {
+    const PlannedFile file{cloneFileName, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0};
+    return FilesFit({&file, 1});
+}
+
+TableRowsSize SmallestTableRows(std::size_t idPrefix, const NominalOrbit& orbit, std::int32_t count,
+                                std::size_t weights) {
+    if (count < 0) {
+        return {};
+    }
+    std::string epochText;
+    AppendShortest(epochText, orbit.epoch - kMjdZero);
+    std::string hText;
+    AppendShortest(hText, orbit.H);
+    const auto rows = static_cast<std::uint64_t>(count) + 1;
+    const std::uint64_t ids = rows * idPrefix + IndexDigits(static_cast<std::uint64_t>(count));
+    // After the ObjID: ",TAG", six numbers of at least ",0" each, the
+    // cart rows' epoch, the line end; the companion's H, d2, the
+    // six-digit code, the extra parameters and the weights.
+    const std::uint64_t extras = orbit.n > 6 ? static_cast<std::uint64_t>(orbit.n - 6) : 0;
+    TableRowsSize size;
+    size.cart = ids + rows * (5 + 12 + 1 + epochText.size() + 1);
+    size.com = ids + rows * (4 + 12 + 1);
+    size.companion = ids + rows * (1 + hText.size() + 2 + 7 + 2 * (extras + weights) + 1);
+    return size;
+}
+
+Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, const NominalOrbit& orbit,
+                     std::int32_t count, bool sigma) {
+    std::vector<PlannedFile> files;
+    if (formats.krn) {
+        files.push_back({name + ".KRN", SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0});
+    }
+    const TableRowsSize rows = SmallestTableRows(ObjectIdPrefix(name).size(), orbit, count, sigma ? 2 : 0);
+    if (formats.cart) {
+        files.push_back({name + ".cart.csv", kCartHeader.size() + 1 + rows.cart, 0});
+    }
+    if (formats.com) {
+        files.push_back({name + ".com.csv", kComHeader.size() + 1 + rows.com, 0});
+    }
+    if (formats.cart || formats.com || sigma) {
+        files.push_back({name + ".clones.csv", CompanionHeader(orbit).size() + 1 + rows.companion, 0});
+    }
+    return FilesFit(files);
 }

@@ -635,17 +635,19 @@ int RunScriptedWatched(const Arguments& arguments) {
     if (sampling.method == Method::kSigma) {
         if (!SigmaSpreadValid(read.orbit.n, sampling.sigma)) {
             StandardErrorMessage("orbclone: --sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " +
-                               std::to_string(read.orbit.n) + "; " + UsageText() + "\n");
+                                 std::to_string(read.orbit.n) + "; " + UsageText() + "\n");
             return kExitUsage;
         }
         count = 2 * read.orbit.n;
     }
 
-    // 3. The clone file in blocks, flushed before it is closed; one that
-    //    cannot fit is refused before it is opened.  The manifest of an
+    // 3. The clone file in blocks, flushed before it is closed; a run
+    //    whose clone file or tables cannot fit is refused before any is
+    //    opened.  The manifest of an
     //    earlier run goes first, so that no manifest vouches for files
     //    this run has begun to rewrite.
-    if (const Result<> fits = formats.krn ? CloneFileFits(cloneFileName, read.orbit, count) : Result<>{};
+    if (const Result<> fits =
+            RunFilesFit(arguments.name, formats, read.orbit, count, sampling.method == Method::kSigma);
         !fits.failure.empty()) {
         ErrorLine(fits.failure);
         return kExitNoCloneFile;

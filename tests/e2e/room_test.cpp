@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,46 @@ TEST(CloneFileRoom, TooLargeACountIsRefusedBeforeWriting) {
     EXPECT_EQ(line.substr(line.size() - 5), " free") << line;
     EXPECT_EQ(output.find("File "), std::string::npos) << output;
     EXPECT_EQ(ReadFileBytes(dir + "/big.KRN"), "kept\r\n");
+    RemoveTree(dir);
+}
+
+// With only the tables asked for, the room check weighs the tables and
+// names them, not a clone file that is never written: 2^31 Cartesian
+// rows take more than 2^31 * 41 bytes, 82 GiB (ObjID "big_" and nine or
+// ten digits for most, ",CART", six numbers of two bytes at least, ","
+// and the epoch's 15, the line end).
+TEST(CloneFileRoom, TablesTooLargeAreRefusedByTheirOwnNames) {
+    const std::string dir = MakeTempDirectory();
+    std::filesystem::copy_file(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0",
+                               dir + "/433.eq0");
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(dir.c_str(), &fs), 0);
+    const unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    if (room > (2147483648ull * 41)) {
+        RemoveTree(dir);
+        GTEST_SKIP() << "the temporary folder's file system has room for 2^31 table rows";
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string named;  // the start of standard error
+    } cases[] = {
+        {{"--seed", "1", "--format", "cart", "433.eq0", "big", "2147483647"}, "Cannot write big.cart.csv: needs at least "},
+        {{"--catalogue", "--seed", "1", "--format", "cart", "433.eq0", "out", "2147483647"},
+         "433.eq0: record 1 (433): Cannot write out/catalogue-1-of-1.cart.csv: needs at least "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::vector<std::string> argv = {ORBCLONE_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessOptions options;
+        options.directory = dir;
+        options.captureError = true;
+        const ProcessResult run = RunCommandWithoutTerminal(argv, options);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.error.starts_with(c.named)) << run.error;
+        EXPECT_EQ(run.error.find(".KRN"), std::string::npos) << run.error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/big.cart.csv"));
     RemoveTree(dir);
 }
 

@@ -1,4 +1,5 @@
-// ReadableSize: byte counts as people read them.
+// ReadableSize: byte counts as people read them; the least bytes of the
+// tables a run writes.
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,31 @@ TEST(ReadableSize, UnitsAndRounding) {
     for (const Case& c : cases) {
         EXPECT_EQ(ReadableSize(c.bytes), c.text) << c.bytes;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The tables' rows at their shortest, counted by hand: an orbit whose
+// epoch is MJD 1 and H 10, ObjIDs "ab_0" to "ab_10" (3 bytes of prefix,
+// 12 digits in all over 11 rows).
+TEST(SmallestTableRows, CountedByHand) {
+    NominalOrbit orbit;
+    orbit.epoch = 2400001.5L;  // MJD 1
+    orbit.H = 10.0L;
+    orbit.n = 6;
+    const TableRowsSize six = SmallestTableRows(3, orbit, 10, 0);
+    // ",CART", six ",0", ",1", the line end: 20 bytes after the ObjID.
+    EXPECT_EQ(six.cart, 11u * 3 + 12 + 11 * 20);
+    // ",COM", six ",0", the line end: 17.
+    EXPECT_EQ(six.com, 11u * 3 + 12 + 11 * 17);
+    // ",10", ",0", ",000000", the line end: 13.
+    EXPECT_EQ(six.companion, 11u * 3 + 12 + 11 * 13);
+    // Two extra parameters and the two weights of sigma points: ",0" each.
+    orbit.n = 8;
+    EXPECT_EQ(SmallestTableRows(3, orbit, 10, 2).companion, 11u * 3 + 12 + 11 * (13 + 8));
+    EXPECT_EQ(SmallestTableRows(3, orbit, -1, 0).cart, 0u);
 }
 
 }  // namespace
