@@ -1,7 +1,7 @@
 // Open files on every platform: line reading, unbuffered writing, readers
 // sharing a file and a writer holding it alone, a waiting open giving up
 // on a held file, what may be read, closing
-// by scope and by hand, the mode and path checks, stored names, path attributes and
+// by scope and by hand, the mode and path checks, stored names, folder listings, path attributes and
 // directories.  The error numbers checked here are the portable layer's
 // own and those every backend shares (kErrorInUse, ...); what the system
 // says for its own failures is checked per platform (posix/files_test.cpp,
@@ -277,6 +277,28 @@ TEST_F(Files, StoredNameSpellsTheNameAsStored) {
     // A file inside a directory is found there.
     Put("Sub/Inner.KRN", "");
     EXPECT_EQ(StoredName("Sub/inner.krn"), "Inner.KRN");
+}
+
+TEST_F(Files, FolderNamesListEveryEntrySorted) {
+    ASSERT_TRUE(std::filesystem::create_directory("Sub"));
+    Put("b.json", "");
+    Put("a.json", "");
+    Put("Sub/inner.txt", "");
+    Put("\xc3\xb6.KRN", "");  // a name beyond ASCII, in UTF-8
+    std::vector<std::string> names;
+    // Files and folders alike, by their bytes; "." and ".." left out.
+    EXPECT_EQ(FolderNames(".", names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a.json", "b.json", "\xc3\xb6.KRN"}));
+    EXPECT_EQ(FolderNames("Sub", names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"inner.txt"}));
+    EXPECT_EQ(FolderNames((scratch_.dir / "Sub").string() + "/", names), 0);
+    EXPECT_EQ(names, (std::vector<std::string>{"inner.txt"}));
+    // A folder that is not there, a file, a refused path: an error, no names.
+    EXPECT_NE(FolderNames("none", names), 0);
+    EXPECT_TRUE(names.empty());
+    EXPECT_NE(FolderNames("a.json", names), 0);
+    EXPECT_EQ(FolderNames("", names), EINVAL);
+    EXPECT_EQ(FolderNames("S*", names), EINVAL);
 }
 
 TEST_F(Files, CurrentDirectoryIsTheProcessDirectory) {
