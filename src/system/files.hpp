@@ -124,9 +124,10 @@ int WriteLineEnd(TextFile& file);
  * Given:   file  open for writing; size at most file.written
  * Returns: 0, or EBADF, EINVAL or the system's error number (the file is
  *          then as it was).
- * Notes:   meant for a file whose last write failed part way: what the
- *          system took of it goes, back to a point the writer knows to
- *          be whole.  Write nothing after a cut.
+ * Notes:   meant for a file whose last write failed part way, or whose
+ *          last rows are to go: what the system took of it goes, back to
+ *          a point the writer knows to be whole.  A write after the cut
+ *          continues the file at size.
  */
 int CutFile(TextFile& file, std::uint64_t size);
 

@@ -105,7 +105,8 @@ int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
  *
  * Returned: 0, or the system's error number (the file is then as it was).
  * Notes: the file may be longer than size (never shorter); the write
- * position is left where it was, so nothing is written after a cut.
+ * position goes to the cut, so that a write after it continues the file
+ * there.
  */
 int SystemCutFile(SystemHandle handle, std::uint64_t size);
 

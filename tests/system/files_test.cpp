@@ -78,7 +78,8 @@ TEST_F(Files, WritesGoOutAsGiven) {
     EXPECT_EQ(Get("out.txt"), std::string("abc\r\n\xff\0\n", 8));
 }
 
-// A cut goes back to a length the writes reached, never past them.
+// A cut goes back to a length the writes reached, never past them, and
+// a write after it continues the file there.
 TEST_F(Files, CutFileGoesBackToWhatTheWritesHeld) {
     Put("in.txt", "data");
     OpenResult in = OpenForReading("in.txt");
@@ -91,8 +92,9 @@ TEST_F(Files, CutFileGoesBackToWhatTheWritesHeld) {
     EXPECT_EQ(CutFile(in.file, 0), EBADF);
     EXPECT_EQ(CutFile(out.file, 3), 0);
     EXPECT_EQ(out.file.written, 3u);
+    ASSERT_EQ(WriteText(out.file, "xy"), 0);
     CloseFile(out.file);
-    EXPECT_EQ(Get("out.txt"), "abc");
+    EXPECT_EQ(Get("out.txt"), "abcxy");
     EXPECT_EQ(Get("in.txt"), "data");
 }
 

@@ -212,7 +212,7 @@ int SystemCutFile(SystemHandle handle, std::uint64_t size) {
     // disk; an interrupted cut is tried again.
     for (;;) {
         if (ftruncate(Descriptor(handle), static_cast<off_t>(size)) == 0) {
-            return 0;
+            return lseek(Descriptor(handle), static_cast<off_t>(size), SEEK_SET) < 0 ? errno : 0;
         }
         if (errno != EINTR) {
             return errno;

@@ -225,17 +225,13 @@ int SystemWrite(SystemHandle handle, const char* data, std::size_t size) {
 
 int SystemCutFile(SystemHandle handle, std::uint64_t size) {
     const QuietFileSystem quiet;
-    // The end of the file is set at the file pointer: moved there for the
-    // cut, then back to where the writes left it.
+    // The end of the file is set at the file pointer, moved there for the
+    // cut; it stays there, so that the next write continues the file.
     LARGE_INTEGER at{};
-    LARGE_INTEGER before{};
     at.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(AsHandle(handle), LARGE_INTEGER{}, &before, FILE_CURRENT) ||
-        !SetFilePointerEx(AsHandle(handle), at, nullptr, FILE_BEGIN) ||
-        !SetEndOfFile(AsHandle(handle))) {
+    if (!SetFilePointerEx(AsHandle(handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(AsHandle(handle))) {
         return LastError();
     }
-    SetFilePointerEx(AsHandle(handle), before, nullptr, FILE_BEGIN);
     return 0;
 }
 
