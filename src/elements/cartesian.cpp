@@ -40,7 +40,13 @@ Real Turn(Real x) {
     return r;
 }
 
-// x reduced to [0, 360) degrees (fmodl only beyond a turn, as in Turn).
+bool IsEllipse(const KeplerianSet& set) {
+    return set.e >= 0.0L && set.e < 1.0L && set.a > 0.0L;
+}
+
+}  // namespace
+
+// fmodl only beyond a turn, as in Turn.
 Real Degrees0To360(Real x) {
     Real r = fabsl(x) < 360.0L ? x : fmodl(x, 360.0L);
     if (r < 0.0L) {
@@ -49,12 +55,6 @@ Real Degrees0To360(Real x) {
     // -1e-30 + 360 rounds to 360.
     return r >= 360.0L ? 0.0L : r;
 }
-
-bool IsEllipse(const KeplerianSet& set) {
-    return set.e >= 0.0L && set.e < 1.0L && set.a > 0.0L;
-}
-
-}  // namespace
 
 Real EccentricLongitude(Real lambda, Real h, Real k, Real& sinF, Real& cosF) {
     const Real e = sqrtl(h * h + k * k);

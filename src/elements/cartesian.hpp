@@ -29,6 +29,9 @@ struct CometarySet {
     Real tPeri = 0.0L;     // time of the perihelion passage nearest the epoch
 };
 
+// x in degrees reduced to [0, 360); NaN stays NaN.
+Real Degrees0To360(Real x);
+
 /*
  * EccentricLongitude: the root F of Kepler's equation in equinoctial form,
  * F - k sin F + h cos F = lambda (F = E + varpi, E the eccentric anomaly).

@@ -166,9 +166,9 @@ bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fa
         const std::size_t comma = list.find(',', start);
         const std::string_view item = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
         bool* chosen = item == "krn" ? &formats.krn : item == "cart" ? &formats.cart
-                     : item == "com" ? &formats.com : nullptr;
+                     : item == "com" ? &formats.com : item == "kep" ? &formats.kep : nullptr;
         if (chosen == nullptr) {
-            fault = "--format takes a comma list of krn, cart and com, not " + std::string(list);
+            fault = "--format takes a comma list of krn, cart, com and kep, not " + std::string(list);
             return false;
         }
         if (*chosen) {
@@ -350,9 +350,9 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     }
     // The ObjIDs of the tables are NAME's last part and the clone's index,
     // written without quotes: nothing in it may end a field or a row.
-    if ((arguments.formats.cart || arguments.formats.com) &&
+    if ((arguments.formats.cart || arguments.formats.com || arguments.formats.kep) &&
         lastPart.find_first_of(",\"\r\n") != std::string_view::npos) {
-        return UsageError("with --format cart or com, NAME must not end in a part holding a comma, "
+        return UsageError("with --format cart, com or kep, NAME must not end in a part holding a comma, "
                           "a quote or a line break: " + plain[1]);
     }
     arguments.action = Action::kScripted;
@@ -399,10 +399,11 @@ std::string HelpText() {
            "                        negative by rounding only (down to -n eps lambda_max)\n"
            "                        to 0 and refuses a covariance with any lower one\n"
            "  --format LIST         the files to write, a comma list of krn (NAME.KRN, the\n"
-           "                        default), cart (NAME.cart.csv, Cartesian states) and\n"
-           "                        com (NAME.com.csv, cometary elements); cart and com add\n"
-           "                        NAME.clones.csv, and any --format the manifest\n"
-           "                        NAME.json, written last\n"
+           "                        default), cart (NAME.cart.csv, Cartesian states), com\n"
+           "                        (NAME.com.csv, cometary elements) and kep (NAME.kep.csv,\n"
+           "                        Keplerian elements, ellipses only); cart, com and kep\n"
+           "                        add NAME.phys.csv (H) and NAME.clones.csv, and any\n"
+           "                        --format the manifest NAME.json, written last\n"
            "  --check               check CLONE_FILE against ORBIT_FILE: the clones' mean,\n"
            "                        variances, whitened covariance and chi-square law (or,\n"
            "                        for sigma points, the weighted mean and covariance), and\n"

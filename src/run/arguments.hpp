@@ -57,6 +57,8 @@ struct OutputFormats {
     bool krn = true;     // the clone file NAME.KRN
     bool cart = false;   // NAME.cart.csv, Cartesian states
     bool com = false;    // NAME.com.csv, cometary elements
+    bool kep = false;    // NAME.kep.csv, Keplerian elements (ellipses only)
+    // With any of cart, com and kep: NAME.phys.csv (H) and NAME.clones.csv.
 };
 
 // What the command line asks for.
@@ -139,7 +141,7 @@ bool Gives(const ScannedLine& line, std::string_view option);
 /*
  * ParseFormats: the comma list of --format.
  *
- * Given:    list     krn, cart and com, each at most once, in any order
+ * Given:    list     krn, cart, com and kep, each at most once, in any order
  * Returned: formats  given, and the chosen files; fault the one-line
  *                    reason when false
  */
@@ -175,7 +177,7 @@ bool ParseSamplingOption(std::string_view option, std::string_view value, Sampli
  *          sigma, which takes no COUNT and no seeding; --sigma only with
  *          it; --method, --sigma and --factor never with the dialog), or
  *          a NAME whose last part (after the last folder separator) is
- *          empty, "." or ".." (or, with --format cart or com, holds a
+ *          empty, "." or ".." (or, with --format cart, com or kep, holds a
  *          comma, a quote or a line break); --format never with the
  *          dialog.
  * Notes:
@@ -194,7 +196,7 @@ bool ParseSamplingOption(std::string_view option, std::string_view value, Sampli
  *     three decimal numbers ALPHA,BETA,KAPPA (as "1e-3,2,0"), ALPHA
  *     above 0.  Whether n + lambda = ALPHA^2 (n + KAPPA) is positive
  *     depends on n and is asked once the orbit is read.
- *  5. --format takes a comma list of krn, cart and com (each at most
+ *  5. --format takes a comma list of krn, cart, com and kep (each at most
  *     once, in any order); the clone file is written only when krn is
  *     in the list.
  */

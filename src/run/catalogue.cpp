@@ -4,6 +4,7 @@
 #include "run/catalogue.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -116,7 +117,7 @@ struct CatalogueRun {
     bool firstEntry = true;
     StopCause stop = StopCause::kNone;
     bool tablesFailed = false;        // a shared table could not be written: the run ends
-    Tables tables;                    // the shard's tables (cart, com), when asked
+    Tables tables;                    // the shard's tables (cart, com, kep, phys), when asked
     bool withTables = false;
     Progress progress;
 };
@@ -210,17 +211,29 @@ std::uint64_t TableEnd(const TableFile& table) {
     return table.file.written + table.writer.block.size();
 }
 
+// The sizes of every table (TableList's order) when a record starts.
+using TableSizes = std::array<std::uint64_t, 5>;
+
+TableSizes TableEnds(Tables& tables) {
+    TableSizes sizes{};
+    const auto every = TableList(tables);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        sizes[i] = TableEnd(*every[i]);
+    }
+    return sizes;
+}
+
 // Takes each open table back to the sizes a record started from, so that
 // the rows of a record that failed or was stopped do not stay.
-void CutTablesBack(CatalogueRun& run, const std::uint64_t (&sizes)[2]) {
+void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     std::string failed;
     if (FlushTables(run.tables, failed) != 0) {
         run.tablesFailed = true;
         return;
     }
-    TableFile* tables[2] = {&run.tables.cart, &run.tables.com};
-    for (int i = 0; i < 2; ++i) {
-        if (tables[i]->writer.file != nullptr && CutFile(tables[i]->file, sizes[i]) != 0) {
+    const auto every = TableList(run.tables);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        if (every[i]->writer.file != nullptr && CutFile(every[i]->file, sizes[i]) != 0) {
             run.tablesFailed = true;
         }
     }
@@ -241,7 +254,7 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
         }
     }
     // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
-    const std::uint64_t tableSizes[2] = {TableEnd(run.tables.cart), TableEnd(run.tables.com)};
+    const TableSizes tableSizes = TableEnds(run.tables);
     if (run.withTables) {
         TablesForOrbit(run.tables, designation + "_", orbit);
     }
@@ -291,7 +304,10 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
         if (error != 0) {
             end.reason = CannotText("write", path, ErrorText(error));
         }
-        if (tableError != 0) {
+        // A clone the KEP table cannot hold fails its record only.
+        if (tableError == kNotAnEllipse) {
+            end.reason = run.tables.refusal;
+        } else if (tableError != 0) {
             end.reason = CannotText("write", tableFailed, ErrorText(tableError));
             run.tablesFailed = true;
         }
@@ -622,12 +638,12 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     }
     run.manifest = std::move(manifest.file);
 
-    // The shard's tables: every record's rows in one file per format.  The
-    // companion of argument mode is not written: its columns depend on
-    // each record's parameters.
+    // The shard's tables: every record's rows in one file per format, and
+    // with them the physical table (ObjID, H).  The companion of argument
+    // mode is not written: its columns depend on each record's parameters.
     CatalogueManifestHead head{.seed = run.seed, .shard = arguments.shard, .shards = arguments.shards,
                                .sigma = sigma, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
-    run.withTables = arguments.formats.cart || arguments.formats.com;
+    run.withTables = arguments.formats.cart || arguments.formats.com || arguments.formats.kep;
     if (run.withTables) {
         const std::string tableName = arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" +
                                       std::to_string(arguments.shards);

@@ -21,8 +21,8 @@ struct CatalogueArguments {
     std::string outDir;
     std::int32_t count = 0;           // clones per record, 0 to 2^31 - 1 (2n for sigma points)
     Sampling sampling;                // --method, --sigma, --factor
-    OutputFormats formats;            // krn: a clone file per record; cart, com:
-                                      // one table per shard
+    OutputFormats formats;            // krn: a clone file per record; cart, com,
+                                      // kep: one table per shard, and phys
 };
 
 // True when the command line asks for catalogue mode: --catalogue among
@@ -38,7 +38,7 @@ bool AsksForCatalogue(const std::vector<std::string>& args);
  *           option (--clock and --record included), an option without
  *           its value or given twice, a seed out of 1 to 2^64 - 1, a shard
  *           that is not K/M with 1 <= K <= M, a format other than krn,
- *           cart and com, a --method, --sigma or --factor out of form, fewer than three
+ *           cart, com and kep, a --method, --sigma or --factor out of form, fewer than three
  *           plain arguments, or a COUNT that is not plain decimal digits
  *           up to 2147483647.  --method sigma takes no COUNT (a last
  *           argument of digits is refused as one) and no --seed, and
@@ -64,9 +64,10 @@ std::string CatalogueUsageText();
  * Notes:   records are numbered r = 1, 2, ... across the sources in order
  *          and within each file; shard K of M clones those with
  *          (r - 1) mod M = K - 1.  OUTDIR receives DESIGNATION.KRN for
- *          each record (with krn), catalogue-K-of-M.cart.csv and .com.csv
- *          holding every record of the shard (with cart, com; ObjID
- *          DESIGNATION_k) and, written last, manifest-K-of-M.json; no
+ *          each record (with krn), catalogue-K-of-M.cart.csv, .com.csv and
+ *          .kep.csv holding every record of the shard (with cart, com,
+ *          kep; ObjID DESIGNATION_k), with any of them .phys.csv (ObjID,
+ *          H) and, written last, manifest-K-of-M.json; no
  *          scratch file is written.  Without --seed a seed is drawn from the
  *          system's random source and printed.
  */

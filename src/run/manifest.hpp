@@ -13,7 +13,7 @@
 // One written file: its name as written, its format and its SHA-256.
 struct ManifestFile {
     std::string path;
-    std::string format;  // krn, cart, com or clones
+    std::string format;  // krn, cart, com, kep, phys or clones
     std::string sha256;
 };
 

@@ -16,6 +16,7 @@
 #include "common/real.hpp"
 #include "common/result.hpp"
 #include "common/escaped_text.hpp"
+#include "elements/equinoctial.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
@@ -86,6 +87,7 @@ struct LoopEnd {
     std::int64_t records = 0;           // the whole records the file holds
     ClockReading reading;               // the reading that seeded a clock seeding
     std::string failed;                 // a table whose write failed; empty: the clone file
+    std::string refusal;                // the KEP table refused a clone: why (failed names it)
 };
 
 // Seeds the random sources as the seeding says: a chosen number keys the
@@ -171,6 +173,9 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
         // 3. Its rows of the tables.
         if (end.error == 0 && tables != nullptr) {
             end.error = AppendTableRows(*tables, k, orbit, clone, d, end.failed);
+            if (end.error == kNotAnEllipse) {
+                end.refusal = tables->refusal;
+            }
         }
         ProgressTick(progress, k + 1);
     }
@@ -219,10 +224,11 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
  *          scripted       a run without the dialog: blocks of records,
  *                         and the progress on standard error
  *          formats        the files to write: the clone file (krn), the
- *                         tables (cart, com and their companion)
+ *                         tables (cart, com, kep, and with them phys and
+ *                         the companion)
  * Returns: how the clone loop ended; a file that cannot be opened is its
  *          error (failed names a table).  The files are closed at every
- *          end.
+ *          end; a KEP table that refused a clone is removed.
  */
 LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName, std::int32_t count,
                        const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
@@ -238,7 +244,7 @@ LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName
     if (tables.sigmaWeights) {
         tables.weights = SigmaPointWeights(read.orbit.n, sampling.sigma);
     }
-    const bool withTables = formats.cart || formats.com || tables.sigmaWeights;
+    const bool withTables = formats.cart || formats.com || formats.kep || tables.sigmaWeights;
     if (end.error == 0 && withTables) {
         end.error = OpenTables(tables, name, formats, read.orbit, end.failed);
     }
@@ -252,6 +258,9 @@ LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName
     }
     CloseFile(cloneFile.file);
     CloseTables(tables);
+    if (!end.refusal.empty()) {
+        RemoveFile(tables.kep.name);
+    }
     return end;
 }
 
@@ -522,11 +531,12 @@ std::string ShellWord(const std::string& word) {
     return quoted + "'";
 }
 
-// The --format list as a command line gives it, krn, cart, com in order.
+// The --format list as a command line gives it, krn, cart, com, kep in
+// order.
 std::string FormatList(const OutputFormats& formats) {
     std::string list;
     for (const auto& [chosen, word] : {std::pair{formats.krn, "krn"}, std::pair{formats.cart, "cart"},
-                                      std::pair{formats.com, "com"}}) {
+                                      std::pair{formats.com, "com"}, std::pair{formats.kep, "kep"}}) {
         if (chosen) {
             if (!list.empty()) {
                 list += ',';
@@ -589,7 +599,14 @@ ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const F
     if (formats.com) {
         facts.files.push_back({name + ".com.csv", "com", {}});
     }
-    if (formats.cart || formats.com || sigma) {
+    if (formats.kep) {
+        facts.files.push_back({name + ".kep.csv", "kep", {}});
+    }
+    const bool orbitTables = formats.cart || formats.com || formats.kep;
+    if (orbitTables) {
+        facts.files.push_back({name + ".phys.csv", "phys", {}});
+    }
+    if (orbitTables || sigma) {
         facts.files.push_back({name + ".clones.csv", "clones", {}});
     }
     return facts;
@@ -652,6 +669,15 @@ int RunScriptedWatched(const Arguments& arguments) {
         ErrorLine(fits.failure);
         return kExitNoCloneFile;
     }
+    // A nominal orbit that the KEP table cannot hold is refused before a
+    // file is touched; a clone, when the loop meets it.
+    if (std::string refusal;
+        formats.kep && !KepHolds(EquinoctialToKeplerian(read.orbit.a, read.orbit.h, read.orbit.k, read.orbit.p,
+                                                        read.orbit.q, read.orbit.lambda),
+                                 0, refusal)) {
+        ErrorLine(CannotText("write", arguments.name + ".kep.csv", refusal));
+        return kExitNoCloneFile;
+    }
     if (formats.given && FileExists(manifestName)) {
         if (const int error = RemoveFile(manifestName); error != 0) {
             ErrorLine(CannotText("write", manifestName, ErrorText(error)));
@@ -666,7 +692,8 @@ int RunScriptedWatched(const Arguments& arguments) {
     //    file is named as in the dialog, with the line that repeats the run.
     if (end.error != 0) {
         ErrorLine(end.failed.empty() ? CutShortText(cloneFileName, count, end)
-                                     : CannotText("write", end.failed, ErrorText(end.error)));
+                                     : CannotText("write", end.failed,
+                                                  end.refusal.empty() ? ErrorText(end.error) : end.refusal));
         return kExitNoCloneFile;
     }
     if (end.stop != StopCause::kNone) {

@@ -1,4 +1,4 @@
-// The Cartesian, cometary and companion tables.
+// The Cartesian, cometary, Keplerian, physical and companion tables.
 #include "run/tables.hpp"
 
 #include <algorithm>
@@ -143,6 +143,21 @@ int AppendRow(TableFile& table, std::string_view row, std::string& failed) {
 
 }  // namespace
 
+std::array<TableFile*, 5> TableList(Tables& tables) {
+    return {&tables.cart, &tables.com, &tables.kep, &tables.phys, &tables.companion};
+}
+
+bool KepHolds(const KeplerianSet& elements, std::int64_t k, std::string& refusal) {
+    const bool eccentricity = elements.e >= 0.0L && elements.e < 1.0L;
+    if (eccentricity && elements.a > 0.0L) {
+        return true;
+    }
+    refusal = "clone " + std::to_string(k) + " is not an ellipse (" + (eccentricity ? "a = " : "e = ");
+    AppendShortest(refusal, eccentricity ? elements.a : elements.e);
+    refusal += "); the KEP table holds ellipses only: use --format com";
+    return false;
+}
+
 int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
                const NominalOrbit& orbit, std::string& failed) {
     TablesForOrbit(tables, ObjectIdPrefix(name), orbit);
@@ -153,7 +168,14 @@ int OpenTables(Tables& tables, const std::string& name, const OutputFormats& for
     if (error == 0 && formats.com) {
         error = OpenTable(tables.com, name + ".com.csv", kComHeader, failed);
     }
-    if (error == 0 && (formats.cart || formats.com || tables.sigmaWeights)) {
+    if (error == 0 && formats.kep) {
+        error = OpenTable(tables.kep, name + ".kep.csv", kKepHeader, failed);
+    }
+    const bool orbitTables = formats.cart || formats.com || formats.kep;
+    if (error == 0 && orbitTables) {
+        error = OpenTable(tables.phys, name + ".phys.csv", kPhysHeader, failed);
+    }
+    if (error == 0 && (orbitTables || tables.sigmaWeights)) {
         error = OpenTable(tables.companion, name + ".clones.csv",
                           CompanionHeader(orbit) + (tables.sigmaWeights ? ",w_mean,w_cov" : ""), failed);
     }
@@ -170,7 +192,7 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
 }
 
 ElementForms ElementFormsFor(const OutputFormats& formats) {
-    return formats.krn || formats.com ? ElementForms::kWithKeplerian : ElementForms::kEquinoctial;
+    return formats.krn || formats.com || formats.kep ? ElementForms::kWithKeplerian : ElementForms::kEquinoctial;
 }
 
 int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
@@ -180,6 +202,10 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     char digits[24];
     id.append(digits, std::to_chars(digits, digits + sizeof digits, k).ptr);
     std::string& row = tables.row;
+    if (tables.kep.writer.file != nullptr && !KepHolds(clone.elements, k, tables.refusal)) {
+        failed = tables.kep.name;
+        return kNotAnEllipse;
+    }
     int error = 0;
     if (tables.cart.writer.file != nullptr) {
         const StateVector s = EquinoctialToState(clone.equinoctial, kSunGM);
@@ -189,8 +215,24 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     }
     if (error == 0 && tables.com.writer.file != nullptr) {
         const CometarySet c = KeplerianToCometary(clone.elements, tables.epochMjd, kSunGM);
-        error = AppendRow(tables.com, ElementsRow(row, id, "COM", {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}, ""),
+        error = AppendRow(tables.com,
+                          ElementsRow(row, id, "COM", {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}, tables.epochText),
                           failed);
+    }
+    if (error == 0 && tables.kep.writer.file != nullptr) {
+        const KeplerianSet& e = clone.elements;
+        error = AppendRow(tables.kep,
+                          ElementsRow(row, id, "KEP",
+                                      {e.a, e.e, e.i, Degrees0To360(e.node), Degrees0To360(e.omega), Degrees0To360(e.M)},
+                                      tables.epochText),
+                          failed);
+    }
+    if (error == 0 && tables.phys.writer.file != nullptr) {
+        row.assign(id);
+        row += ',';
+        row += tables.hText;
+        row += '\n';
+        error = AppendRow(tables.phys, row, failed);
     }
     if (error == 0 && tables.companion.writer.file != nullptr) {
         const SigmaWeights& w = tables.weights;
@@ -199,10 +241,6 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
         error = AppendRow(tables.companion, CompanionRow(row, id, tables.hText, orbit, clone, d, tail), failed);
     }
     return error;
-}
-
-std::array<TableFile*, 3> TableList(Tables& tables) {
-    return {&tables.cart, &tables.com, &tables.companion};
 }
 
 int FlushTables(Tables& tables, std::string& failed) {

@@ -1,6 +1,7 @@
 // The tables written beside the clone file for other programs
-// (propagators above all): Cartesian states, cometary elements, and the
-// companion that carries what those two cannot.
+// (propagators above all): Cartesian states, cometary and Keplerian
+// elements, the physical parameters (H), and the companion that carries
+// what those cannot.
 #pragma once
 
 #include <array>
@@ -19,7 +20,14 @@
 
 // The header lines (each table's first line, before its "\n").
 inline constexpr std::string_view kCartHeader = "ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB";
-inline constexpr std::string_view kComHeader = "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB";
+inline constexpr std::string_view kComHeader = "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB,epochMJD_TDB";
+inline constexpr std::string_view kKepHeader = "ObjID,FORMAT,a,e,inc,node,argPeri,ma,epochMJD_TDB";
+inline constexpr std::string_view kPhysHeader = "ObjID,H";
+
+// What AppendTableRows returns for a clone that the KEP table cannot
+// hold (not an ellipse): no error number of a write, the reason in
+// Tables::refusal.
+inline constexpr int kNotAnEllipse = -1;
 
 // Appends the shortest decimal text that reads back to the double nearest
 // x (std::to_chars: "." as the decimal point whatever the locale, an
@@ -31,14 +39,14 @@ void AppendShortest(std::string& out, Real x);
 std::string ObjectIdPrefix(std::string_view name);
 
 /*
- * ElementsRow: one row of the Cartesian or of the cometary table.
+ * ElementsRow: one row of the Cartesian, cometary or Keplerian table.
  *
  * Given:   objId   the clone's ObjID
- *          tag     the FORMAT field: CART or COM
- *          values  x, y, z, xdot, ydot, zdot (au, au/day), or q, e, inc,
- *                  node, argPeri, t_p
- *          last    a field after the six ("" for none): the epoch's text
- *                  in the Cartesian rows, the same in every row
+ *          tag     the FORMAT field: CART, COM or KEP
+ *          values  x, y, z, xdot, ydot, zdot (au, au/day); q, e, inc,
+ *                  node, argPeri, t_p; or a, e, inc, node, argPeri, ma
+ *          last    a field after the six ("" for none): the epoch's text,
+ *                  the same in every row
  * Returned: buffer  holds the row; grown as a row needs, never shrunk, so
  *          that a buffer kept from row to row is allocated once
  * Returns: "ObjID,TAG,v1,v2,v3,v4,v5,v6[,last]\n", a view into buffer.
@@ -84,7 +92,7 @@ struct Tables {
     std::string epochText;  // the epoch as MJD, shortest text
     Real epochMjd = 0.0L;
     std::string hText;      // H, shortest text
-    TableFile cart, com, companion;
+    TableFile cart, com, kep, phys, companion;
     // Sigma points: the companion is written whatever the formats, its
     // header ends in w_mean,w_cov and each row in the point's weights
     // (point 0 the centre's, the others the same pair).
@@ -92,12 +100,17 @@ struct Tables {
     SigmaWeights weights;
     std::string id;   // the ObjID of the clone, kept for its room
     std::string row;  // the row being built, kept for its room
+    std::string refusal;  // why the KEP table refused a clone (kNotAnEllipse)
 };
 
 // Every table of a run, open or not, in the order they are written: the
 // one list that flushing, closing and the manifests' file lists go
 // through, so that a table added to Tables is added here alone.
-std::array<TableFile*, 3> TableList(Tables& tables);
+std::array<TableFile*, 5> TableList(Tables& tables);
+
+// Whether a set of elements is an ellipse (0 <= e < 1, a > 0), which the
+// KEP table needs; when not, the reason as refusal gives it, for clone k.
+bool KepHolds(const KeplerianSet& elements, std::int64_t k, std::string& refusal);
 
 // Sets what every row of the orbit's clones shares: the ObjID prefix,
 // the epoch (MJD) and its text, the text of H.
@@ -108,8 +121,9 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
  * headers.
  *
  * Given:   name     NAME, without extension
- *          formats  cart and com: NAME.cart.csv, NAME.com.csv, and with
- *                   either (or with tables.sigmaWeights) NAME.clones.csv
+ *          formats  cart, com, kep: NAME.cart.csv, NAME.com.csv,
+ *                   NAME.kep.csv; with any of them NAME.phys.csv, and
+ *                   NAME.clones.csv (also with tables.sigmaWeights)
  *          orbit    the nominal orbit (epoch, H, n, the extra parameters)
  * Returned:
  *          tables   the open files, and TablesForOrbit of ObjectIdPrefix
@@ -121,13 +135,16 @@ int OpenTables(Tables& tables, const std::string& name, const OutputFormats& for
                const NominalOrbit& orbit, std::string& failed);
 
 // The forms of a clone's elements that the files of formats are written
-// from: the clone file and the cometary table need the Keplerian elements.
+// from: the clone file, the cometary and the Keplerian table need the
+// Keplerian elements.
 ElementForms ElementFormsFor(const OutputFormats& formats);
 
 // Appends clone k's rows to each open table (written whenever a block
-// fills); clone holds the Keplerian elements when the cometary table is
-// open.  Returns 0 or the error number of a failed write, naming its
-// file in failed.
+// fills); clone holds the Keplerian elements when the cometary or the
+// Keplerian table is open.  Returns 0, the error number of a failed
+// write, naming its file in failed, or kNotAnEllipse for a clone the
+// open KEP table cannot hold (failed its name, tables.refusal the
+// reason), before any row of the clone is appended.
 int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
                     const ParamVector& d, std::string& failed);
 

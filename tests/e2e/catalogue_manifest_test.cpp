@@ -78,12 +78,14 @@ TEST_F(CatalogueManifestTest, ShardManifestsDescribeEveryRecordAndTable) {
             EXPECT_EQ(entries[i].at("epoch_mjd").get<double>(), want.epoch);
             EXPECT_EQ(entries[i].at("clones"), 4);
         }
-        // Every table the shard opened, under the digest of its bytes.
+        // Every table the shard opened (the physical table with cart and
+        // com), under the digest of its bytes.
         const std::string stem = "catalogue-" + std::to_string(k) + "-of-2.";
         const json& files = manifest.at("files");
-        ASSERT_EQ(files.size(), 2u) << files;
-        for (std::size_t i = 0; i < 2; ++i) {
-            const std::string format = i == 0 ? "cart" : "com";
+        const std::string formats[] = {"cart", "com", "phys"};
+        ASSERT_EQ(files.size(), 3u) << files;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::string& format = formats[i];
             EXPECT_EQ(files[i].at("path"), stem + format + ".csv");
             EXPECT_EQ(files[i].at("format"), format);
             EXPECT_EQ(files[i].at("sha256"), Sha256(ReadFileBytes("out/" + stem + format + ".csv")));

@@ -291,35 +291,76 @@ std::string Rows(const std::string& table) {
 TEST_F(CatalogueTest, TablesHoldEveryRecordOfTheShardAsArgumentModeWritesThem) {
     CopyData("orbits-labelled/three-records.oel", "three.oel");
     CopyData("orbits/433.eq0", "433.eq0");
-    const ProcessResult run = Run({"--catalogue", "--seed", "9", "--format", "cart,com", "three.oel", "433.eq0", "out", "4"});
+    const ProcessResult run =
+        Run({"--catalogue", "--seed", "9", "--format", "cart,com,kep", "three.oel", "433.eq0", "out", "4"});
     ASSERT_EQ(run.exitStatus, 0) << run.error;
     // Without krn no clone file; no companion table either.
     EXPECT_TRUE(CloneFiles(Path("out")).empty());
     EXPECT_FALSE(fs::exists(Path("out/catalogue-1-of-1.clones.csv")));
-    const std::string cart = ReadFileBytes(Path("out/catalogue-1-of-1.cart.csv"));
-    const std::string com = ReadFileBytes(Path("out/catalogue-1-of-1.com.csv"));
-    EXPECT_TRUE(cart.starts_with("ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB\n"));
-    EXPECT_TRUE(com.starts_with("ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB\n"));
+    const std::pair<std::string, std::string> tables[] = {
+        {"cart", "ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB\n"},
+        {"com", "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB,epochMJD_TDB\n"},
+        {"kep", "ObjID,FORMAT,a,e,inc,node,argPeri,ma,epochMJD_TDB\n"},
+        {"phys", "ObjID,H\n"},
+    };
     // Each record's rows, in record order, are those of a run of its own
     // with --seed, --record and NAME = the designation (ObjID DESIGNATION_k).
-    std::string cartRows, comRows;
+    std::map<std::string, std::string> rows;
     fs::create_directory(Path("alone"));
     for (const auto& [file, name] : std::vector<std::pair<std::string, std::string>>{
              {"three.oel", "2015TF202"}, {"three.oel", "2015TF202_2=K15T02Z"},
              {"three.oel", "2015TF202_3=K15T02Z"}, {"433.eq0", "433"}}) {
         const ProcessResult alone =
-            Run({"--seed", "9", "--record", name, "--format", "cart,com", file, "alone/" + name, "4"});
+            Run({"--seed", "9", "--record", name, "--format", "cart,com,kep", file, "alone/" + name, "4"});
         ASSERT_EQ(alone.exitStatus, 0) << alone.error;
-        cartRows += Rows(ReadFileBytes(Path("alone/" + name + ".cart.csv")));
-        comRows += Rows(ReadFileBytes(Path("alone/" + name + ".com.csv")));
+        for (const auto& [format, header] : tables) {
+            rows[format] += Rows(ReadFileBytes(Path("alone/" + name + "." + format + ".csv")));
+        }
     }
-    EXPECT_EQ(Rows(cart), cartRows);
-    EXPECT_EQ(Rows(com), comRows);
+    std::string formats;
+    for (const auto& [format, header] : tables) {
+        SCOPED_TRACE(format);
+        const std::string table = ReadFileBytes(Path("out/catalogue-1-of-1." + format + ".csv"));
+        EXPECT_TRUE(table.starts_with(header)) << table;
+        EXPECT_EQ(Rows(table), rows[format]);
+        formats += std::string(formats.empty() ? "" : ", ") + "{\"format\": \"" + format +
+                   "\", \"file\": \"catalogue-1-of-1." + format + ".csv\"}";
+    }
     const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.json"));
-    EXPECT_NE(manifest.find("\"formats\": [{\"format\": \"cart\", \"file\": \"catalogue-1-of-1.cart.csv\"}, "
-                            "{\"format\": \"com\", \"file\": \"catalogue-1-of-1.com.csv\"}]"),
-              std::string::npos)
-        << manifest;
+    EXPECT_NE(manifest.find("\"formats\": [" + formats + "]"), std::string::npos) << manifest;
+}
+
+// A record with a clone that is not an ellipse fails in a catalogue that
+// writes the KEP table, naming com; the other records are written, and
+// no table holds a row of the failed one.
+TEST_F(CatalogueTest, KepFailsTheRecordOfAClonePastAnEllipse) {
+    CopyData("orbits/433.eq0", "433.eq0");
+    std::string near = ReadFileBytes(Path("433.eq0"));
+    // Another designation, and e = 1 - 6e-9: about a third of the clones
+    // have e above 1.
+    near.replace(near.find("\n433\n"), 5, "\nnear\n");
+    const std::string hk = "0.186731548622843  -0.121477866041295";
+    near.replace(near.find(hk), hk.size(), "0.800000000000000   0.599999990000000");
+    WriteFileBytes(Path("near.eq0"), near);
+    const ProcessResult run =
+        Run({"--catalogue", "--seed", "9", "--format", "krn,cart,kep", "near.eq0", "433.eq0", "out", "20"});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.error.find("near.eq0: record 1 (near): clone "), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find(" is not an ellipse (e = 1."), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find("); the KEP table holds ellipses only: use --format com\n"), std::string::npos) << run.error;
+    EXPECT_FALSE(fs::exists(Path("out/near.KRN")));
+    EXPECT_TRUE(fs::exists(Path("out/433.KRN")));
+    for (const char* format : {"cart", "kep", "phys"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> lines =
+            Lines(ReadFileBytes(Path(std::string("out/catalogue-1-of-1.") + format + ".csv")));
+        ASSERT_EQ(lines.size(), 22u);
+        for (std::size_t k = 0; k <= 20; ++k) {
+            EXPECT_TRUE(lines[k + 1].starts_with("433_" + std::to_string(k) + ",")) << lines[k + 1];
+        }
+    }
+    const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.json"));
+    EXPECT_NE(manifest.find("\"designation\": \"near\", \"failed\": \"clone "), std::string::npos) << manifest;
 }
 
 // The failure lines of a run's standard error ("SOURCE: record r ..."),

@@ -1,5 +1,6 @@
-// --format: the Cartesian and cometary tables, their companion and the
-// manifest, written by the real program beside the same clone file.
+// --format: the Cartesian, cometary and Keplerian tables, the physical
+// table, their companion and the manifest, written by the real program
+// beside the same clone file.
 #include <openssl/evp.h>
 
 #include <cmath>
@@ -93,7 +94,7 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
     constexpr int kCount = 40;
     const Outcome without = Run({"--seed", "9", "433.eq0", "eros", std::to_string(kCount)}, plain);
     const Outcome with =
-        Run({"--seed", "9", "--format", "com,krn,cart", "433.eq0", "runs/eros", std::to_string(kCount)}, formats);
+        Run({"--seed", "9", "--format", "kep,com,krn,cart", "433.eq0", "runs/eros", std::to_string(kCount)}, formats);
     ASSERT_EQ(without.status, 0) << without.err;
     ASSERT_EQ(with.status, 0) << with.err;
 
@@ -105,7 +106,8 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
     // Each written file named, the manifest last, then the repeat line.
     const std::string folder = formats + "/runs";
     EXPECT_TRUE(with.out.ends_with("File eros.KRN written to " + folder + "\nFile eros.cart.csv written to " + folder +
-                                   "\nFile eros.com.csv written to " + folder + "\nFile eros.clones.csv written to " +
+                                   "\nFile eros.com.csv written to " + folder + "\nFile eros.kep.csv written to " +
+                                   folder + "\nFile eros.phys.csv written to " + folder + "\nFile eros.clones.csv written to " +
                                    folder + "\nFile eros.json written to " + folder + "\n" +
                                    std::to_string(kCount) + " clones written; repeat with --seed 9\n"))
         << with.out;
@@ -119,7 +121,9 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
     };
     const Table tables[] = {
         {"eros.cart.csv", "ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB", "CART", 9},
-        {"eros.com.csv", "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB", "COM", 8},
+        {"eros.com.csv", "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB,epochMJD_TDB", "COM", 9},
+        {"eros.kep.csv", "ObjID,FORMAT,a,e,inc,node,argPeri,ma,epochMJD_TDB", "KEP", 9},
+        {"eros.phys.csv", "ObjID,H", "", 2},
         {"eros.clones.csv", "ObjID,H,d2,code", "", 4},
     };
     for (const Table& t : tables) {
@@ -144,7 +148,7 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
     const Outcome cartAlone =
         Run({"--seed", "9", "--format", "cart", "433.eq0", "cart/eros", std::to_string(kCount)}, formats);
     ASSERT_EQ(cartAlone.status, 0) << cartAlone.err;
-    for (const char* file : {"eros.cart.csv", "eros.clones.csv"}) {
+    for (const char* file : {"eros.cart.csv", "eros.phys.csv", "eros.clones.csv"}) {
         EXPECT_TRUE(ReadFileBytes(formats + "/cart/" + file) == ReadFileBytes(folder + "/" + file)) << file;
     }
 
@@ -155,7 +159,8 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
     // The manifest: every file under the digest of its bytes, the orbit
     // file's too, and the facts of the run.
     const std::string manifest = ReadFileBytes(folder + "/eros.json");
-    for (const char* file : {"eros.KRN", "eros.cart.csv", "eros.com.csv", "eros.clones.csv"}) {
+    for (const char* file :
+         {"eros.KRN", "eros.cart.csv", "eros.com.csv", "eros.kep.csv", "eros.phys.csv", "eros.clones.csv"}) {
         const std::string entry = ManifestEntry(manifest, std::string("runs/") + file);
         EXPECT_NE(entry.find("\"sha256\": \"" + Sha256(ReadFileBytes(folder + "/" + file)) + "\""),
                   std::string::npos)
@@ -165,11 +170,114 @@ TEST_F(FormatsTest, TablesBesideTheSameCloneFileAndTheManifestLast) {
          {"\"sha256\": \"" + Sha256(ReadFileBytes(formats + "/433.eq0")) + "\"", std::string("\"designation\": \"433\""),
           std::string("\"n\": 6,"), "\"count\": " + std::to_string(kCount) + ",",
           std::string("\"kind\": \"seed\", \"value\": 9,"),
-          "\"repeat_command\": \"orbclone --seed 9 --format krn,cart,com 433.eq0 runs/eros " +
+          "\"repeat_command\": \"orbclone --seed 9 --format krn,cart,com,kep 433.eq0 runs/eros " +
               std::to_string(kCount) + "\"",
           std::string("\"frame\": \"ecliptic J2000\""), std::string("\"origin\": \"Sun\""),
           std::string("\"gm\": 0.0002959122082855911,")}) {
         EXPECT_NE(manifest.find(piece), std::string::npos) << piece << "\n" << manifest;
+    }
+}
+
+// Degrees in [0, 360).
+double Turned(double degrees) {
+    const double r = std::fmod(degrees, 360.0);
+    return r < 0 ? r + 360.0 : r;
+}
+
+// The values of the tables against sources of their own: every KEP row
+// against the clone file's record of that clone, the nominal row against
+// the orbit file's equinoctial elements converted here; q of the COM row
+// as a (1 - e) of the KEP row; the epoch of both as the orbit file's MJD
+// line gives it; the physical table's H as its MAG line gives it.
+TEST_F(FormatsTest, KeplerianCometaryAndPhysicalRowsAgreeWithTheirSources) {
+    fs::copy_file(kTestData + "/orbits/433.eq0", Path("433.eq0"));
+    constexpr std::size_t kCount = 30;
+    const Outcome run = Run({"--seed", "4", "--format", "krn,com,kep", "433.eq0", "eros", std::to_string(kCount)}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> kep = Lines(ReadFileBytes(Path("eros.kep.csv")));
+    const std::vector<std::string> com = Lines(ReadFileBytes(Path("eros.com.csv")));
+    const std::vector<std::string> phys = Lines(ReadFileBytes(Path("eros.phys.csv")));
+    const std::vector<std::string> krn = CrLfLines(ReadFileBytes(Path("eros.KRN")));
+    ASSERT_EQ(kep.size(), kCount + 2);
+    ASSERT_EQ(com.size(), kCount + 2);
+    ASSERT_EQ(phys.size(), kCount + 2);
+    ASSERT_GE(krn.size(), 1 + 4 * (kCount + 1));
+    const auto near = [](double value, double expected, double relative) {
+        return std::fabs(value - expected) <= relative * std::fmax(1.0, std::fabs(expected));
+    };
+    for (std::size_t k = 0; k <= kCount; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<std::string> kf = Fields(kep[k + 1]);
+        const std::vector<std::string> cf = Fields(com[k + 1]);
+        ASSERT_EQ(kf.size(), 9u);
+        ASSERT_EQ(cf.size(), 9u);
+        EXPECT_EQ(kf[1], "KEP");
+        EXPECT_EQ(kf[8], "53787.596517922");
+        EXPECT_EQ(cf[8], "53787.596517922");
+        EXPECT_EQ(phys[k + 1], "eros_" + std::to_string(k) + ",10.853");
+        // The clone file: e i omega, then node a M.
+        double e = 0, i = 0, omega = 0, node = 0, a = 0, m = 0;
+        std::istringstream(krn[2 + 4 * k]) >> e >> i >> omega;
+        std::istringstream(krn[3 + 4 * k]) >> node >> a >> m;
+        const double expected[6] = {a, e, i, Turned(node), Turned(omega), Turned(m)};
+        for (std::size_t c = 0; c < 6; ++c) {
+            EXPECT_TRUE(near(std::stod(kf[c + 2]), expected[c], 1e-15)) << c << ": " << kep[k + 1];
+        }
+        EXPECT_TRUE(near(std::stod(cf[2]), std::stod(kf[2]) * (1.0 - std::stod(kf[3])), 1e-15)) << com[k + 1];
+        EXPECT_EQ(cf[3], kf[3]);
+    }
+    // The nominal orbit from the EQU line of 433.eq0: a h k p q lambda.
+    const double h = 0.186731548622843, kk = -0.121477866041295, p = -0.078216343748682, q = 0.053535288884293;
+    const double lambda = 356.226834917799;
+    const double deg = 180.0 / std::acos(-1.0);
+    const double varpi = std::atan2(h, kk) * deg;
+    const double node = Turned(std::atan2(p, q) * deg);
+    const double nominal[6] = {1.4580835432521406,     std::hypot(h, kk),      2.0 * std::atan(std::hypot(p, q)) * deg,
+                               node,                   Turned(varpi - node), Turned(lambda - varpi)};
+    const std::vector<std::string> row = Fields(kep[1]);
+    for (std::size_t c = 0; c < 6; ++c) {
+        EXPECT_TRUE(near(std::stod(row[c + 2]), nominal[c], 1e-12)) << c << ": " << kep[1];
+    }
+}
+
+// The KEP table holds ellipses only: a nominal orbit that is none is
+// refused before a file is written, a clone that is none ends the run at
+// that clone; either way status 1, com named, no KEP table left.  The
+// same orbits give the COM table.
+TEST_F(FormatsTest, KepRefusesWhatIsNotAnEllipse) {
+    const std::string eros = ReadFileBytes(kTestData + "/orbits/433.eq0");
+    const std::string hk = "0.186731548622843  -0.121477866041295";
+    ASSERT_NE(eros.find(hk), std::string::npos);
+    struct Case {
+        const char* file;
+        const char* hk;       // h and k: e = 1, or 1 - 6e-9 (about a third of the clones beyond 1)
+        const char* refusal;  // the start of the reason
+        bool atNominal;       // refused before any file is written
+    };
+    const Case cases[] = {
+        {"parabola.eq0", "0.800000000000000   0.600000000000000", "clone 0 is not an ellipse (e = 1); ", true},
+        {"near.eq0", "0.800000000000000   0.599999990000000", "clone ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string text = eros;
+        text.replace(text.find(hk), hk.size(), c.hk);
+        WriteFileBytes(Path(c.file), text);
+        const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        const Outcome refused = Run({"--seed", "9", "--format", "krn,kep", c.file, name, "40"}, dir);
+        EXPECT_EQ(refused.status, 1);
+        const std::string start = "Cannot write " + name + ".kep.csv: " + c.refusal;
+        EXPECT_TRUE(refused.err.starts_with(start)) << refused.err;
+        EXPECT_TRUE(refused.err.ends_with("; the KEP table holds ellipses only: use --format com\n")) << refused.err;
+        EXPECT_NE(refused.err.find("is not an ellipse (e = 1"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(Path(name + ".kep.csv")));
+        EXPECT_FALSE(fs::exists(Path(name + ".json")));
+        if (c.atNominal) {
+            EXPECT_FALSE(fs::exists(Path(name + ".KRN")));
+            EXPECT_FALSE(fs::exists(Path(name + ".phys.csv")));
+        }
+        const Outcome cometary = Run({"--seed", "9", "--format", "com", c.file, name, "40"}, dir);
+        EXPECT_EQ(cometary.status, 0) << cometary.err;
     }
 }
 
@@ -244,13 +352,16 @@ TEST_F(FormatsTest, AWriteFailureLeavesNoManifest) {
 TEST_F(FormatsTest, UsageErrors) {
     fs::copy_file(kTestData + "/orbits/433.eq0", Path("433.eq0"));
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--format", "csv", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart and com, not csv"},
-        {{"--format", "cart,", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart and com, not cart,"},
-        {{"--format", "", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart and com, not "},
+        {{"--format", "csv", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart, com and kep, not csv"},
+        {{"--format", "cart,", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart, com and kep, not cart,"},
+        {{"--format", "", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart, com and kep, not "},
+        {{"--format", "phys", "433.eq0", "x", "2"}, "--format takes a comma list of krn, cart, com and kep, not phys"},
         {{"--format=cart,cart", "433.eq0", "x", "2"}, "--format names cart twice"},
+        {{"--format=kep,krn,kep", "433.eq0", "x", "2"}, "--format names kep twice"},
         {{"--format", "cart", "--format", "com", "433.eq0", "x", "2"}, "--format given twice"},
         {{"--format", "cart"}, "--format needs ORBIT_FILE NAME COUNT"},
         {{"--format", "com", "433.eq0", "a,b", "2"}, "NAME must not end in a part holding a comma"},
+        {{"--format", "kep", "433.eq0", "a\"b", "2"}, "NAME must not end in a part holding a comma"},
         {{"--format", "krn", "433.eq0"}, "expected ORBIT_FILE NAME COUNT, got 1 argument"},
     };
     for (const auto& [args, message] : cases) {

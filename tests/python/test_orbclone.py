@@ -30,7 +30,7 @@ def run(request, tmp_path_factory):
     folder = tmp_path_factory.mktemp("run")
     orbit = os.path.basename(request.param)
     shutil.copy(os.path.join(DATA, request.param), folder / orbit)
-    subprocess.run([EXE, "--seed", "11", "--format", "krn,cart,com", orbit, "clones", str(COUNT)],
+    subprocess.run([EXE, "--seed", "11", "--format", "krn,cart,com,kep", orbit, "clones", str(COUNT)],
                    cwd=folder, check=True, stdout=subprocess.DEVNULL)
     return folder
 
@@ -66,14 +66,16 @@ def test_conversion_of_read_krn_equals_the_cart_table(run):
 
 def test_tables_headers_objids_and_manifest_digests(run):
     for name, header in (("clones.cart.csv", "ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB"),
-                         ("clones.com.csv", "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB")):
+                         ("clones.com.csv", "ObjID,FORMAT,q,e,inc,node,argPeri,t_p_MJD_TDB,epochMJD_TDB"),
+                         ("clones.kep.csv", "ObjID,FORMAT,a,e,inc,node,argPeri,ma,epochMJD_TDB"),
+                         ("clones.phys.csv", "ObjID,H")):
         with open(run / name, encoding="ascii") as stream:
             assert stream.readline() == header + "\n"
         table = orbclone.read_table(run / name)
         assert list(table["ObjID"]) == ["clones_%d" % k for k in range(COUNT + 1)]
     manifest = orbclone.read_table(run / "clones.json")
     assert [f["path"] for f in manifest["files"]] == ["clones.KRN", "clones.cart.csv", "clones.com.csv",
-                                                      "clones.clones.csv"]
+                                                      "clones.kep.csv", "clones.phys.csv", "clones.clones.csv"]
     for entry in manifest["files"] + [manifest["orbit_file"]]:
         with open(run / entry["path"], "rb") as stream:
             assert hashlib.sha256(stream.read()).hexdigest() == entry["sha256"], entry["path"]
@@ -85,6 +87,23 @@ def test_dataframe_when_asked(run):
     assert isinstance(frame, pandas.DataFrame)
     assert list(frame.columns[:3]) == ["k", "designation", "H"]
     assert isinstance(orbclone.read_table(run / "clones.com.csv", dataframe=True), pandas.DataFrame)
+    # The tables Sorcha reads, as pandas reads them: the KEP table holds the
+    # clone file's elements, its epoch and the COM table's the orbit's; the
+    # physical table the clone file's H.
+    table = orbclone.read_krn(run / "clones.KRN")
+    kep = pandas.read_csv(run / "clones.kep.csv")
+    com = pandas.read_csv(run / "clones.com.csv")
+    phys = pandas.read_csv(run / "clones.phys.csv")
+    assert list(kep["ObjID"]) == list(com["ObjID"]) == list(phys["ObjID"])
+    assert (kep["FORMAT"] == "KEP").all()
+    for column, name in (("a", "a"), ("e", "e"), ("inc", "i")):
+        assert np.allclose(kep[column], table[name], rtol=1e-15, atol=0)
+    for column, name in (("node", "node"), ("argPeri", "argperi"), ("ma", "M")):
+        assert np.allclose(kep[column], np.mod(table[name], 360.0), rtol=1e-15, atol=1e-12)
+    epoch = table["epoch"][0] - 2400000.5
+    assert np.allclose(kep["epochMJD_TDB"], epoch, rtol=0, atol=1e-8)
+    assert np.allclose(com["epochMJD_TDB"], epoch, rtol=0, atol=1e-8)
+    assert (phys["H"] == table["H"]).all()
 
 
 def test_reading_in_blocks_equals_reading_record_by_record(run):
