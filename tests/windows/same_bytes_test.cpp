@@ -236,9 +236,9 @@ TEST(WineBuild, NeedsOnlyTheDllsTheReadmeNames) {
     EXPECT_NE(readme.find("KERNEL32.dll, msvcrt.dll and bcrypt.dll"), std::string::npos);
 }
 
-// --format from the command line: the clone file, both tables, their
-// companion and the manifest (whose digests cover them all) are the same
-// bytes from both builds, for every real orbit file.
+// --format from the command line: the clone file, every table (the
+// companion too) and the manifest (whose digests cover them all) are the
+// same bytes from both builds, for every real orbit file.
 TEST(WineSameBytes, FormatsWriteTheSameTables) {
     const std::string windowsProgram = WindowsProgram("orbclone");
     ASSERT_TRUE(WindowsProgramReady(windowsProgram));
@@ -246,7 +246,7 @@ TEST(WineSameBytes, FormatsWriteTheSameTables) {
     for (const char* file : {"orbits/433.eq0", "orbits/219071.eq1", "orbits/2015RN35.eq0", "orbits-labelled/99942.eq1"}) {
         SCOPED_TRACE(file);
         const std::string name = fs::path(file).filename().string();
-        const std::vector<std::string> arguments = {"--seed", "7", "--format", "krn,cart,com", name, "clones", "300"};
+        const std::vector<std::string> arguments = {"--seed", "7", "--format", "krn,cart,com,kep", name, "clones", "300"};
         const std::string linuxDir = MakeTempDirectory();
         const std::string windowsDir = MakeTempDirectory();
         for (const std::string& dir : {linuxDir, windowsDir}) {
