@@ -114,6 +114,7 @@ struct Manifest {
     std::uint64_t written = 0;
     std::uint64_t failed = 0;
     std::uint64_t filesMissing = 0;  // records written whose clone file is gone
+    std::uint64_t tablesAmiss = 0;   // tables gone, or not of the digest the manifest gives
 };
 
 // Reads a file whole: 0, or the error number.
@@ -149,8 +150,10 @@ const json* Field(const json& object, const char* key) {
  * Returned:
  *          manifest    its shard, completeness and agreed fields
  *          entries     its records appended
- *          failures    a line for each record that failed, and for each
- *                      written record whose clone file is not in outDir
+ *          failures    a line for each record that failed, for each
+ *                      written record whose clone file is not in outDir,
+ *                      and for each table of "files" that is gone or not
+ *                      of its digest
  * Returns: empty text, or why the file is not a manifest of this program.
  */
 std::string ReadManifest(const std::string& outDir, const ManifestName& file, std::size_t index, Manifest& manifest,
@@ -262,6 +265,28 @@ std::string ReadManifest(const std::string& outDir, const ManifestName& file, st
                                 "): its clone file " + EscapedText(name) + " is missing\n";
                 }
             }
+        }
+    }
+    // 3. The tables under their digests, as they stand in outDir.
+    const json* tables = Field(root, "files");
+    if (tables != nullptr && !tables->is_array()) {
+        return "its \"files\" is not a list";
+    }
+    for (const json& table : tables == nullptr ? json::array() : *tables) {
+        const json* name = table.is_object() ? Field(table, "path") : nullptr;
+        const json* digest = table.is_object() ? Field(table, "sha256") : nullptr;
+        if (name == nullptr || !name->is_string() || digest == nullptr || !digest->is_string()) {
+            return "its \"files\" list holds a file without its path or sha256";
+        }
+        const std::string tablePath = outDir + "/" + name->get<std::string>();
+        std::string hex;
+        if (const int error = Sha256OfFile(tablePath, hex); error != 0) {
+            ++manifest.tablesAmiss;
+            failures += EscapedText(CannotText("read", tablePath, ErrorText(error))) + "\n";
+        } else if (hex != digest->get<std::string>()) {
+            ++manifest.tablesAmiss;
+            failures += EscapedText(tablePath) + ": its SHA-256 is not the one " + EscapedText(file.name) +
+                        " gives\n";
         }
     }
     return std::string();
@@ -402,8 +427,10 @@ int CatalogueStatus(const std::string& outDir) {
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return std::tie(a.r, a.manifest) < std::tie(b.r, b.manifest); });
     std::uint64_t distinct = 0, written = 0, failed = 0, repeated = 0, misplaced = 0, filesMissing = 0;
+    std::uint64_t tablesAmiss = 0;
     for (const Manifest& manifest : manifests) {
         filesMissing += manifest.filesMissing;
+        tablesAmiss += manifest.tablesAmiss;
     }
     for (std::size_t i = 0; i < entries.size();) {
         std::size_t end = i + 1;
@@ -469,7 +496,7 @@ int CatalogueStatus(const std::string& outDir) {
     }
     const std::uint64_t missing = last - distinct;
     whole = whole && missingShards == 0 && interrupted == 0 && repeated == 0 && misplaced == 0 && missing == 0 &&
-            failed == 0 && filesMissing == 0;
+            failed == 0 && filesMissing == 0 && tablesAmiss == 0;
 
     // 5. The summary.
     std::string summary = outDir + ": " + Counted(shards, "shard") + " (" +
@@ -480,6 +507,9 @@ int CatalogueStatus(const std::string& outDir) {
                           std::to_string(missing) + " missing, " + std::to_string(repeated) + " repeated";
     if (filesMissing > 0) {
         summary += ", " + Counted(filesMissing, "clone file") + " gone";
+    }
+    if (tablesAmiss > 0) {
+        summary += ", " + Counted(tablesAmiss, "table") + " not as the manifests give";
     }
     StandardOutputWrite(summary + (whole ? "; whole\n" : "; not whole\n"));
     return whole ? kExitCloneFileWritten : kExitNoCloneFile;

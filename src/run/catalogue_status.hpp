@@ -29,11 +29,12 @@ std::string CatalogueStatusUsageText();
  *  2. Whole: every shard K = 1..M has its complete manifest, every record
  *     r = 1..N (N the highest r listed) is listed once, by the shard that
  *     takes it, and was written (its clone file, when it has one, in
- *     OUTDIR).  A record that failed is listed with its source,
+ *     OUTDIR), and every table the manifests list has the SHA-256 they
+ *     give.  A record that failed is listed with its source,
  *     designation and reason, and leaves the catalogue not whole.
  *  3. Every fault goes to standard error, one a line: failed records as
  *     the run named them, repeated records, records of a shard that does
- *     not take them, missing records of complete shards, missing and
- *     interrupted shards.  Standard output gets one line of summary.
+ *     not take them, missing records of complete shards, clone files and
+ *     tables gone or changed, missing and interrupted shards.  Standard output gets one line of summary.
  */
 int RunCatalogueStatusCommand(const std::vector<std::string>& args);

@@ -173,6 +173,16 @@ TEST_F(CatalogueStatusTest, AWholeCatalogueAndEachWayOfNotBeingOne) {
          "record 2 (219071): its clone file 219071.KRN is missing\n",
          "3 shards (3 complete, 0 interrupted, 0 missing); " + counts +
              "6 written, 0 failed, 0 missing, 0 repeated, 1 clone file gone"},
+        // A table's last row cut off, as a full disk would leave it.
+        {"cut-table",
+         [](const std::string& d) {
+             const std::string table = ReadFileBytes(d + "/catalogue-2-of-3.cart.csv");
+             WriteFileBytes(d + "/catalogue-2-of-3.cart.csv",
+                            table.substr(0, table.rfind('\n', table.size() - 2) + 1));
+         },
+         "cut-table/catalogue-2-of-3.cart.csv: its SHA-256 is not the one manifest-2-of-3.json gives\n",
+         "3 shards (3 complete, 0 interrupted, 0 missing); " + counts +
+             "6 written, 0 failed, 0 missing, 0 repeated, 1 table not as the manifests give"},
         {"other-run", [this](const std::string& d) { Shard(3, d, kSources, "6"); },
          "other-run/manifest-3-of-3.json: another run's: its seed is 6, where manifest-1-of-3.json has 5\n",
          "the manifests are of more than one run"},
