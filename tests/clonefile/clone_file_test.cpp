@@ -290,7 +290,7 @@ TEST_F(CloneFile, FileNotOpenReportsTheError) {
 // program at the check in the builds that keep asserts.
 TEST(CloneRecordDeathTest, CountsThatDisagreeWithTheOffsetsStop) {
 #ifdef NDEBUG
-    GTEST_SKIP() << "built with NDEBUG: the asserts are compiled out";
+    GTEST_SKIP() << "built with NDEBUG (a Release build): the asserts are compiled out";
 #else
     EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 8, 1, SetA(), 9900, Offsets(7)), "Assertion");
     EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 10, 1, SetA(), 9900, Offsets(10)), "Assertion");

@@ -1,7 +1,7 @@
 // The sizes the numeric core is given: a parameter count that disagrees
 // with the matrices and vectors stops the program at the check, in the
-// builds that keep asserts (the sanitizer and fuzz builds), before any
-// entry outside them is touched.
+// builds that keep asserts (the test build, the sanitizer and fuzz
+// builds), before any entry outside them is touched.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@ namespace {
 
 TEST(SizeChecksDeathTest, CountsThatDisagreeWithTheSizesStop) {
 #ifdef NDEBUG
-    GTEST_SKIP() << "built with NDEBUG: the asserts are compiled out";
+    GTEST_SKIP() << "built with NDEBUG (a Release build): the asserts are compiled out";
 #else
     struct Case {
         std::string what;
