@@ -423,6 +423,10 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
                              std::to_string(orbit.n));
             return;
         }
+        if (const std::string texts = SigmaTextRefusal(orbit, covariance, factor, sampling.sigma); !texts.empty()) {
+            RecordFailed(run, source, r, designation, texts);
+            return;
+        }
         count = 2 * orbit.n;
     }
     const std::string path = run.arguments->outDir + "/" + designation + ".KRN";

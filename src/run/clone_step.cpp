@@ -7,7 +7,11 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "clonefile/clone_file_reader.hpp"
+#include "clonefile/number_formatting.hpp"
+#include "run/tables.hpp"
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"
 #include "stats/eigen_factor.hpp"
@@ -83,4 +87,126 @@ std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance) {
     return "the covariance is not positive definite by rounding only (its lowest eigenvalue " +
            ShortNumber(report.smallest) + " is not below -n eps lambda_max = -" + ShortNumber(report.threshold) +
            "): --factor eigen can sample it";
+}
+
+namespace {
+
+// A number as the clone file writes it (text), read back as --check
+// reads it; 0 for a text that cannot be read.
+Real ReadBack(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    ReadNumber number;
+    std::size_t used = 0;
+    if (first == std::string::npos || !ParseNumberText(std::string_view(text).substr(first), number, used)) {
+        return 0.0L;
+    }
+    return number.value;
+}
+
+// A weight as the tables write it, read back.
+Real WeightReadBack(Real w) {
+    std::string text;
+    AppendShortest(text, w);
+    Real value = 0.0L;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+/*
+ * WrittenSigmaErrors: the sigma points of ALPHA, BETA, KAPPA as a run
+ * writes them, read back, against the orbit's mean and covariance.
+ *
+ * Given:    orbit, covariance, factor  the orbit, its covariance and the
+ *                                      covariance's square root
+ *           parameters                 ALPHA, BETA, KAPPA, a valid spread
+ * Returns:  SigmaMomentsError of the points' offsets as --check reads
+ *           them from the clone file (its Keplerian elements converted
+ *           back, the extra parameters' offsets) and the weights as the
+ *           companion table writes them.
+ */
+SigmaMomentErrors WrittenSigmaErrors(const NominalOrbit& orbit, const ParamMatrix& covariance,
+                                     const ParamMatrix& factor, const SigmaParameters& parameters) {
+    const std::int32_t n = orbit.n;
+    const SigmaWeights w = SigmaPointWeights(n, parameters);
+    const EquinoctialReference reference =
+        ReferenceOf(EquinoctialToKeplerian(orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda));
+    const std::size_t points = 2 * static_cast<std::size_t>(n) + 1;
+    std::vector<ParamVector> offsets(points, MakeParamVector(n));
+    std::vector<Real> wMean(points, WeightReadBack(w.other));
+    std::vector<Real> wCov(points, WeightReadBack(w.other));
+    wMean[0] = WeightReadBack(w.meanCentre);
+    wCov[0] = WeightReadBack(w.covCentre);
+    ParamVector d = MakeParamVector(n);
+    for (std::size_t k = 0; k < points; ++k) {
+        SigmaOffset(static_cast<std::int64_t>(k), n, factor, w.scale, d);
+        const KeplerianSet e = EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
+                                                      orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
+        const KeplerianSet read = {ReadBack(MaskFormat(kLongMask, {e.e})),    ReadBack(MaskFormat(kLongMask, {e.i})),
+                                   ReadBack(MaskFormat(kLongMask, {e.omega})), ReadBack(MaskFormat(kLongMask, {e.node})),
+                                   ReadBack(MaskFormat(kLongMask, {e.a})),    ReadBack(MaskFormat(kLongMask, {e.M}))};
+        const EquinoctialSet back = KeplerianToEquinoctialNear(read, reference);
+        ParamVector& y = offsets[k];
+        y(1) = back.a - orbit.a;
+        y(2) = back.h - orbit.h;
+        y(3) = back.k - orbit.k;
+        y(4) = back.p - orbit.p;
+        y(5) = back.q - orbit.q;
+        y(6) = HalfTurnDegrees(back.lambda - orbit.lambda);
+        for (std::int32_t i = 7; i <= n; ++i) {
+            y(i) = ReadBack(NumberText(d(i)));
+        }
+    }
+    return SigmaMomentsError(n, covariance, offsets, wMean, wCov);
+}
+
+}  // namespace
+
+std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
+                             const SigmaParameters& parameters) {
+    const SigmaMomentErrors errors = WrittenSigmaErrors(orbit, covariance, factor, parameters);
+    if (SigmaMomentsHold(errors)) {
+        return std::string();
+    }
+    std::string text = "--sigma: at ALPHA " + ShortNumber(parameters.alpha) +
+                       " the sigma points lie too close together for the clone file's 17-digit texts: read "
+                       "back, their weighted mean is off by " + ShortNumber(errors.mean) +
+                       " sigma (at most " + ShortNumber(kSigmaMeanTolerance) +
+                       " is allowed) and their weighted covariance by " + ShortNumber(errors.covariance) +
+                       " relative (at most " + ShortNumber(kSigmaCovarianceTolerance) + "); ";
+    // The smallest ALPHA from which on the points hold, for the same BETA
+    // and KAPPA.  The rounding makes the errors jump about from one ALPHA
+    // to the next, so ALPHA goes down from 1 in steps of 10^(1/20) until
+    // the first that fails; the one before it is named, rounded up to the
+    // three digits shown, as the command line reads that text, and checked
+    // again (one unit of the third digit up at a time).
+    SigmaParameters trial = parameters;
+    const auto holds = [&](Real alpha) {
+        trial.alpha = alpha;
+        return SigmaMomentsHold(WrittenSigmaErrors(orbit, covariance, factor, trial));
+    };
+    constexpr int kStepsPerDecade = 20;
+    Real smallest = 0.0L;
+    for (int step = 0;; ++step) {
+        const Real alpha = std::pow(10.0L, -static_cast<Real>(step) / kStepsPerDecade);
+        if (alpha <= parameters.alpha || !holds(alpha)) {
+            break;
+        }
+        smallest = alpha;
+    }
+    if (smallest == 0.0L) {
+        return text + "no ALPHA up to 1 gives points they carry for this orbit; no clone file written";
+    }
+    const Real unit = std::pow(10.0L, std::floor(std::log10(smallest)) - 2.0L);
+    Real digits = std::ceil(smallest / unit);
+    std::string shown;
+    for (int tries = 0; tries < 200; ++tries, digits += 1.0L) {
+        shown = ShortNumber(digits * unit);
+        Real alpha = 0.0L;
+        std::from_chars(shown.data(), shown.data() + shown.size(), alpha);
+        if (holds(alpha)) {
+            break;
+        }
+    }
+    return text + "ALPHA " + shown + " and every one tried above it (20 a decade, up to 1) give points they carry "
+                  "for this orbit; no clone file written";
 }

@@ -655,6 +655,12 @@ int RunScriptedWatched(const Arguments& arguments) {
                                  std::to_string(read.orbit.n) + "; " + UsageText() + "\n");
             return kExitUsage;
         }
+        // Points closer together than the texts can tell apart are refused.
+        if (const std::string refusal = SigmaTextRefusal(read.orbit, read.covariance, read.factor, sampling.sigma);
+            !refusal.empty()) {
+            ErrorLine("orbclone: " + refusal);
+            return kExitNoCloneFile;
+        }
         count = 2 * read.orbit.n;
     }
 

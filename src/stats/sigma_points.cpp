@@ -43,3 +43,35 @@ void SigmaOffset(std::int64_t k, std::int32_t n, const ParamMatrix& L, Real scal
         d(i) = signedScale * L(i, column);
     }
 }
+
+SigmaMomentErrors SigmaMomentsError(std::int32_t n, const ParamMatrix& C, std::span<const ParamVector> offsets,
+                                    std::span<const Real> wMean, std::span<const Real> wCov) {
+    SigmaMomentErrors errors;
+    ParamVector m = MakeParamVector(n);
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        for (std::int32_t i = 1; i <= n; ++i) {
+            m(i) += wMean[k] * offsets[k](i);
+        }
+    }
+    // The largest of the values, a NaN counting as the worst.
+    const auto take = [](Real& worst, Real value) {
+        if (!(value <= worst)) {
+            worst = value;
+        }
+    };
+    for (std::int32_t i = 1; i <= n; ++i) {
+        take(errors.mean, std::fabs(m(i)) / std::sqrt(C(i, i)));
+        for (std::int32_t j = i; j <= n; ++j) {
+            Real sum = 0.0L;
+            for (std::size_t k = 0; k < offsets.size(); ++k) {
+                sum += wCov[k] * (offsets[k](i) - m(i)) * (offsets[k](j) - m(j));
+            }
+            take(errors.covariance, std::fabs(sum - C(i, j)) / std::sqrt(C(i, i) * C(j, j)));
+        }
+    }
+    return errors;
+}
+
+bool SigmaMomentsHold(const SigmaMomentErrors& errors) {
+    return errors.mean <= kSigmaMeanTolerance && errors.covariance <= kSigmaCovarianceTolerance;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/real.hpp"
 
@@ -53,3 +54,37 @@ bool SigmaSpreadValid(std::int32_t n, const SigmaParameters& parameters);
  *           covariance weights give sum Wi d d^T = 2 Wi scale^2 L L^T = C.
  */
 void SigmaOffset(std::int64_t k, std::int32_t n, const ParamMatrix& L, Real scale, ParamVector& d);
+
+// How far the written texts may move what the sigma points carry before
+// a run refuses them: the weighted mean by a tenth of a standard
+// deviation in any parameter, the weighted covariance by 1 % of
+// sqrt(C_ii C_jj).  Both lie well inside the spread the points stand
+// for, and the covariance's bound is finer than the sampling error of a
+// variance from 10^4 Monte Carlo clones, sqrt(2 / 10^4) = 1.4 %, so that
+// the points are never less faithful than such a cloud.
+inline constexpr Real kSigmaMeanTolerance = 0.1L;
+inline constexpr Real kSigmaCovarianceTolerance = 0.01L;
+
+// How far a set of weighted points misses a mean and covariance.
+struct SigmaMomentErrors {
+    Real mean = 0.0L;        // the largest |weighted mean of the offsets| / sigma_i
+    Real covariance = 0.0L;  // the largest |weighted covariance - C_ij| / sqrt(C_ii C_jj)
+};
+
+/*
+ * SigmaMomentsError: the weighted mean and covariance of points, against
+ * the mean 0 and the covariance they stand for.
+ *
+ * Given:   n           parameter count
+ *          C           the covariance, diagonal above 0
+ *          offsets     each point's offsets from the nominal orbit
+ *          wMean, wCov each point's two weights (as many as offsets)
+ * Returns: m = sum wMean d and sum wCov (d - m)(d - m)^T, each entry
+ *          measured as SigmaMomentErrors says; NaN counts as the worst.
+ */
+SigmaMomentErrors SigmaMomentsError(std::int32_t n, const ParamMatrix& C, std::span<const ParamVector> offsets,
+                                    std::span<const Real> wMean, std::span<const Real> wCov);
+
+// True when both errors lie within kSigmaMeanTolerance and
+// kSigmaCovarianceTolerance.
+bool SigmaMomentsHold(const SigmaMomentErrors& errors);

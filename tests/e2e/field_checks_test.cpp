@@ -1,6 +1,7 @@
 // The checks between reading an orbit record and drawing its clones, in
 // every mode of the command line: header fields that would read as 0, a
 // covariance that spreads nothing, and the hint of --factor eigen.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -161,6 +162,76 @@ TEST_F(FieldChecksTest, TheEigenHintOnlyWhereRoundingMadeTheCovarianceIndefinite
             EXPECT_NE(catalogue.error.find(factored + "\n"), std::string::npos) << catalogue.error;
         }
     }
+}
+
+
+// The row of --check's table that starts with quantity.
+std::string RowOf(const std::string& table, const std::string& quantity) {
+    const std::size_t at = table.find("\n" + quantity);
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    return table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+}
+
+// Sigma points closer together than the clone file's 17-digit texts can
+// tell apart are refused: a small ALPHA puts the points of a
+// well-determined orbit (433, 99942) within a few units of the texts'
+// last digit of the nominal one while the centre's weight grows to
+// -n / (n + lambda) = -10^10 at ALPHA 1e-5.  The run names an ALPHA whose
+// points the texts carry; a run there passes, and --check (an
+// independent reading of the written files) finds their weighted mean and
+// covariance within its bounds.  ALPHA 1e-3 (the scaled points the README
+// gives) passes for every real orbit, and 1e-5 for 2015 RN35, whose
+// points stand far apart (sigma_a 7.7e-5).  Catalogue mode refuses such
+// a record too.
+TEST_F(FieldChecksTest, SigmaPointsTheTextsCannotCarryAreRefused) {
+    fs::copy_file(kTestData + "/orbits/433.eq0", Path("433.eq0"));
+    fs::copy_file(kTestData + "/orbits-labelled/99942.eq1", Path("99942.eq1"));
+    fs::copy_file(kTestData + "/orbits/2015RN35.eq0", Path("rn35.eq0"));
+    const struct {
+        std::string orbit;
+        std::string sigma;
+    } refused[] = {{"433.eq0", "1e-5,2,0"}, {"433.eq0", "1e-4,2,0"}, {"99942.eq1", "1e-4,0,1"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.orbit + " " + c.sigma);
+        const ProcessResult run = Run({"--method", "sigma", "--sigma", c.sigma, c.orbit, "s"});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_FALSE(fs::exists(Path("s.KRN")));
+        EXPECT_FALSE(fs::exists(Path("s.clones.csv")));
+        EXPECT_TRUE(run.error.starts_with("orbclone: --sigma: at ALPHA ")) << run.error;
+        EXPECT_NE(run.error.find(" the sigma points lie too close together for the clone file's 17-digit texts: "),
+                  std::string::npos)
+            << run.error;
+        const std::string from = "; ALPHA ";
+        const std::size_t at = run.error.find(from);
+        ASSERT_NE(at, std::string::npos) << run.error;
+        EXPECT_TRUE(run.error.ends_with(" and every one tried above it (20 a decade, up to 1) give points they "
+                                        "carry for this orbit; no clone file written\n"))
+            << run.error;
+        const std::string alpha = run.error.substr(at + from.size(), 8);
+        EXPECT_LT(std::stod(alpha), 1e-3);
+        // A run at the ALPHA named passes, and --check finds the points good.
+        const std::string rest = c.sigma.substr(c.sigma.find(','));
+        ASSERT_EQ(Run({"--method", "sigma", "--sigma", alpha + rest, c.orbit, "s"}).exitStatus, 0);
+        const ProcessResult check = Run({"--check", c.orbit, "s.KRN"});
+        for (const char* row : {"weighted mean", "weighted covariance"}) {
+            EXPECT_TRUE(RowOf(check.output, row).ends_with("holds")) << check.output;
+        }
+        fs::remove(Path("s.KRN"));
+        fs::remove(Path("s.clones.csv"));
+    }
+    for (const std::string orbit : {"433.eq0", "99942.eq1", "rn35.eq0"}) {
+        EXPECT_EQ(Run({"--method", "sigma", "--sigma", "1e-3,2,0", orbit, "s"}).exitStatus, 0) << orbit;
+    }
+    EXPECT_EQ(Run({"--method", "sigma", "--sigma", "1e-5,2,0", "rn35.eq0", "r"}).exitStatus, 0);
+    const ProcessResult catalogue = Run({"--catalogue", "--method", "sigma", "--sigma", "1e-5,2,0", "433.eq0", "cat"});
+    EXPECT_EQ(catalogue.exitStatus, 1);
+    EXPECT_NE(catalogue.error.find("433.eq0: record 1 (433): --sigma: at ALPHA 1.00e-05 the sigma points lie too "
+                                   "close together"),
+              std::string::npos)
+        << catalogue.error;
+    EXPECT_FALSE(fs::exists(Path("cat/433.KRN")));
 }
 
 }  // namespace

@@ -128,4 +128,45 @@ TEST(SigmaOffset, PointsRunAlongTheColumnsBothWays) {
     }
 }
 
+
+// SigmaMomentsError against hand values: two parameters, C = diag(4, 9)
+// (sigma 2 and 3), the points of ALPHA 1, KAPPA 0 (scale sqrt(2), weights
+// 0 and 1/4) at +-sqrt(2) sigma along each axis.  Exact points miss
+// nothing; a point moved by 0.3 in parameter 2 moves the mean by 0.3/4 =
+// 0.075, 0.025 sigma; covariance weights 1 % too large miss C by 1 %.
+TEST(SigmaMomentsError, AgainstHandValues) {
+    ParamMatrix C = MakeParamMatrix(2);
+    C(1, 1) = 4.0L;
+    C(2, 2) = 9.0L;
+    const Real s = std::sqrt(2.0L);
+    std::vector<ParamVector> points(5, MakeParamVector(2));
+    points[1](1) = 2.0L * s;
+    points[2](2) = 3.0L * s;
+    points[3](1) = -2.0L * s;
+    points[4](2) = -3.0L * s;
+    const std::vector<Real> w = {0.0L, 0.25L, 0.25L, 0.25L, 0.25L};
+    const SigmaMomentErrors exact = SigmaMomentsError(2, C, points, w, w);
+    EXPECT_LT(exact.mean, 1e-18L);
+    EXPECT_LT(exact.covariance, 1e-18L);
+    EXPECT_TRUE(SigmaMomentsHold(exact));
+
+    std::vector<ParamVector> moved = points;
+    moved[2](2) += 0.3L;
+    const SigmaMomentErrors shifted = SigmaMomentsError(2, C, moved, w, w);
+    EXPECT_NEAR(static_cast<double>(shifted.mean), 0.025, 1e-15);
+    // The variance of parameter 2 about m = 0.075: the two moved-axis
+    // points with weight 1/4, the two others (at 0 in it) with 1/4 each.
+    const Real m = 0.075L;
+    const Real var2 = 0.25L * ((3.0L * s + 0.3L - m) * (3.0L * s + 0.3L - m) + (-3.0L * s - m) * (-3.0L * s - m)) +
+                      0.5L * m * m;
+    EXPECT_NEAR(static_cast<double>(shifted.covariance), static_cast<double>(std::fabs(var2 - 9.0L) / 9.0L), 1e-15);
+
+    const std::vector<Real> heavy = {0.0L, 0.2525L, 0.2525L, 0.2525L, 0.2525L};
+    const SigmaMomentErrors large = SigmaMomentsError(2, C, points, w, heavy);
+    EXPECT_NEAR(static_cast<double>(large.covariance), 0.01, 1e-15);
+    EXPECT_FALSE(SigmaMomentsHold({0.0L, 0.0101L}));
+    EXPECT_FALSE(SigmaMomentsHold({0.11L, 0.0L}));
+    EXPECT_TRUE(SigmaMomentsHold({0.1L, 0.01L}));
+}
+
 }  // namespace
