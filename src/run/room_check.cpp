@@ -67,12 +67,14 @@ TableRowsSize SmallestTableRows(std::size_t idPrefix, const NominalOrbit& orbit,
     const auto rows = static_cast<std::uint64_t>(count) + 1;
     const std::uint64_t ids = rows * idPrefix + IndexDigits(static_cast<std::uint64_t>(count));
     // After the ObjID: ",TAG", six numbers of at least ",0" each, the
-    // cart rows' epoch, the line end; the companion's H, d2, the
-    // six-digit code, the extra parameters and the weights.
+    // epoch, the line end; the physical table's H; the companion's H, d2,
+    // the six-digit code, the extra parameters and the weights.
     const std::uint64_t extras = orbit.n > 6 ? static_cast<std::uint64_t>(orbit.n - 6) : 0;
     TableRowsSize size;
     size.cart = ids + rows * (5 + 12 + 1 + epochText.size() + 1);
-    size.com = ids + rows * (4 + 12 + 1);
+    size.com = ids + rows * (4 + 12 + 1 + epochText.size() + 1);
+    size.kep = size.com;
+    size.phys = ids + rows * (1 + hText.size() + 1);
     size.companion = ids + rows * (1 + hText.size() + 2 + 7 + 2 * (extras + weights) + 1);
     return size;
 }
@@ -90,7 +92,14 @@ Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, cons
     if (formats.com) {
         files.push_back({name + ".com.csv", kComHeader.size() + 1 + rows.com, 0});
     }
-    if (formats.cart || formats.com || sigma) {
+    if (formats.kep) {
+        files.push_back({name + ".kep.csv", kKepHeader.size() + 1 + rows.kep, 0});
+    }
+    const bool orbitTables = formats.cart || formats.com || formats.kep;
+    if (orbitTables) {
+        files.push_back({name + ".phys.csv", kPhysHeader.size() + 1 + rows.phys, 0});
+    }
+    if (orbitTables || sigma) {
         files.push_back({name + ".clones.csv", CompanionHeader(orbit).size() + 1 + rows.companion, 0});
     }
     return FilesFit(files);

@@ -63,6 +63,8 @@ Result<> FilesFit(std::span<const PlannedFile> files);
 struct TableRowsSize {
     std::uint64_t cart = 0;
     std::uint64_t com = 0;
+    std::uint64_t kep = 0;
+    std::uint64_t phys = 0;
     std::uint64_t companion = 0;
 };
 
@@ -83,8 +85,9 @@ TableRowsSize SmallestTableRows(std::size_t idPrefix, const NominalOrbit& orbit,
 
 /*
  * RunFilesFit: FilesFit for a run from the command line: NAME.KRN when
- * formats.krn, and each table of formats (the companion NAME.clones.csv
- * with cart or com, or with sigma points), header and rows.
+ * formats.krn, and each table of formats (NAME.phys.csv with cart, com
+ * or kep, the companion NAME.clones.csv with them or with sigma points),
+ * header and rows.
  */
 Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, const NominalOrbit& orbit,
                      std::int32_t count, bool sigma);

@@ -52,8 +52,11 @@ TEST(SmallestTableRows, CountedByHand) {
     const TableRowsSize six = SmallestTableRows(3, orbit, 10, 0);
     // ",CART", six ",0", ",1", the line end: 20 bytes after the ObjID.
     EXPECT_EQ(six.cart, 11u * 3 + 12 + 11 * 20);
-    // ",COM", six ",0", the line end: 17.
-    EXPECT_EQ(six.com, 11u * 3 + 12 + 11 * 17);
+    // ",COM" and ",KEP", six ",0", ",1", the line end: 19.
+    EXPECT_EQ(six.com, 11u * 3 + 12 + 11 * 19);
+    EXPECT_EQ(six.kep, 11u * 3 + 12 + 11 * 19);
+    // ",10", the line end: 4.
+    EXPECT_EQ(six.phys, 11u * 3 + 12 + 11 * 4);
     // ",10", ",0", ",000000", the line end: 13.
     EXPECT_EQ(six.companion, 11u * 3 + 12 + 11 * 13);
     // Two extra parameters and the two weights of sigma points: ",0" each.
