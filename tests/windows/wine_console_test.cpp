@@ -51,9 +51,10 @@ struct ProbeRun {
 
 // Starts the probe under Wine on a pty of the given size; with leadRows,
 // that many numbered lines are written on the terminal first, so that the
-// console starts below the top row, as after a shell's output.
+// console starts below the top row, as after a shell's output; the
+// terminal's character set is characterSet (LC_CTYPE).
 void StartProbe(ProbeRun& run, const std::vector<std::string>& arguments, unsigned short columns,
-                unsigned short rows, int leadRows = 0) {
+                unsigned short rows, int leadRows = 0, const std::string& characterSet = "C") {
     run.dir = MakeTempDirectory();
     PtyOptions options;
     options.directory = run.dir;
@@ -62,6 +63,7 @@ void StartProbe(ProbeRun& run, const std::vector<std::string>& arguments, unsign
     options.rows = rows;
     options.stdinOnPty = true;
     options.stderrOnPty = true;
+    options.characterSet = characterSet;
     std::vector<std::string> probeArguments = {"report.txt"};
     probeArguments.insert(probeArguments.end(), arguments.begin(), arguments.end());
     std::vector<std::string> command = UnderWine(WindowsProgram("console_probe"), probeArguments);
@@ -271,6 +273,41 @@ TEST(WineConsole, DialogEditsTheLineAndWaitsForAKey) {
     RemoveTree(run.dir);
 }
 
+// On a console whose code pages are not UTF-8 (850, 1252), a character
+// typed (o with diaeresis, the euro sign, from a terminal in UTF-8) is
+// read as the character it is: the line holds its UTF-8 bytes, whatever
+// the code page, and the cell shows it (read back in the code page:
+// 0x94 in 850, which has no euro sign, 0xf6 and 0x80 in 1252).  Backspace
+// takes the whole character off.
+TEST(WineConsole, KeysTypedOnAConsoleThatIsNotUtf8AreReadAsTheirCharacters) {
+    ASSERT_TRUE(WindowsProgramReady(WindowsProgram("console_probe")));
+    constexpr int kWidth = 40;
+    const struct {
+        const char* codePage;
+        std::string shown;  // "L>", then the line's characters in the code page
+    } cases[] = {{"850", "L>\x94r?"}, {"1252", "L>\xf6r\x80"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("code page ") + c.codePage);
+        ProbeRun run;
+        StartProbe(run, {"dialog", "1", c.codePage}, kWidth, 12, 0, "C.UTF-8");
+        ASSERT_TRUE(WaitReport(run, "prompt", "1", kStartMs));
+        ASSERT_TRUE(WaitRawMode(run.p));
+        ASSERT_TRUE(TypeKeys(run.p, "\xc3\xb6r\xe2\x82\xac\xc3\xa4\x7f"));
+        DrainPty(run.p, 600);
+        ASSERT_TRUE(TypeKeys(run.p, "\rq"));
+        ASSERT_TRUE(WaitReport(run, "waited", "1", 10000));
+        int status = -1;
+        ASSERT_TRUE(WaitEnd(run.p, &status, 20000));
+        std::map<std::string, std::string> r = ReadReport(run.dir + "/report.txt");
+        ASSERT_EQ(r["codepage"], c.codePage);
+        EXPECT_EQ(r["line1"], Hex("\xc3\xb6r\xe2\x82\xac"));
+        EXPECT_EQ(r["echo1"], Row(c.shown, kWidth));
+        EXPECT_EQ(status, 0);
+        StopPty(run.p);
+        RemoveTree(run.dir);
+    }
+}
+
 TEST(WineConsole, RunOfTheProgramWritesTheSameCloneFileAsTheLinuxBuild) {
     const std::string program = WindowsProgram("orbclone_fixed_clock");
     ASSERT_TRUE(WindowsProgramReady(program));
@@ -320,6 +357,41 @@ TEST(WineConsole, RunOfTheProgramWritesTheSameCloneFileAsTheLinuxBuild) {
     StopPty(p);
     RemoveTree(dir);
     RemoveTree(linuxDir);
+}
+
+// A clone file name typed with a character beyond ASCII, on Wine's
+// console (its code page that of the C locale, not UTF-8): the file
+// bears the name typed.
+TEST(WineConsole, ANameTypedBeyondAsciiNamesTheFile) {
+    const std::string program = WindowsProgram("orbclone_fixed_clock");
+    ASSERT_TRUE(WindowsProgramReady(program));
+    const std::string dir = MakeTempDirectory();
+    WriteFileBytes(dir + "/433.eq0", ReadFileBytes(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0"));
+    PtyOptions options;
+    options.directory = dir;
+    options.stdoutPath = dir + "/stdout.txt";
+    options.columns = 100;
+    options.rows = 30;
+    options.stdinOnPty = true;
+    options.stderrOnPty = true;
+    options.characterSet = "C.UTF-8";
+    PtyProcess p;
+    ASSERT_TRUE(StartCommandOnPty(UnderWine(program), options, p));
+    const std::pair<const char*, const char*> answers[] = {
+        {"Filename", "433.eq0\r"}, {"extension", "\xc3\xb6re\r"}, {"Clones", "2\r"}};
+    for (const auto& [prompt, keys] : answers) {
+        ASSERT_TRUE(WaitShown(p, prompt, 1, kStartMs)) << prompt;
+        ASSERT_TRUE(WaitRawMode(p));
+        ASSERT_TRUE(TypeKeys(p, keys));
+    }
+    ASSERT_TRUE(WaitShown(p, "terminate..."));
+    ASSERT_TRUE(TypeKeys(p, "\r"));
+    int status = -1;
+    ASSERT_TRUE(WaitEnd(p, &status, 20000));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/\xc3\xb6re.KRN"));
+    StopPty(p);
+    RemoveTree(dir);
 }
 
 TEST(WineNoConsole, DialogThroughStandardInputAndOutput) {

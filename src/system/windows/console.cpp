@@ -10,9 +10,13 @@
 //
 // The screen: W columns by H rows, read afresh by every operation.  Every
 // cell written, and every row that scrolls in, is light grey on black.
-// Each byte is one character in one cell, shown as the console's code page
-// shows it: nothing is translated and no byte is taken for part of a
-// longer character.  A byte written into the last cell of the bottom row
+// Text is UTF-8: each whole character stands in one cell (one beyond
+// U+FFFF, which a cell cannot hold, as U+FFFD), and each byte that starts
+// no whole character in a cell of its own, as the console's output code
+// page shows it.  Keys are read as the characters they type, whatever the
+// console's input code page, and handed on as their UTF-8 bytes, so that
+// a name typed is the name of the file (the process's code page is UTF-8,
+// orbclone.manifest).  A character written into the last cell of the bottom row
 // does not scroll the buffer at once: the cursor goes to the first column of the bottom row
 // and a scroll is left pending, taken when the next byte or line end
 // comes.  A row filled to its last column and then ended is thus followed
@@ -34,6 +38,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,6 +46,7 @@
 #include <windows.h>
 
 #include "common/control_bytes.hpp"
+#include "common/utf8.hpp"
 #include "system/console.hpp"
 #include "system/windows/write_all.hpp"
 
@@ -84,6 +90,9 @@ volatile LONG cursorShown = 0;
 bool pendingScroll = false;             // the bottom row was filled by the last write
 ConsoleKey repeatedKey{KeyKind::kIgnored, 0};   // a key event that counts several presses
 WORD repeatsLeft = 0;
+std::string typedBytes;                 // the UTF-8 bytes of the characters last typed,
+std::size_t typedNext = 0;              // handed on one key each from here
+WCHAR highSurrogate = 0;                // the first half of a character beyond U+FFFF
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 
 // The screen buffer's size and the cursor, as the console reports them.
@@ -139,20 +148,55 @@ void PlaceCursor(SHORT column, SHORT row) {
     SetConsoleCursorPosition(screen, COORD{column, row});
 }
 
+// The character that stands for what a cell cannot show.
+constexpr WCHAR kReplacementCharacter = 0xfffd;
+
 /*
- * WriteCells: bytes into consecutive cells of one row, from a column on,
- * in light grey on black; the cursor is not moved.
+ * TextCells: the cells of a text, one character each: a whole UTF-8
+ * character as itself (U+FFFD beyond U+FFFF), any other byte as the
+ * console's output code page shows it.
  */
-void WriteCells(SHORT row, SHORT column, const char* bytes, SHORT count) {
+std::wstring TextCells(std::string_view text) {
+    std::wstring cells;
+    const UINT codePage = GetConsoleOutputCP();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 0;
+        char32_t c = 0;
+        WCHAR cell = kReplacementCharacter;
+        if (ReadUtf8(text.substr(at), length, c) == Utf8Start::kCharacter) {
+            cell = c <= 0xffff ? static_cast<WCHAR>(c) : kReplacementCharacter;
+        } else {
+            length = 1;
+            if (MultiByteToWideChar(codePage, 0, text.data() + at, 1, &cell, 1) != 1) {
+                cell = kReplacementCharacter;
+            }
+        }
+        cells.push_back(cell);
+        at += length;
+    }
+    return cells;
+}
+
+/*
+ * WriteCells: characters into consecutive cells of one row, from a column
+ * on, in light grey on black; the cursor is not moved.
+ */
+void WriteCells(SHORT row, SHORT column, const WCHAR* characters, SHORT count) {
     std::vector<CHAR_INFO> cells(static_cast<std::size_t>(count));
     for (SHORT i = 0; i < count; ++i) {
-        cells[static_cast<std::size_t>(i)].Char.AsciiChar = bytes[i];
+        cells[static_cast<std::size_t>(i)].Char.UnicodeChar = characters[i];
         cells[static_cast<std::size_t>(i)].Attributes = kCellColour;
     }
     SMALL_RECT area{column, row, static_cast<SHORT>(column + count - 1), row};
-    if (!WriteConsoleOutputA(screen, cells.data(), COORD{count, 1}, COORD{0, 0}, &area)) {
+    if (!WriteConsoleOutputW(screen, cells.data(), COORD{count, 1}, COORD{0, 0}, &area)) {
         ConsoleGone();
     }
+}
+
+// A row of blank cells.
+std::wstring Blanks(SHORT width) {
+    return std::wstring(static_cast<std::size_t>(width), L' ');
 }
 
 /*
@@ -161,15 +205,14 @@ void WriteCells(SHORT row, SHORT column, const char* bytes, SHORT count) {
  */
 void ScrollUp(const Screen& s) {
     if (s.height == 1) {
-        const std::string blanks(static_cast<std::size_t>(s.width), ' ');
-        WriteCells(0, 0, blanks.data(), s.width);
+        WriteCells(0, 0, Blanks(s.width).data(), s.width);
         return;
     }
     const SMALL_RECT rows{0, 1, static_cast<SHORT>(s.width - 1), static_cast<SHORT>(s.height - 1)};
     CHAR_INFO blank{};
-    blank.Char.AsciiChar = ' ';
+    blank.Char.UnicodeChar = L' ';
     blank.Attributes = kCellColour;
-    ScrollConsoleScreenBufferA(screen, &rows, nullptr, COORD{0, 0}, &blank);
+    ScrollConsoleScreenBufferW(screen, &rows, nullptr, COORD{0, 0}, &blank);
 }
 
 // True for a key that only modifies others.
@@ -200,12 +243,13 @@ bool IsLetterRowKey(WORD scanCode) {
  *   BS (Backspace, Ctrl+H)                       Backspace
  *   CR (Enter, Ctrl+M)                           Enter
  *   any other code below 32 (TAB, Esc, Ctrl+C)   ignored
- *   32 to 255                                    the character
+ *   from 32 on                                   a character, its UTF-16
+ *                                                unit in unit (byte 0)
  *
  * What each does to the line: ConsoleReadLine in system/console.hpp.
  */
-ConsoleKey KeyOf(const KEY_EVENT_RECORD& key) {
-    const auto c = static_cast<unsigned char>(key.uChar.AsciiChar);
+ConsoleKey KeyOf(const KEY_EVENT_RECORD& key, WCHAR& unit) {
+    const WCHAR c = key.uChar.UnicodeChar;
     const bool alt = (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
     if (alt && IsLetterRowKey(key.wVirtualScanCode)) {
         return {KeyKind::kIgnored, 0};
@@ -219,7 +263,43 @@ ConsoleKey KeyOf(const KEY_EVENT_RECORD& key) {
     if (c < 32) {
         return {KeyKind::kIgnored, 0};
     }
-    return {KeyKind::kCharacter, c};
+    unit = c;
+    return {KeyKind::kCharacter, 0};
+}
+
+/*
+ * TypedCharacter: the UTF-8 bytes of a character typed, in typedBytes,
+ * presses times over; false (and nothing kept) for the first half of a
+ * character beyond U+FFFF, which waits for its second, and for a second
+ * half without its first.
+ */
+bool TypedCharacter(WCHAR unit, WORD presses) {
+    WCHAR units[2] = {unit, 0};
+    int count = 1;
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+        highSurrogate = unit;
+        return false;
+    }
+    if (unit >= 0xdc00 && unit <= 0xdfff) {
+        if (highSurrogate == 0) {
+            return false;
+        }
+        units[0] = highSurrogate;
+        units[1] = unit;
+        count = 2;
+    }
+    highSurrogate = 0;
+    char bytes[kUtf8MaxLength];
+    const int length = WideCharToMultiByte(CP_UTF8, 0, units, count, bytes, sizeof bytes, nullptr, nullptr);
+    if (length <= 0) {
+        return false;
+    }
+    typedBytes.clear();
+    for (WORD i = 0; i < (presses > 0 ? presses : 1); ++i) {
+        typedBytes.append(bytes, static_cast<std::size_t>(length));
+    }
+    typedNext = 0;
+    return true;
 }
 
 // Standard input and output pass bytes as they are.
@@ -268,12 +348,12 @@ bool TerminalHungUp() {
 }
 
 bool TerminalIsUtf8() {
-    // Cells hold bytes: one byte, one character, one cell.
-    return false;
+    // Text is written and keys are read as UTF-8 (TextCells, TypedCharacter).
+    return true;
 }
 
 int TerminalCellWidth(char32_t) {
-    // Not asked: the console is never taken for UTF-8.
+    // Every character is written into one cell.
     return 1;
 }
 
@@ -295,8 +375,9 @@ void TerminalWrite(std::string_view text) {
         return;
     }
     Screen s = ReadScreen();
+    const std::wstring cells = TextCells(text);
     std::size_t done = 0;
-    while (done < text.size()) {
+    while (done < cells.size()) {
         // 1. A scroll left pending by the last byte is taken now.
         if (pendingScroll) {
             ScrollUp(s);
@@ -304,8 +385,8 @@ void TerminalWrite(std::string_view text) {
         }
         // 2. As much of the text as the row holds from the cursor on.
         const std::size_t room = static_cast<std::size_t>(s.width - s.column);
-        const std::size_t run = text.size() - done < room ? text.size() - done : room;
-        WriteCells(s.row, s.column, text.data() + done, static_cast<SHORT>(run));
+        const std::size_t run = cells.size() - done < room ? cells.size() - done : room;
+        WriteCells(s.row, s.column, cells.data() + done, static_cast<SHORT>(run));
         done += run;
         s.column = static_cast<SHORT>(s.column + static_cast<SHORT>(run));
         // 3. A full row: the next byte goes to the next row; on the bottom
@@ -356,7 +437,8 @@ void TerminalEraseLastCell() {
         return;
     }
     // 2. A blank there, the cursor on it.
-    WriteCells(s.row, s.column, " ", 1);
+    const WCHAR blank = L' ';
+    WriteCells(s.row, s.column, &blank, 1);
     PlaceCursor(s.column, s.row);
 }
 
@@ -378,7 +460,11 @@ void TerminalRestoreCursor() {
 }
 
 ConsoleKey TerminalNextKey() {
-    // 1. A key event that stood for several presses gives the rest first.
+    // 1. The bytes of a character typed, and a key event that stood for
+    //    several presses, give the rest first.
+    if (typedNext < typedBytes.size()) {
+        return {KeyKind::kCharacter, static_cast<unsigned char>(typedBytes[typedNext++])};
+    }
     if (repeatsLeft > 0) {
         --repeatsLeft;
         return repeatedKey;
@@ -388,14 +474,14 @@ ConsoleKey TerminalNextKey() {
         //    waiting costs no processor time to speak of.
         INPUT_RECORD event{};
         DWORD count = 0;
-        if (!PeekConsoleInputA(input, &event, 1, &count)) {
+        if (!PeekConsoleInputW(input, &event, 1, &count)) {
             ConsoleGone();
         }
         if (count == 0) {
             Sleep(kPollPauseMs);
             continue;
         }
-        if (!ReadConsoleInputA(input, &event, 1, &count)) {
+        if (!ReadConsoleInputW(input, &event, 1, &count)) {
             ConsoleGone();
         }
         // 3. Key presses only: releases, mouse, focus, menu and size
@@ -407,8 +493,16 @@ ConsoleKey TerminalNextKey() {
         if (!key.bKeyDown || IsModifierKey(key.wVirtualKeyCode)) {
             continue;
         }
-        // 4. What the press means.
-        const ConsoleKey pressed = KeyOf(key);
+        // 4. What the press means: a character as its UTF-8 bytes, one
+        //    key each.
+        WCHAR unit = 0;
+        const ConsoleKey pressed = KeyOf(key, unit);
+        if (pressed.kind == KeyKind::kCharacter) {
+            if (!TypedCharacter(unit, key.wRepeatCount)) {
+                continue;
+            }
+            return {KeyKind::kCharacter, static_cast<unsigned char>(typedBytes[typedNext++])};
+        }
         if (key.wRepeatCount > 1) {
             repeatedKey = pressed;
             repeatsLeft = static_cast<WORD>(key.wRepeatCount - 1);
@@ -432,16 +526,15 @@ void TerminalShowStatus(std::string_view text) {
     // The whole row: the text from its first cell, blanks after it; the
     // cursor stays.
     const Screen s = ReadScreen();
-    std::string cells(text.substr(0, static_cast<std::size_t>(s.width)));
-    cells.resize(static_cast<std::size_t>(s.width), ' ');
+    std::wstring cells = TextCells(text).substr(0, static_cast<std::size_t>(s.width));
+    cells.resize(static_cast<std::size_t>(s.width), L' ');
     WriteCells(s.row, 0, cells.data(), s.width);
 }
 
 void TerminalClearStatus() {
     // The whole row blank again; the cursor stays at its start.
     const Screen s = ReadScreen();
-    const std::string blanks(static_cast<std::size_t>(s.width), ' ');
-    WriteCells(s.row, 0, blanks.data(), s.width);
+    WriteCells(s.row, 0, Blanks(s.width).data(), s.width);
 }
 
 int StandardInputByte() {

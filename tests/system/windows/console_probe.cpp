@@ -2,7 +2,7 @@
 // pseudo-terminal by the Wine console tests (wine_console_test.cpp).
 //
 //   console_probe.exe REPORT cells
-//   console_probe.exe REPORT dialog LINES
+//   console_probe.exe REPORT dialog LINES [CODEPAGE]
 //   console_probe.exe REPORT wrap LENGTH
 //
 // The screen as Wine draws it on the terminal is noisy, so the probe reads
@@ -22,7 +22,8 @@
 // test knows when to type, then the line and its row on the screen, and
 // whether the cursor was shown while the line was typed and hidden again
 // afterwards); finally writes "Key", waits for a key and reports
-// "waited".
+// "waited".  With CODEPAGE the console's input and output code pages are
+// set to it first (850, 1252: a console that is not UTF-8).
 //
 // Without a console: reports "console=0" and, for dialog, reads the lines
 // from standard input and reports them.
@@ -287,6 +288,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string what = argv[2];
+    if (what == "dialog" && argc > 4) {
+        const auto codePage = static_cast<UINT>(std::atoi(argv[4]));
+        Report("codepage", SetConsoleCP(codePage) && SetConsoleOutputCP(codePage) ? argv[4] : "not set");
+    }
     Report("mode.before", InputMode());
     ConsoleOpen();
     screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
