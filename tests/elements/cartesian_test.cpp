@@ -61,7 +61,14 @@ TEST(Cartesian, ClosedFormStates) {
     const Real c30 = std::cos(Rad(30.0L)), s30 = std::sin(Rad(30.0L));
     const Real c150 = std::cos(Rad(150.0L)), s150 = std::sin(Rad(150.0L));
     const Real tiny = Rad(1e-7L);
+    // e = 0.5 with the perihelion at longitude 30 (omega 30, node 0, i 0):
+    // h = e sin 30 and k = e cos 30 are both nonzero, so the terms in h k
+    // count.  At M = 0 the body is at perihelion, r = q5 along longitude
+    // 30, and moves at vq5 a quarter turn ahead of that, along longitude
+    // 120: the perihelion state of i = 0 turned by 30 degrees.
     const Case cases[] = {
+        {"e = 0.5, varpi = 30, at perihelion", {0.5L, 0.0L, 30.0L, 0.0L, a, 0.0L},
+         {q5 * c30, q5 * s30, 0.0L, -vq5 * s30, vq5 * c30, 0.0L}},
         {"circle, i = 0, M = 30", {0.0L, 0.0L, 0.0L, 0.0L, a, 30.0L},
          {a * c30, a * s30, 0.0L, -vc * s30, vc * c30, 0.0L}},
         {"circle, node 10 + omega 20 + M 0 = 30", {0.0L, 0.0L, 20.0L, 10.0L, a, 0.0L},
