@@ -1,6 +1,7 @@
 // The records of an orbit file, one at a time.
 #include "orbitfile/record_stream.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -191,6 +192,11 @@ Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view d
         if (name == designation) {
             if (tooLong) {
                 found.failure = CannotText("read", path, "record " + name + " is too long");
+                return found;
+            }
+            if (std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
+                found.failure = CannotText("read", path, "record " + name + " has no EQU line");
                 return found;
             }
             return ReadOrbitRecord(path, lines, scratch);

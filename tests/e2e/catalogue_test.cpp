@@ -458,6 +458,13 @@ TEST_F(CatalogueTest, ListsAndFilesAreReadToTheirRealEnd) {
     const auto files = CloneFiles(Path("out"));
     EXPECT_EQ(files.size(), 3u);
     EXPECT_TRUE(files.count("before.KRN") == 1 && files.count("after.KRN") == 1 && files.count("219071.KRN") == 1);
+    // --record names the broken record's fault, and reads the one after it.
+    const ProcessResult broken = Run({"--seed", "2", "--record", "broken", "records.eq0", "one", "2"});
+    EXPECT_EQ(broken.exitStatus, 1);
+    EXPECT_EQ(broken.error, "Cannot read records.eq0: record broken has no EQU line\n");
+    EXPECT_FALSE(fs::exists(Path("one.KRN")));
+    ASSERT_EQ(Run({"--seed", "2", "--record", "after", "records.eq0", "after", "2"}).exitStatus, 0);
+    EXPECT_TRUE(ReadFileBytes(Path("after.KRN")) == files.at("after.KRN"));
 }
 
 TEST_F(CatalogueTest, AListLineLongerThanAPathEndsTheRunAtOnce) {
