@@ -60,8 +60,16 @@ SigmaMomentErrors SigmaMomentsError(std::int32_t n, const ParamMatrix& C, std::s
         }
     };
     for (std::int32_t i = 1; i <= n; ++i) {
+        // A parameter without variance (a covariance factored through its
+        // eigendecomposition may have one) has no scale to measure by.
+        if (!(C(i, i) > 0.0L)) {
+            continue;
+        }
         take(errors.mean, std::fabs(m(i)) / std::sqrt(C(i, i)));
         for (std::int32_t j = i; j <= n; ++j) {
+            if (!(C(j, j) > 0.0L)) {
+                continue;
+            }
             Real sum = 0.0L;
             for (std::size_t k = 0; k < offsets.size(); ++k) {
                 sum += wCov[k] * (offsets[k](i) - m(i)) * (offsets[k](j) - m(j));

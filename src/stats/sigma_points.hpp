@@ -76,11 +76,13 @@ struct SigmaMomentErrors {
  * the mean 0 and the covariance they stand for.
  *
  * Given:   n           parameter count
- *          C           the covariance, diagonal above 0
+ *          C           the covariance
  *          offsets     each point's offsets from the nominal orbit
  *          wMean, wCov each point's two weights (as many as offsets)
  * Returns: m = sum wMean d and sum wCov (d - m)(d - m)^T, each entry
  *          measured as SigmaMomentErrors says; NaN counts as the worst.
+ *          A parameter whose variance is not above 0 has no scale and is
+ *          left out.
  */
 SigmaMomentErrors SigmaMomentsError(std::int32_t n, const ParamMatrix& C, std::span<const ParamVector> offsets,
                                     std::span<const Real> wMean, std::span<const Real> wCov);

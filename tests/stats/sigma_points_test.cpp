@@ -164,6 +164,13 @@ TEST(SigmaMomentsError, AgainstHandValues) {
     const std::vector<Real> heavy = {0.0L, 0.2525L, 0.2525L, 0.2525L, 0.2525L};
     const SigmaMomentErrors large = SigmaMomentsError(2, C, points, w, heavy);
     EXPECT_NEAR(static_cast<double>(large.covariance), 0.01, 1e-15);
+    // A parameter of no variance is left out, however its points lie.
+    ParamMatrix flat = C;
+    flat(2, 2) = 0.0L;
+    const SigmaMomentErrors unscaled = SigmaMomentsError(2, flat, moved, w, w);
+    EXPECT_LT(unscaled.mean, 1e-18L);
+    EXPECT_NEAR(static_cast<double>(unscaled.covariance), 0.0, 1e-18);
+
     EXPECT_FALSE(SigmaMomentsHold({0.0L, 0.0101L}));
     EXPECT_FALSE(SigmaMomentsHold({0.11L, 0.0L}));
     EXPECT_TRUE(SigmaMomentsHold({0.1L, 0.01L}));
