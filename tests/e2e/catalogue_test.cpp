@@ -1,6 +1,7 @@
 // Keyed runs and catalogues through the real executable: the clone file of
 // a --seed run against its golden file.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -498,6 +499,31 @@ TEST_F(CatalogueTest, AFailedStandardOutputIsSaidAndFailsTheRun) {
     const std::string seed = manifest.substr(at + 8, manifest.find(',', at) - at - 8);
     EXPECT_EQ(run.error, "Cannot write standard output: No space left on device; the seed drawn, " + seed +
                              ", is in out/manifest-1-of-1.json\n");
+}
+
+TEST_F(CatalogueTest, ARunThatEndsEarlySaysHowManyRecordsItDidNotReach) {
+    // 20 records; the shard's table meets the file size limit part way
+    // and the run ends there: the last line counts the records failed of
+    // those tried and the records of the shard never reached, 20 in all.
+    std::string bytes;
+    for (int i = 1; i <= 20; ++i) {
+        bytes += RenamedOrbit("m" + std::to_string(i));
+    }
+    WriteFileBytes(Path("many.eq0"), bytes);
+    std::vector<std::string> argv = {kExe, "--catalogue", "--seed", "1", "--format", "cart", "many.eq0", "out", "300"};
+    const ProcessResult run =
+        RunCommandWithoutTerminal(argv, {.directory = dir, .fileSizeLimit = 200000, .captureError = true});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::vector<std::string> lines = Lines(run.error);
+    ASSERT_FALSE(lines.empty()) << run.error;
+    unsigned failed = 0, tried = 0, missed = 0;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%u of %u records failed; %u records of the shard not reached",
+                          &failed, &tried, &missed),
+              3)
+        << run.error;
+    EXPECT_GE(failed, 1u);
+    EXPECT_GT(missed, 0u);
+    EXPECT_EQ(tried + missed, 20u) << run.error;
 }
 
 }  // namespace
