@@ -378,7 +378,7 @@ int CatalogueStatus(const std::string& outDir) {
         return kExitNoCloneFile;
     }
     if (disagree) {
-        StandardOutputWrite(outDir + ": the manifests are of more than one run; not whole\n");
+        StandardOutputWrite(EscapedText(outDir) + ": the manifests are of more than one run; not whole\n");
         return kExitNoCloneFile;
     }
     StandardErrorWrite(failures);  // each piece escaped as read
@@ -499,7 +499,7 @@ int CatalogueStatus(const std::string& outDir) {
             failed == 0 && filesMissing == 0 && tablesAmiss == 0;
 
     // 5. The summary.
-    std::string summary = outDir + ": " + Counted(shards, "shard") + " (" +
+    std::string summary = EscapedText(outDir) + ": " + Counted(shards, "shard") + " (" +
                           std::to_string(shardOf.size() - interrupted) + " complete, " + std::to_string(interrupted) +
                           " interrupted, " + std::to_string(missingShards) + " missing); " +
                           (last == 0 ? std::string("no records") : "records r = 1 to " + std::to_string(last)) + ": " +

@@ -79,6 +79,18 @@ TEST_F(MessagesTest, ControlBytesOfNamesAreShownEscapedInEveryMode) {
     EXPECT_NE(written.out.find("File out" + shown + ".KRN written to "), std::string::npos) << written.out;
     EXPECT_EQ(RawBytes(written.out), "");
     EXPECT_TRUE(std::filesystem::exists(Path("out" + hostile + ".KRN")));
+    // An OUTDIR of that name: the catalogue's closing line and the status
+    // of the catalogue show it escaped.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--catalogue", "--seed", "1", "433.eq0", "dir" + hostile, "2"},
+          std::vector<std::string>{"--catalogue-status", "dir" + hostile}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome run = Run(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("dir" + shown), std::string::npos) << run.out;
+        EXPECT_EQ(RawBytes(run.out), "");
+        EXPECT_EQ(RawBytes(run.err), "");
+    }
 }
 
 // OUTDIR a link into a folder the run may not look into: the run says
