@@ -1,6 +1,7 @@
 // orbclone --check: a clone file read back and compared with its orbit.
 #include "run/check.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "clonefile/clone_file_reader.hpp"
 #include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
 #include "common/result.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -51,48 +53,87 @@ std::string CompanionName(const std::string& cloneFile) {
     return stem + ".clones.csv";
 }
 
-// The weights of the sigma points in a companion table: a pair a row.
-struct CompanionWeights {
-    bool present = false;  // the table is there and names w_mean and w_cov
+// What the companion table makes of a clone file's records.
+enum class CompanionKind { kNone, kMonteCarlo, kSigmaPoints };
+
+// The companion table: its kind and, for sigma points, a pair of weights
+// a row.
+struct Companion {
+    CompanionKind kind = CompanionKind::kNone;
     std::vector<Real> mean;
     std::vector<Real> cov;
 };
 
-// The weights of the companion table at path; not present without a
-// table, or one that cannot be opened, or one without the two columns.
-// A failure for a table that names them but whose rows cannot be read.
-Result<CompanionWeights> ReadWeights(const std::string& path) {
-    Result<CompanionWeights> weights;
+// The cells a run's companion table starts its header with.
+constexpr std::string_view kCompanionHeader = "ObjID,H,d2,code";
+
+/*
+ * ReadCompanion: the companion table at path.
+ *
+ * Returns: kNone when there is no file at path; kMonteCarlo for a header
+ *          from ObjID,H,d2,code on without w_mean and w_cov; kSigmaPoints
+ *          with the weights of every row for one with both.  A failure
+ *          naming the table for one that cannot be opened or read, is
+ *          empty, has another header, names only one of the two weight
+ *          columns, or holds no row or a row without two numbers there.
+ */
+Result<Companion> ReadCompanion(const std::string& path) {
+    Result<Companion> companion;
     if (!FileExists(path)) {
-        return weights;
+        return companion;
     }
+    const auto fail = [&](const std::string& reason) {
+        companion.failure = CannotText("read", path, reason);
+        return companion;
+    };
     OpenResult opened = OpenForReading(path);
     if (opened.error != 0) {
-        return weights;
+        return fail(ErrorText(opened.error));
     }
     std::string line;
+    if (const int error = ReadLine(opened.file, line); error != 0) {
+        return fail(error == ENODATA ? "the file is empty" : ErrorText(error));
+    }
     std::size_t mean = 0;
     std::size_t cov = 0;
-    if (ReadLine(opened.file, line) != 0 || !WeightColumns(line, mean, cov)) {
-        return weights;
+    bool haveMean = false;
+    bool haveCov = false;
+    WeightColumns(line, mean, cov, haveMean, haveCov);
+    if (haveMean != haveCov) {
+        return fail(std::string("its header has ") + (haveMean ? "w_mean but no w_cov" : "w_cov but no w_mean") +
+                    " column");
+    }
+    if (!haveMean) {
+        if (line != kCompanionHeader && !line.starts_with(std::string(kCompanionHeader) + ",")) {
+            return fail("line 1 is neither a header from " + std::string(kCompanionHeader) +
+                        " on nor one with the columns w_mean and w_cov");
+        }
+        companion.value.kind = CompanionKind::kMonteCarlo;
+        return companion;
     }
     // A table of weights is one row per sigma point: a few dozen at most.
     constexpr std::size_t kMostRows = 1000;
-    std::vector<Real>& wMean = weights.value.mean;
-    for (std::int64_t row = 2; ReadLine(opened.file, line) == 0; ++row) {
+    std::vector<Real>& wMean = companion.value.mean;
+    std::int64_t row = 2;
+    for (int error = 0; (error = ReadLine(opened.file, line)) != ENODATA; ++row) {
+        if (error != 0) {
+            return fail(ErrorText(error));
+        }
         Real m = 0.0L;
         Real c = 0.0L;
         if (wMean.size() == kMostRows || !RowWeights(line, mean, cov, m, c)) {
-            weights.failure = "Cannot read " + path + ": line " + std::to_string(row) +
-                              (wMean.size() == kMostRows ? " is beyond the weights of any sigma points"
-                                                         : " has no two numbers as w_mean and w_cov");
-            return weights;
+            return fail("line " + std::to_string(row) +
+                        (wMean.size() == kMostRows ? " is beyond the weights of any sigma points"
+                                                   : " has no two numbers as w_mean and w_cov"));
         }
         wMean.push_back(m);
-        weights.value.cov.push_back(c);
+        companion.value.cov.push_back(c);
     }
-    weights.value.present = true;
-    return weights;
+    if (wMean.empty()) {
+        return fail("it holds no row of weights");
+    }
+    companion.value.kind = CompanionKind::kSigmaPoints;
+    return companion;
 }
 
 // The offsets of a record from the nominal orbit; the reference holds the
@@ -161,12 +202,17 @@ std::string Table(const std::vector<CheckRow>& rows, const std::vector<int>& dig
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const CheckRow& row = rows[r];
         const int d = digits[r];
+        // "-" for a row that compares nothing; a row that fails on a value
+        // that is not a number shows it.
+        const auto shown = [&](Real x, int places) {
+            return row.verdict != Verdict::kNotApplicable && std::isnan(x) ? std::string("nan") : Number(x, places);
+        };
         const std::string found =
-            row.range ? Number(row.foundLow, d) + " to " + Number(row.foundHigh, d) : Number(row.found, d);
+            row.range ? shown(row.foundLow, d) + " to " + shown(row.foundHigh, d) : shown(row.found, d);
         const char* verdict = row.verdict == Verdict::kHolds   ? "holds"
                               : row.verdict == Verdict::kFails ? "FAILS"
                                                                : "not applicable";
-        cells.push_back({row.quantity, Number(row.expected, d), found, Number(row.bound, 3), verdict});
+        cells.push_back({row.quantity, Number(row.expected, d), found, shown(row.bound, 3), verdict});
     }
     std::vector<std::size_t> widths(5, 0);
     for (const auto& line : cells) {
@@ -183,11 +229,6 @@ std::string Table(const std::vector<CheckRow>& rows, const std::vector<int>& dig
         text += out + "\n";
     }
     return text;
-}
-
-int Failed(const std::string& text) {
-    StandardErrorMessage(text + "\n");
-    return kExitNoCloneFile;
 }
 
 // Hands each comma-separated cell of text, with its column (from 0), to
@@ -211,6 +252,12 @@ bool ForEachCell(std::string_view text, Take take) {
 bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov) {
     bool haveMean = false;
     bool haveCov = false;
+    return WeightColumns(header, mean, cov, haveMean, haveCov);
+}
+
+bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov) {
+    haveMean = false;
+    haveCov = false;
     ForEachCell(header, [&](std::size_t column, std::string_view cell) {
         if (cell == "w_mean") {
             mean = column;
@@ -244,37 +291,108 @@ bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& w
     return formed && haveMean && haveCov;
 }
 
-int RunCheck(const Arguments& arguments) {
-    // 1. The orbit, and the sums to check against it.
-    const Result<OrbitRead> read = ReadFirstOrbit(arguments.orbitFileName);
+namespace {
+
+CheckOutcome Stopped(std::string text) {
+    return {kExitNoCloneFile, {}, std::move(text)};
+}
+
+// The first value of a record, as read, that is not finite: its name, or
+// empty when every one is.
+std::string NotFiniteValue(const CloneRecordRead& record) {
+    const std::pair<const char*, const ReadNumber*> values[] = {{"e", &record.e},       {"i", &record.i},
+                                                                {"omega", &record.omega}, {"node", &record.node},
+                                                                {"a", &record.a},       {"M", &record.M}};
+    for (const auto& [name, number] : values) {
+        if (!std::isfinite(number->value)) {
+            return name;
+        }
+    }
+    for (std::int32_t j = 0; j < record.extraCount; ++j) {
+        if (!std::isfinite(record.extra[j].value)) {
+            return "parameter " + std::to_string(7 + j);
+        }
+    }
+    return "";
+}
+
+// The first of n values (1..n) that is not finite, as its name in names;
+// empty when every one is.
+std::string NotFiniteEntry(const ParamVector& v, const std::vector<std::string>& names) {
+    for (std::int32_t i = 1; i <= v.n; ++i) {
+        if (!std::isfinite(v(i))) {
+            return names[static_cast<std::size_t>(i)];
+        }
+    }
+    return "";
+}
+
+// Record k of a clone file, for messages.
+std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
+    return (k == 0 ? std::string("its nominal record") : "record " + std::to_string(k)) + " (lines " +
+           std::to_string(reader.line - 3) + " to " + std::to_string(reader.line) + ")";
+}
+
+}  // namespace
+
+CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName) {
+    // 1. The orbit (its header fields refused as every mode refuses
+    //    them), and the sums to check against it.
+    const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName);
     if (!read.failure.empty()) {
-        return Failed(read.failure);
+        return Stopped(read.failure);
     }
     const NominalOrbit& orbit = read.value.orbit;
     const std::int32_t n = orbit.n;
+    const std::vector<std::string> names = ParameterNames(n);
     CloneCheck check;
-    if (!CloneCheckStart(n, read.value.covariance, read.value.normal, check)) {
-        return Failed("orbclone: the covariance of " + arguments.orbitFileName +
-                      " has an eigenvalue below -n eps lambda_max: no covariance to check against");
+    switch (CloneCheckStart(n, read.value.covariance, read.value.normal, check)) {
+        case CovarianceFit::kFits:
+            break;
+        case CovarianceFit::kNotFinite:
+            return Stopped("orbclone: the covariance of " + orbitFileName +
+                           " holds a value that is not a finite number: no covariance to check against");
+        case CovarianceFit::kNoSpread:
+            return Stopped("orbclone: the covariance of " + orbitFileName +
+                           " has no eigenvalue above 0: no covariance to check against");
+        case CovarianceFit::kNotSemidefinite:
+            return Stopped("orbclone: the covariance of " + orbitFileName +
+                           " has an eigenvalue below -n eps lambda_max: no covariance to check against");
     }
 
-    // 2. The clone file, and the weights of its companion table.
-    Result<CloneFileReader> opened = OpenCloneFile(arguments.name);
+    // 2. The clone file, its epoch against the orbit's, and its companion
+    //    table.
+    Result<CloneFileReader> opened = OpenCloneFile(cloneFileName);
     if (!opened.failure.empty()) {
-        return Failed(opened.failure);
+        return Stopped(opened.failure);
     }
     CloneFileReader& reader = opened.value;
+    const std::string notDrawn = "orbclone: " + cloneFileName + " was not drawn from " + orbitFileName + ": ";
     const ReadNumber epoch = reader.epoch;
-    const std::string companion = CompanionName(arguments.name);
-    const Result<CompanionWeights> weights = ReadWeights(companion);
-    if (!weights.failure.empty()) {
-        return Failed(weights.failure);
+    CheckRow epochRow;
+    epochRow.quantity = "epoch, Julian Date";
+    epochRow.expected = orbit.epoch;
+    epochRow.found = -epoch.value;
+    epochRow.bound = HalfUnit(epoch) + 8.0L * kEps * std::fabs(orbit.epoch);
+    epochRow.verdict = std::isfinite(epochRow.found) && std::fabs(epochRow.found - epochRow.expected) <= epochRow.bound
+                           ? Verdict::kHolds
+                           : Verdict::kFails;
+    if (epochRow.verdict == Verdict::kFails) {
+        return Stopped(notDrawn + "the clone file's epoch, JD " + Number(epochRow.found, 15) +
+                       ", is not the orbit's, JD " + Number(orbit.epoch, 15));
     }
-    const bool weighted = weights.value.present;
-    const std::vector<Real>& wMean = weights.value.mean;
-    const std::vector<Real>& wCov = weights.value.cov;
+    const std::string companionName = CompanionName(cloneFileName);
+    const Result<Companion> companion = ReadCompanion(companionName);
+    if (!companion.failure.empty()) {
+        return Stopped(companion.failure);
+    }
+    const bool weighted = companion.value.kind == CompanionKind::kSigmaPoints;
+    const std::vector<Real>& wMean = companion.value.mean;
+    const std::vector<Real>& wCov = companion.value.cov;
 
-    // 3. Every record, streamed: offsets, margins, code, sums.
+    // 3. Every record, streamed: offsets, margins, code, sums.  A value
+    //    that is not finite, as read or carried to the offsets, stops the
+    //    check: no statistic of it could mean anything.
     ParamVector d = MakeParamVector(n);
     ParamVector margins = MakeParamVector(n);
     const EquinoctialReference reference = ReferenceOf(
@@ -284,23 +402,41 @@ int RunCheck(const Arguments& arguments) {
     for (;; ++k) {
         const Result<RecordRead> taken = ReadCloneRecord(reader, n, record);
         if (!taken.failure.empty()) {
-            return Failed(taken.failure);
+            return Stopped(taken.failure);
         }
         if (taken.value == RecordRead::kEnd) {
             break;
         }
+        if (const std::string value = NotFiniteValue(record); !value.empty()) {
+            return Stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) + " holds " + value +
+                           " as a value that is not a finite number");
+        }
         // The margins are worked out only where they are needed: a code
         // that differs as read, the nominal record, weighted points.
         Offsets(orbit, reference, record, d);
+        if (const std::string offset = NotFiniteEntry(d, names); !offset.empty()) {
+            return Stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
+                           " gives an offset of " + offset + " from the orbit that is not a finite number");
+        }
         const bool codeAtOnce = CloneCheckCodeAtOnce(check, d, record.code);
         if (!codeAtOnce || k == 0 || weighted) {
             Margins(orbit, record, d, margins);
+            if (const std::string margin = NotFiniteEntry(margins, names); !margin.empty()) {
+                return Stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
+                               " gives a rounding margin of " + margin + " that is not a finite number");
+            }
         }
         if (!codeAtOnce) {
             CloneCheckCode(check, k, d, margins, record.code);
         }
         if (k == 0) {
             CloneCheckNominal(check, d, margins);
+            if (check.nominal.verdict == Verdict::kFails) {
+                return Stopped(notDrawn + "its nominal record is not the orbit's nominal (" +
+                               names[static_cast<std::size_t>(check.nominalParameter)] + " off by " +
+                               Number(check.nominal.found) + " sigma, where the texts' rounding allows " +
+                               Number(check.nominal.bound, 3) + ")");
+            }
         }
         if (weighted) {
             if (static_cast<std::size_t>(k) < wMean.size()) {
@@ -313,20 +449,11 @@ int RunCheck(const Arguments& arguments) {
     }
 
     // 4. The table: the epoch, the records against the weights, the rest.
-    std::vector<CheckRow> rows;
-    std::vector<int> digits;
-    CheckRow epochRow;
-    epochRow.quantity = "epoch, Julian Date";
-    epochRow.expected = orbit.epoch;
-    epochRow.found = -epoch.value;
-    epochRow.bound = HalfUnit(epoch) + 8.0L * kEps * std::fabs(orbit.epoch);
-    epochRow.verdict = std::fabs(epochRow.found - epochRow.expected) <= epochRow.bound ? Verdict::kHolds
-                                                                                      : Verdict::kFails;
-    rows.push_back(epochRow);
-    digits.push_back(15);
+    std::vector<CheckRow> rows = {epochRow};
+    std::vector<int> digits = {15};
     if (weighted) {
         CheckRow count;
-        count.quantity = "records, one per row of " + companion;
+        count.quantity = "records, one per row of " + companionName;
         count.expected = static_cast<Real>(wMean.size());
         count.found = static_cast<Real>(k);
         count.bound = 0.0L;
@@ -334,15 +461,26 @@ int RunCheck(const Arguments& arguments) {
         rows.push_back(count);
         digits.push_back(12);
     }
-    for (const CheckRow& row : CloneCheckRows(check, ParameterNames(n))) {
+    for (const CheckRow& row : CloneCheckRows(check, names)) {
         rows.push_back(row);
         digits.push_back(4);
     }
-    StandardOutputWrite(Table(rows, digits));
+    CheckOutcome outcome;
+    outcome.table = Table(rows, digits);
     for (const CheckRow& row : rows) {
         if (row.verdict == Verdict::kFails) {
-            return kExitNoCloneFile;
+            outcome.status = kExitNoCloneFile;
         }
     }
-    return 0;
+    return outcome;
+}
+
+int RunCheck(const Arguments& arguments) {
+    const CheckOutcome outcome = CheckCloneFile(arguments.orbitFileName, arguments.name);
+    if (!outcome.failure.empty()) {
+        StandardErrorMessage(outcome.failure + "\n");
+    } else {
+        StandardOutputWrite(outcome.table);
+    }
+    return outcome.status;
 }

@@ -2,31 +2,51 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/real.hpp"
 #include "run/arguments.hpp"
 
 /*
- * RunCheck: check a clone file against the orbit file it was made from.
+ * CheckCloneFile: a clone file against the orbit file it was made from.
  *
- * Given:   arguments  a kCheck result of ParseArguments: the orbit file
- *                     and the clone file
- * Returns: 0 when every quantity of the table holds; 1 when one does not,
- *          or when a file cannot be read (a line on standard error naming
- *          it and the reason, no table).
+ * Given:   orbitFileName  the orbit file
+ *          cloneFileName  the clone file
+ * Returns: the table and status 0 when every quantity of the table holds,
+ *          1 when one does not; or, with no table, status 1 and the
+ *          reason the check stopped at once: a file that cannot be read,
+ *          an orbit that is none to check against, a companion table that
+ *          cannot be used, a record holding a value that is not finite,
+ *          or a clone file not drawn from the orbit (its epoch or its
+ *          nominal record not the orbit's).
  * Notes:
- *  1. The orbit file's first record is read without scratch files.  The
- *     clone file is streamed: each record converted back to equinoctial
- *     elements, its offsets from the orbit's fed to the sums of
- *     stats/clone_check and forgotten.
- *  2. A companion table NAME.clones.csv beside NAME.KRN with the columns
- *     w_mean and w_cov makes the records weighted points (sigma points),
- *     checked by their weighted mean and covariance; otherwise they are
- *     Monte Carlo clones.
- *  3. The table goes to standard output: quantity, expected, found,
- *     bound, verdict, one row per quantity.
+ *  1. The orbit file's first record is read without scratch files, its
+ *     header fields refused as every mode refuses them
+ *     (RefusingFaultyFields).  The clone file is streamed: each record converted
+ *     back to equinoctial elements, its offsets from the orbit's fed to
+ *     the sums of stats/clone_check and forgotten.
+ *  2. The companion table NAME.clones.csv beside NAME.KRN decides what the
+ *     records are: without one, or with one that a Monte Carlo run writes
+ *     (its header from ObjID,H,d2,code on, neither w_mean nor w_cov),
+ *     Monte Carlo clones; with one whose header names w_mean and w_cov,
+ *     sigma points with those weights, checked by their weighted mean and
+ *     covariance.  A companion that cannot be read, is empty, has another
+ *     header, names one weight column only, or holds no row of weights
+ *     stops the check, named.
+ *  3. The table: quantity, expected, found, bound, verdict, one row per
+ *     quantity.  Nothing is written anywhere.
  */
+struct CheckOutcome {
+    int status = 0;
+    std::string table;    // the table, when the check went through
+    std::string failure;  // else the line for standard error
+};
+CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName);
+
+// RunCheck: CheckCloneFile of a kCheck result of ParseArguments, its
+// table on standard output or its failure on standard error; returns
+// its status.
 int RunCheck(const Arguments& arguments);
 
 /*
@@ -37,6 +57,9 @@ int RunCheck(const Arguments& arguments);
  * Returns:  true when the header names both.
  */
 bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov);
+
+// The same, with which of the two the header names.
+bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov);
 
 /*
  * RowWeights: the two weights of a companion table's row.

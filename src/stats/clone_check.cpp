@@ -22,8 +22,29 @@ std::int32_t CodeOf(std::int32_t n, Real t) {
     return DistanceCode(n, t);
 }
 
+// The code of the whole number v of q = 100 t / n: DistanceCode with
+// n = 100 and t = v, whose q is v exactly.
+std::int32_t CodeOfWhole(std::int64_t v) {
+    return DistanceCode(100, static_cast<Real>(v));
+}
+
+// Whether a run of low words v1..v2 (v1 <= v2, within 32 bits signed)
+// gives code: the codes of v limited to 0..400.
+bool CodeInRun(std::int64_t v1, std::int64_t v2, std::int32_t code) {
+    const std::int64_t first = std::clamp<std::int64_t>(v1, 0, 400);
+    const std::int64_t last = std::clamp<std::int64_t>(v2, 0, 400);
+    for (std::int64_t v = first; v <= last; ++v) {
+        if (CodeOfWhole(v) == code) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value that is not finite, or an infinite bound, never holds.
 Verdict VerdictOf(Real found, Real expected, Real bound) {
-    return std::fabs(found - expected) <= bound ? Verdict::kHolds : Verdict::kFails;
+    return std::isfinite(found) && std::isfinite(bound) && std::fabs(found - expected) <= bound ? Verdict::kHolds
+                                                                                                 : Verdict::kFails;
 }
 
 CheckRow Row(std::string quantity, Real expected, Real found, Real bound) {
@@ -47,17 +68,25 @@ CheckRow NotApplicable(std::string quantity, Real expected) {
 }
 
 // The row of the worst of several comparisons, the one whose |found| is
-// the largest share of its bound.
+// the largest share of its bound.  A comparison with a value or bound
+// that is not finite is the worst, and the first such one is kept (its
+// row then fails).
 struct Worst {
     Real found = 0.0L;
     Real bound = 0.0L;
     Real share = -1.0L;
-    void Take(Real f, Real b) {
-        const Real s = b > 0.0L ? std::fabs(f) / b : (f == 0.0L ? 0.0L : std::numeric_limits<Real>::infinity());
-        if (!(s <= share)) {  // a NaN share is worse than any
+    std::int32_t index = 0;  // the place given with the worst
+    void Take(Real f, Real b, std::int32_t at = 0) {
+        constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
+        Real s = kInfinity;
+        if (std::isfinite(f) && std::isfinite(b)) {
+            s = b > 0.0L ? std::fabs(f) / b : (f == 0.0L ? 0.0L : kInfinity);
+        }
+        if (s > share) {
             share = s;
             found = f;
             bound = b;
+            index = at;
         }
     }
 };
@@ -247,8 +276,54 @@ Real ChiSquareCdf(std::int32_t dof, Real x) {
     return 1.0L - q;
 }
 
-bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
-                     CloneCheck& check) {
+bool DistanceCodeWithin(Real low, Real high, std::int32_t code) {
+    constexpr Real kTwoTo32 = 4294967296.0L;
+    constexpr Real kTwoTo63 = 9223372036854775808.0L;
+    if (std::isnan(low) || std::isnan(high)) {
+        return false;
+    }
+    low = std::max(low, 0.0L);
+    high = std::max(high, low);
+    const Real first = std::rint(low);
+    const Real last = std::rint(high);
+    // Whole numbers beyond 64 bits have the code of 0.
+    if (last >= kTwoTo63 && CodeOfWhole(0) == code) {
+        return true;
+    }
+    if (first >= kTwoTo63) {
+        return false;
+    }
+    const Real top = std::min(last, kTwoTo63 - 1.0L);
+    if (top - first >= kTwoTo32 - 1.0L) {
+        return CodeInRun(0, 400, code);  // every low word is reached
+    }
+    // first is below 2^63 and the span below 2^32: both exact as integers.
+    const auto whole = static_cast<std::uint64_t>(std::llrint(first));
+    const std::int64_t v1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole & 0xffffffffu));
+    const std::int64_t v2 = v1 + std::llrint(top - first);
+    constexpr std::int64_t kTop = std::numeric_limits<std::int32_t>::max();
+    if (v2 <= kTop) {
+        return CodeInRun(v1, v2, code);
+    }
+    // The low word wraps from 2^31 - 1 to -2^31 within the range.
+    return CodeInRun(v1, kTop, code) || CodeInRun(kTop + 1 - 4294967296LL, v2 - 4294967296LL, code);
+}
+
+Real WhitenedMeanBound(std::int32_t rank) {
+    // erfc(z / sqrt 2) = 1e-4 / rank, by halving [0, 40] a fixed number of
+    // times (erfc falls all the way).
+    const Real target = 1e-4L / static_cast<Real>(rank);
+    Real below = 0.0L;
+    Real above = 40.0L;
+    for (int step = 0; step < 80; ++step) {
+        const Real middle = (below + above) / 2.0L;
+        (std::erfc(middle / std::sqrt(2.0L)) > target ? below : above) = middle;
+    }
+    return (below + above) / 2.0L;
+}
+
+CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
+                              CloneCheck& check) {
     check = CloneCheck{};
     check.n = n;
     check.covariance = covariance;
@@ -280,16 +355,19 @@ bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamM
         }
     }
     if (!c.allFinite()) {
-        return false;
+        return CovarianceFit::kNotFinite;
     }
     const Eigen::SelfAdjointEigenSolver<Matrix> solver(c);
     if (solver.info() != Eigen::Success) {
-        return false;
+        return CovarianceFit::kNotFinite;
     }
     const auto& values = solver.eigenvalues();
+    if (!(values(n - 1) > 0.0L)) {
+        return CovarianceFit::kNoSpread;
+    }
     const Real t = static_cast<Real>(n) * kEps * values(n - 1);
     if (!(values(0) >= -t)) {
-        return false;
+        return CovarianceFit::kNotSemidefinite;
     }
     for (std::int32_t j = n - 1; j >= 0; --j) {
         if (values(j) > t) {
@@ -300,7 +378,7 @@ bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamM
             }
         }
     }
-    return true;
+    return CovarianceFit::kFits;
 }
 
 bool CloneCheckCodeAtOnce(CloneCheck& check, const ParamVector& d, std::int32_t code) {
@@ -348,13 +426,7 @@ void CloneCheckCode(CloneCheck& check, std::int64_t record, const ParamVector& d
     reach += 16.0L * kEps * size;
     const Real low = 100.0L * (t - reach) / static_cast<Real>(n);
     const Real high = 100.0L * (t + reach) / static_cast<Real>(n);
-    bool holds = !(low > 0.0L) && CodeOf(n, 0.0L) == code;
-    const Real first = std::max(std::nearbyint(low), 0.0L);
-    const Real last = std::min(std::nearbyint(high), first + 1000.0L);
-    for (Real v = first; !holds && v <= last; v += 1.0L) {
-        holds = CodeOf(n, v * static_cast<Real>(n) / 100.0L) == code;
-    }
-    if (!holds) {
+    if (!DistanceCodeWithin(low, high, code)) {
         if (check.codeMismatches == 0) {
             check.firstMismatch = record;
         }
@@ -365,9 +437,10 @@ void CloneCheckCode(CloneCheck& check, std::int64_t record, const ParamVector& d
 void CloneCheckNominal(CloneCheck& check, const ParamVector& d, const ParamVector& margins) {
     Worst worst;
     for (std::int32_t i = 1; i <= check.n; ++i) {
-        worst.Take(d(i) / check.sigma(i), margins(i) / check.sigma(i));
+        worst.Take(d(i) / check.sigma(i), margins(i) / check.sigma(i), i);
     }
     check.nominal = Row("nominal record, offsets / sigma", 0.0L, worst.found, worst.bound);
+    check.nominalParameter = worst.index;
 }
 
 void CloneCheckSample(CloneCheck& check, const ParamVector& d) {
@@ -387,14 +460,19 @@ void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVect
     ++check.points;
     check.meanWeights += wMean;
     check.covWeights += wCov;
+    check.meanWeightSizes += std::fabs(wMean);
+    check.covWeightSizes += std::fabs(wCov);
+    // The margins: the offsets' texts, and the weight's text moving its
+    // product by kWeightTextRounding of it.
     for (std::int32_t i = 1; i <= n; ++i) {
         check.meanSum(i) += wMean * d(i);
         check.covSum(i) += wCov * d(i);
-        check.meanMargin(i) += std::fabs(wMean) * margins(i);
+        check.meanMargin(i) += std::fabs(wMean) * (margins(i) + kWeightTextRounding * std::fabs(d(i)));
         for (std::int32_t j = 1; j <= n; ++j) {
             check.covProducts(i, j) += wCov * d(i) * d(j);
             check.covMargin(i, j) += std::fabs(wCov) * (std::fabs(d(i)) * margins(j) + std::fabs(d(j)) * margins(i) +
-                                                          margins(i) * margins(j));
+                                                          margins(i) * margins(j) +
+                                                          kWeightTextRounding * std::fabs(d(i) * d(j)));
         }
     }
 }
@@ -408,7 +486,10 @@ std::vector<CheckRow> CloneCheckRows(const CloneCheck& taken, const std::vector<
 
     if (check.points > 0) {
         // Weighted points: the weights, the mean and the covariance.
-        rows.push_back(Row("sum of the mean weights", 1.0L, check.meanWeights, kPointTolerance));
+        // The weights' texts, and the rounding of their sum.
+        const Real weightReach =
+            (kWeightTextRounding + static_cast<Real>(check.points) * kEps) * check.meanWeightSizes;
+        rows.push_back(Row("sum of the mean weights", 1.0L, check.meanWeights, kPointTolerance + weightReach));
         Worst mean;
         for (std::int32_t i = 1; i <= n; ++i) {
             mean.Take(check.meanSum(i) / check.sigma(i),
@@ -425,7 +506,8 @@ std::vector<CheckRow> CloneCheckRows(const CloneCheck& taken, const std::vector<
                                    check.covWeights * mi * mj;
                 const Real scale = check.sigma(i) * check.sigma(j);
                 const Real meanReach = std::fabs(check.covSum(j)) * check.meanMargin(i) +
-                                       std::fabs(check.covSum(i)) * check.meanMargin(j);
+                                       std::fabs(check.covSum(i)) * check.meanMargin(j) +
+                                       kWeightTextRounding * check.covWeightSizes * std::fabs(mi * mj);
                 cov.Take((found - check.covariance(i, j)) / scale,
                          kPointTolerance + (check.covMargin(i, j) + meanReach) / scale);
             }
@@ -456,6 +538,16 @@ std::vector<CheckRow> CloneCheckRows(const CloneCheck& taken, const std::vector<
         }
         const std::int32_t r = check.rank;
         const std::string dof = std::to_string(r) + (r == 1 ? " degree" : " degrees") + " of freedom";
+        if (check.count < 1 || r < 1) {
+            rows.push_back(NotApplicable("whitened mean, largest component", 0.0L));
+        } else {
+            Worst whitened;
+            const Real bound = WhitenedMeanBound(r) / std::sqrt(N);
+            for (std::int32_t a = 1; a <= r; ++a) {
+                whitened.Take(check.whitenedSum(a) / N, bound);
+            }
+            rows.push_back(Row("whitened mean, largest component", 0.0L, whitened.found, bound));
+        }
         if (check.count <= r) {
             rows.push_back(NotApplicable("eigenvalues of the whitened covariance", 1.0L));
             rows.push_back(NotApplicable("Kolmogorov-Smirnov distance, chi-square " + dof, 0.0L));
@@ -469,13 +561,19 @@ std::vector<CheckRow> CloneCheckRows(const CloneCheck& taken, const std::vector<
                     s(b - 1, a - 1) = value;
                 }
             }
-            const Eigen::SelfAdjointEigenSolver<Matrix> solver(s, Eigen::EigenvaluesOnly);
             CheckRow row;
             row.quantity = "eigenvalues of the whitened covariance";
             row.expected = 1.0L;
             row.range = true;
-            row.foundLow = solver.eigenvalues()(0);
-            row.foundHigh = solver.eigenvalues()(r - 1);
+            row.foundLow = std::numeric_limits<Real>::quiet_NaN();
+            row.foundHigh = row.foundLow;
+            if (s.allFinite()) {
+                const Eigen::SelfAdjointEigenSolver<Matrix> solver(s, Eigen::EigenvaluesOnly);
+                if (solver.info() == Eigen::Success) {
+                    row.foundLow = solver.eigenvalues()(0);
+                    row.foundHigh = solver.eigenvalues()(r - 1);
+                }
+            }
             row.found = std::fabs(row.foundLow - 1.0L) > std::fabs(row.foundHigh - 1.0L) ? row.foundLow
                                                                                          : row.foundHigh;
             const Real ratio = std::sqrt(static_cast<Real>(r) / N);

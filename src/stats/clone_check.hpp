@@ -56,6 +56,8 @@ struct CloneCheck {
     std::int64_t points = 0;
     Real meanWeights = 0.0L;     // sum of w_mean
     Real covWeights = 0.0L;      // sum of w_cov
+    Real meanWeightSizes = 0.0L; // sum of |w_mean|
+    Real covWeightSizes = 0.0L;  // sum of |w_cov|
     ParamVector meanSum;         // sum of w_mean d
     ParamVector covSum;          // sum of w_cov d
     ParamMatrix covProducts;     // sum of w_cov d d^T
@@ -65,8 +67,18 @@ struct CloneCheck {
     std::int64_t codes = 0;
     std::int64_t codeMismatches = 0;
     std::int64_t firstMismatch = -1;  // the record (0 = nominal) of the first
-    // The nominal record.
+    // The nominal record, and the parameter (1..n) whose offset is the
+    // largest share of its margin.
     CheckRow nominal;
+    std::int32_t nominalParameter = 0;
+};
+
+// Whether a covariance can be checked against.
+enum class CovarianceFit {
+    kFits,
+    kNotFinite,      // an entry is not a finite number
+    kNoSpread,       // no eigenvalue above 0
+    kNotSemidefinite // an eigenvalue below -n eps lambda_max
 };
 
 /*
@@ -78,10 +90,11 @@ struct CloneCheck {
  * Returned: check       empty sums, the standard deviations, and the
  *                       whitening from C's eigendecomposition (over the
  *                       eigenvalues above t = n eps lambda_max)
- * Returns:  false when C has an eigenvalue below -t (it is no
- *           covariance, and nothing can be checked against it).
+ * Returns:  kFits, or why C is no covariance that anything can be
+ *           checked against: an entry that is not finite, a largest
+ *           eigenvalue that is not above 0, an eigenvalue below -t.
  */
-bool CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
+CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
                      CloneCheck& check);
 
 /*
@@ -104,10 +117,27 @@ bool CloneCheckCodeAtOnce(CloneCheck& check, const ParamVector& d, std::int32_t 
  *         margins  how far each offset may be off (the text's rounding)
  *         code     the code the file holds
  * Notes:  the code holds when it is the code of some squared distance
- *         within the margins' reach of d^T N d.
+ *         within the margins' reach of d^T N d (DistanceCodeWithin).
  */
 void CloneCheckCode(CloneCheck& check, std::int64_t record, const ParamVector& d, const ParamVector& margins,
                     std::int32_t code);
+
+/*
+ * DistanceCodeWithin: whether a squared distance per parameter, in
+ * percent, somewhere in [low, high] has a code.
+ *
+ * Given:   low, high  the range of q = 100 t / n (low below 0 counts
+ *                     from 0, as t is a squared distance)
+ *          code       a six-digit code
+ * Returns: true when DistanceCode gives code for some q of the range;
+ *          false for a range that is not a number.
+ * Notes:   DistanceCode takes the low 32 bits v of q's nearest whole
+ *          number (0 outside 64 bits), and its code is that of v
+ *          limited to 0..400; so the whole numbers of any range, however
+ *          wide or far out, give the codes of at most two runs of v, each
+ *          limited to 0..400: at most 802 codes are looked at.
+ */
+bool DistanceCodeWithin(Real low, Real high, std::int32_t code);
 
 // The nominal record's offsets (all zero but for the text's rounding)
 // against their margins.
@@ -128,20 +158,43 @@ void CloneCheckWeighted(CloneCheck& check, const ParamVector& d, const ParamVect
  *          names  the parameters' names, 1..n (index 0 unused)
  * Returns: the nominal record's row; for Monte Carlo clones each mean
  *          within 4 sigma_i / sqrt(N), each variance within
- *          4 sqrt(2 / (N - 1)) of C_ii relative, the eigenvalues of the
- *          whitened sample covariance within 2 sqrt(r/N) + r/N +
- *          4 sqrt(2/(N - 1)) of 1 (the spread of a sample covariance's
- *          extreme eigenvalues and the noise of one), and the
- *          Kolmogorov-Smirnov distance of the whitened squared distances
- *          from the chi-square law with r (= rank) degrees of freedom
+ *          4 sqrt(2 / (N - 1)) of C_ii relative, each of the r (= rank)
+ *          components of the whitened mean within z / sqrt(N), z the
+ *          normal law's two-sided point of 1e-4 / r (WhitenedMeanBound),
+ *          the eigenvalues of the whitened sample covariance within
+ *          2 sqrt(r/N) + r/N + 4 sqrt(2/(N - 1)) of 1 (the spread of a
+ *          sample covariance's extreme eigenvalues and the noise of one),
+ *          and the Kolmogorov-Smirnov distance of the whitened squared
+ *          distances from the chi-square law with r degrees of freedom
  *          within 2.225 / sqrt(N) (a false alarm once in 10^4); for
  *          weighted points the sum of the mean weights, the weighted mean
  *          and the weighted covariance within 1e-10 relative (a mean
  *          against sigma_i, an entry against sqrt(C_ii C_jj)) plus what
- *          the texts' rounding can do; last the distance codes, none
- *          differing.
+ *          the texts' rounding can do, the weights' texts included
+ *          (kWeightTextRounding of each weight); last the distance
+ *          codes, none differing.
+ * Notes:   a row holds only when its found value and its bound are
+ *          finite: a value that is not a number, or infinite, fails.
  */
 std::vector<CheckRow> CloneCheckRows(const CloneCheck& check, const std::vector<std::string>& names);
+
+// How far a weight's text may lie from the weight, relative: one unit of
+// a double's last bit, 2^-52, which covers a 17-digit text (half a unit
+// of its 17th digit is at most 5e-17 of it) and the shortest text of the
+// nearest double (half a bit to that double, half a bit to its text).
+inline constexpr Real kWeightTextRounding = 1.0L / 4503599627370496.0L;
+
+/*
+ * WhitenedMeanBound: the bound of each component of the whitened mean,
+ * times sqrt(N).
+ *
+ * Given:   rank  the components, 1 or more
+ * Returns: z with P(|Z| > z) = 1e-4 / rank for Z standard normal, so that
+ *          the rank components of a correct file's whitened mean (each
+ *          normal with variance 1/N, independent) exceed their bounds
+ *          together about once in 10^4 checks.
+ */
+Real WhitenedMeanBound(std::int32_t rank);
 
 /*
  * ChiSquareCdf: P(X <= x) for X chi-square with dof degrees of freedom.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,20 +51,24 @@ ParamMatrix DyadicCovariance() {
 }
 
 // The weighted rows of a check fed the sigma points of a covariance, with
-// a given factor on their spread.
-std::vector<CheckRow> SigmaRows(Real spread) {
+// a given factor on their spread; the weights as given, or each through
+// a double (as the companion table's texts carry them), the centre's
+// mean weight then moved by centreShift.
+std::vector<CheckRow> SigmaRows(Real spread, Real alpha = 1e-3L, bool asTexts = false, Real centreShift = 0.0L) {
     const ParamMatrix C = DyadicCovariance();
     ParamMatrix work = C;
     ParamMatrix L = MakeParamMatrix(6);
     EXPECT_EQ(CholDec(6, work, L), 0);
     CloneCheck check;
-    EXPECT_TRUE(CloneCheckStart(6, C, C, check));
-    const SigmaWeights w = SigmaPointWeights(6, {1e-3L, 2.0L, 0.0L});
+    EXPECT_EQ(CloneCheckStart(6, C, C, check), CovarianceFit::kFits);
+    const SigmaWeights w = SigmaPointWeights(6, {alpha, 2.0L, 0.0L});
+    const auto text = [&](Real x) { return asTexts ? static_cast<Real>(static_cast<double>(x)) : x; };
     ParamVector d = MakeParamVector(6);
     const ParamVector margins = MakeParamVector(6);
     for (std::int64_t k = 0; k <= 12; ++k) {
         SigmaOffset(k, 6, L, w.scale * spread, d);
-        CloneCheckWeighted(check, d, margins, k == 0 ? w.meanCentre : w.other, k == 0 ? w.covCentre : w.other);
+        CloneCheckWeighted(check, d, margins, k == 0 ? text(w.meanCentre) + centreShift : text(w.other),
+                           k == 0 ? text(w.covCentre) : text(w.other));
     }
     return CloneCheckRows(check, {"", "a", "h", "k", "p", "q", "lambda"});
 }
@@ -93,6 +98,163 @@ TEST(CloneCheckRows, SigmaPointsHoldAndASpreadOneInAMillionOffFails) {
     EXPECT_REAL_NEAR(wide.found, 2e-6L, 1e-8L);
 }
 
+// Weights with a small ALPHA are large (W0 = 1 - 1/ALPHA^2 about -1e10
+// for 1e-5) and their texts, 17 digits or a double's shortest, miss them
+// by up to 2^-52 of each: the sum of such weights holds, every row does;
+// a centre weight moved by 1e-15 of the weights' sizes, beyond what any
+// text of them moves, fails.
+TEST(CloneCheckRows, WeightsOfASmallAlphaAsTextsHold) {
+    for (const Real alpha : {1e-3L, 1e-4L, 1e-5L}) {
+        SCOPED_TRACE(static_cast<double>(alpha));
+        const std::vector<CheckRow> rows = SigmaRows(1.0L, alpha, true);
+        for (const CheckRow& row : rows) {
+            if (row.quantity.starts_with("nominal")) continue;  // no nominal record given
+            EXPECT_EQ(row.verdict, Verdict::kHolds) << row.quantity << ": " << static_cast<double>(row.found);
+        }
+        const SigmaWeights w = SigmaPointWeights(6, {alpha, 2.0L, 0.0L});
+        const Real sizes = std::fabs(w.meanCentre) + 12.0L * std::fabs(w.other);
+        const std::vector<CheckRow> moved = SigmaRows(1.0L, alpha, true, 1e-15L * sizes);
+        EXPECT_EQ(RowNamed(moved, "sum of the mean weights").verdict, Verdict::kFails);
+    }
+}
+
+// The nominal row with one offset that is not finite, at any place
+// among finite ones: it fails (a NaN must not give way to the next
+// comparison).
+TEST(CloneCheckNominal, AnOffsetThatIsNotFiniteFails) {
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const struct {
+        int place;
+        Real offset, margin;
+        Verdict verdict;
+    } cases[] = {{1, nan, 1e-9L, Verdict::kFails},   {3, nan, 1e-9L, Verdict::kFails},
+                 {6, nan, 1e-9L, Verdict::kFails},   {2, inf, 1e-9L, Verdict::kFails},
+                 {4, inf, inf, Verdict::kFails},     {5, 1e-9L, nan, Verdict::kFails},
+                 {5, 1e-12L, 1e-9L, Verdict::kHolds}};
+    const ParamMatrix C = DyadicCovariance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        CloneCheck check;
+        ASSERT_EQ(CloneCheckStart(6, C, C, check), CovarianceFit::kFits);
+        ParamVector d = MakeParamVector(6);
+        ParamVector margins = MakeParamVector(6);
+        for (int i = 1; i <= 6; ++i) margins(i) = 1e-9L;
+        d(c.place) = c.offset;
+        margins(c.place) = c.margin;
+        CloneCheckNominal(check, d, margins);
+        EXPECT_EQ(check.nominal.verdict, c.verdict);
+    }
+}
+
+// The codes of ranges of q = 100 t / n, from DistanceCode's bands worked
+// by hand: v <= 99 gives 00 99 v, 100 to 199 00 (199 - v) 99, 300 to 399
+// 99 00 (399 - v), 400 on 99 00 00; v is the nearest whole number's low
+// 32 bits, signed (negative as 0), and 0 for one beyond 64 bits.  Ranges
+// far out or wide answer at once.
+TEST(DistanceCodeWithin, MatchesTheBandsForAnyRange) {
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const Real inf = std::numeric_limits<Real>::infinity();
+    const Real two32 = 4294967296.0L;
+    const Real two31 = 2147483648.0L;
+    const struct {
+        Real low, high;
+        std::int32_t code;
+        bool within;
+    } cases[] = {
+        {0.2L, 0.4L, 9900, true},        {0.2L, 0.4L, 9901, false},      {-5.0L, -1.0L, 9900, true},
+        {150.0L, 150.0L, 4999, true},    {149.6L, 150.4L, 5099, false},  {398.6L, 399.4L, 990000, true},
+        {398.6L, 399.4L, 990001, false},  {397.6L, 398.4L, 990000, false}, {1e30L, 1e30L, 9900, true},
+        {1e30L, 1e30L, 990000, false},   {inf, inf, 9900, true},          {nan, 1.0L, 9900, false},
+        {0.0L, nan, 9900, false},        {5.0L, 5.0L, 9905, true},
+        // the low word of 2^32 + 150 is 150; of 2^33 - 2^31 + 1, -2^31 + 1.
+        {two32 + 150.0L, two32 + 150.0L, 4999, true}, {two32 + 150.0L, two32 + 150.0L, 9900, false},
+        {2.0L * two32 - two31 + 1.0L, 2.0L * two32 - two31 + 1.0L, 9900, true},
+        // 2^31 - 2 to 2^31 + 1: low words 2^31 - 2, 2^31 - 1, -2^31, -2^31 + 1.
+        {two31 - 2.0L, two31 + 1.0L, 990000, true}, {two31 - 2.0L, two31 + 1.0L, 9900, true},
+        {two31 - 2.0L, two31 + 1.0L, 4999, false},
+        // A range of more than 2^32 whole numbers reaches every code.
+        {1e12L, 1e12L + 2.0L * two32, 4999, true}, {1e12L, 1e12L + 2.0L * two32, 123456, false},
+        {0.0L, 1e300L, 990099, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(c.low) << " to " << static_cast<double>(c.high)
+                                        << ", code " << c.code);
+        EXPECT_EQ(DistanceCodeWithin(c.low, c.high, c.code), c.within);
+    }
+}
+
+// A record 10^9 standard deviations off with a wrong code: the code is
+// looked for over the reach of its margins and the check goes on at
+// once, the mismatch counted.
+TEST(CloneCheckCode, AFarRecordEndsAtOnce) {
+    const ParamMatrix C = DyadicCovariance();
+    ParamMatrix N = MakeParamMatrix(6);
+    for (int i = 1; i <= 6; ++i) N(i, i) = 1e20L;
+    CloneCheck check;
+    ASSERT_EQ(CloneCheckStart(6, C, N, check), CovarianceFit::kFits);
+    ParamVector d = MakeParamVector(6);
+    ParamVector margins = MakeParamVector(6);
+    for (int i = 1; i <= 6; ++i) {
+        d(i) = 1.0L;
+        margins(i) = 1e-16L;
+    }
+    CloneCheckCode(check, 5, d, margins, 4999);
+    EXPECT_EQ(check.codeMismatches, 1);
+    EXPECT_EQ(check.firstMismatch, 5);
+    CloneCheckCode(check, 6, d, margins, 9900);  // t = 6e20, q = 1e22: beyond 64 bits
+    EXPECT_EQ(check.codeMismatches, 1);
+}
+
+// N = 10^4 clones of the dyadic covariance, in pairs +u and -u so their
+// mean is 0, shifted along the covariance's weakest eigenvector by s
+// whitened units: the whitened mean's component along it is s, its
+// bound z / sqrt(N) with z the normal law's two-sided point of 1e-4 / 6,
+// 4.30542338496386937 (worked out apart, to 30 digits).  A shift of
+// 10 / sqrt(N) fails there while every per-parameter mean holds; 4.2 /
+// sqrt(N) holds, 4.4 / sqrt(N) fails.
+TEST(CloneCheckRows, TheWhitenedMeanFlagsAShiftAlongTheWeakestDirection) {
+    const ParamMatrix C = DyadicCovariance();
+    Eigen::Matrix<Real, 6, 6> c;
+    for (int i = 1; i <= 6; ++i)
+        for (int j = 1; j <= 6; ++j) c(i - 1, j - 1) = C(i, j);
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<Real, 6, 6>> solver(c);
+    const Real weakest = solver.eigenvalues()(0);
+    ParamMatrix work = C;
+    ParamMatrix L = MakeParamMatrix(6);
+    ASSERT_EQ(CholDec(6, work, L), 0);
+    constexpr int kClones = 10000;
+    const Real N = kClones;
+    const Real z = 4.30542338496386937L;
+    const struct {
+        Real shift;  // times 1 / sqrt(N)
+        Verdict whitened;
+    } cases[] = {{0.0L, Verdict::kHolds}, {4.2L, Verdict::kHolds}, {4.4L, Verdict::kFails}, {10.0L, Verdict::kFails}};
+    for (const auto& s : cases) {
+        SCOPED_TRACE(static_cast<double>(s.shift));
+        CloneCheck check;
+        ASSERT_EQ(CloneCheckStart(6, C, C, check), CovarianceFit::kFits);
+        ParamVector d = MakeParamVector(6);
+        for (int k = 0; k < kClones; ++k) {
+            const Real sign = k % 2 == 0 ? 1.0L : -1.0L;
+            for (int i = 1; i <= 6; ++i) {
+                Real u = 0.0L;
+                for (int j = 1; j <= i; ++j) u += L(i, j) * std::sin(1.3L * static_cast<Real>(k / 2) * j + 0.7L * j);
+                d(i) = sign * u + s.shift / std::sqrt(N) * std::sqrt(weakest) * solver.eigenvectors()(i - 1, 0);
+            }
+            CloneCheckSample(check, d);
+        }
+        const std::vector<CheckRow> rows = CloneCheckRows(check, {"", "a", "h", "k", "p", "q", "lambda"});
+        const CheckRow& whitened = RowNamed(rows, "whitened mean");
+        EXPECT_REAL_NEAR(whitened.bound, z / std::sqrt(N), 1e-15L);
+        EXPECT_REAL_NEAR(std::fabs(whitened.found), s.shift / std::sqrt(N), 1e-12L);
+        EXPECT_EQ(whitened.verdict, s.whitened);
+        for (const std::string name : {"a", "h", "k", "p", "q", "lambda"}) {
+            EXPECT_EQ(RowNamed(rows, "mean " + name + " ").verdict, Verdict::kHolds) << name;
+        }
+    }
+}
+
 // Monte Carlo clones against a unit covariance, 37 of them: the check
 // adds them in batches (37 leaves a part batch, and a part of the groups
 // of four it whitens by), so every row must still count each clone once.
@@ -109,7 +271,7 @@ TEST(CloneCheckRows, EveryCloneOfAPartBatchCounts) {
         return m;
     }();
     CloneCheck check;
-    ASSERT_TRUE(CloneCheckStart(6, unit, unit, check));
+    ASSERT_EQ(CloneCheckStart(6, unit, unit, check), CovarianceFit::kFits);
     std::vector<ParamVector> clones(kClones, MakeParamVector(6));
     for (std::size_t k = 0; k < clones.size(); ++k) {
         for (int i = 1; i <= 6; ++i) {
@@ -157,11 +319,23 @@ TEST(CloneCheckRows, EveryCloneOfAPartBatchCounts) {
     EXPECT_REAL_NEAR(RowNamed(rows, "Kolmogorov").found, distance, 1.0L / kKsBins + 1e-15L);
 }
 
-TEST(CloneCheckStart, RefusesACovarianceWithANegativeEigenvalue) {
-    ParamMatrix C = DyadicCovariance();
-    C(6, 6) -= 10.0L;
-    CloneCheck check;
-    EXPECT_FALSE(CloneCheckStart(6, C, C, check));
+TEST(CloneCheckStart, RefusesWhatIsNoCovariance) {
+    ParamMatrix negative = DyadicCovariance();
+    negative(6, 6) -= 10.0L;
+    ParamMatrix notFinite = DyadicCovariance();
+    notFinite(2, 3) = notFinite(3, 2) = std::numeric_limits<Real>::infinity();
+    const ParamMatrix zero = MakeParamMatrix(6);
+    const struct {
+        const ParamMatrix& C;
+        CovarianceFit fit;
+    } cases[] = {{DyadicCovariance(), CovarianceFit::kFits},
+                 {negative, CovarianceFit::kNotSemidefinite},
+                 {notFinite, CovarianceFit::kNotFinite},
+                 {zero, CovarianceFit::kNoSpread}};
+    for (const auto& c : cases) {
+        CloneCheck check;
+        EXPECT_EQ(CloneCheckStart(6, c.C, c.C, check), c.fit);
+    }
 }
 
 }  // namespace
