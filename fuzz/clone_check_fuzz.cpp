@@ -1,0 +1,62 @@
+// The check of a clone file (CheckCloneFile) on arbitrary clone-file
+// bytes against a fixed orbit, (433) Eros of tests/data; bytes after a
+// NUL, when there is one, are the companion table NAME.clones.csv.
+//
+// What must hold (libFuzzer's -timeout catches a check that does not end):
+//   1. The status is 0 or 1; a check that stops gives a failure and no
+//      table ("Cannot read NAME: reason" or "orbclone: ..."), one that
+//      goes through a table and no failure.
+//   2. A table's status is 1 exactly when a row FAILS; a table of status 0
+//      shows no value that is not a number or infinite.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "fuzz_support.hpp"
+#include "run/check.hpp"
+#include "system/platform.hpp"
+
+// The console is not linked into the fuzz targets: RunCheck, which would
+// write the table, is never called here.
+void StandardOutputWrite(std::string_view) {
+    std::abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = FuzzScratchDirectory() + "/clones.KRN";
+    static const std::string companion = FuzzScratchDirectory() + "/clones.clones.csv";
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = bytes.find('\0');
+    FuzzWriteFile(path, data, split == std::string_view::npos ? size : split);
+    if (split == std::string_view::npos) {
+        unlink(companion.c_str());
+    } else {
+        FuzzWriteFile(companion, data + split + 1, size - split - 1);
+    }
+
+    const CheckOutcome outcome = CheckCloneFile(ORBCLONE_FUZZ_ORBIT, path);
+    const std::string input = Printable(bytes.substr(0, 300));
+
+    // 1. A failure or a table.
+    FUZZ_CHECK(outcome.status == 0 || outcome.status == 1, input + ": status " + std::to_string(outcome.status));
+    if (!outcome.failure.empty()) {
+        FUZZ_CHECK(outcome.status == 1 && outcome.table.empty(), input + " -> " + Printable(outcome.failure));
+        FUZZ_CHECK(outcome.failure.starts_with("Cannot read ") || outcome.failure.starts_with("orbclone: "),
+                   input + " -> " + Printable(outcome.failure));
+        return 0;
+    }
+    FUZZ_CHECK(outcome.table.starts_with("quantity"), input + " -> " + Printable(outcome.table));
+
+    // 2. The status follows the rows.
+    const bool fails = outcome.table.find("FAILS") != std::string::npos;
+    FUZZ_CHECK(fails == (outcome.status == 1), input + " -> " + Printable(outcome.table));
+    if (outcome.status == 0) {
+        FUZZ_CHECK(outcome.table.find("nan") == std::string::npos && outcome.table.find("inf") == std::string::npos,
+                   input + " -> " + Printable(outcome.table));
+    }
+    return 0;
+}
