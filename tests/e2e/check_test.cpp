@@ -377,17 +377,19 @@ TEST_F(CheckTest, TheCompanionTableDecidesOrFails) {
 }
 
 // Sigma points of a small ALPHA: weights near 1/ALPHA^2 whose texts miss
-// them by up to 2^-52 each; the files the program writes pass.
+// them by up to 2^-52 each; the files the program writes (those whose
+// points its texts carry: it refuses the others) pass.
 TEST_F(CheckTest, SigmaPointsOfASmallAlphaPass) {
-    for (const std::string orbit : {"433.eq0", "219071.eq1", "2015RN35.eq0"}) {
-        Copy("orbits/" + orbit, orbit);
-        for (const std::string alpha : {"1e-4", "1e-5"}) {
-            SCOPED_TRACE(orbit + " " + alpha);
-            ASSERT_EQ(Run({"--method", "sigma", "--sigma", alpha + ",2,0", orbit, "pts"}).status, 0);
-            const Outcome check = Run({"--check", orbit, "pts.KRN"});
-            EXPECT_EQ(check.status, 0) << check.out << check.err;
-            EXPECT_TRUE(Holds(RowOf(check.out, "sum of the mean weights"))) << check.out;
-        }
+    const struct {
+        std::string orbit, alpha;
+    } cases[] = {{"219071.eq1", "1e-4"}, {"2015RN35.eq0", "1e-4"}, {"2015RN35.eq0", "1e-5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orbit + " " + c.alpha);
+        Copy("orbits/" + c.orbit, c.orbit);
+        ASSERT_EQ(Run({"--method", "sigma", "--sigma", c.alpha + ",2,0", c.orbit, "pts"}).status, 0);
+        const Outcome check = Run({"--check", c.orbit, "pts.KRN"});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_TRUE(Holds(RowOf(check.out, "sum of the mean weights"))) << check.out;
     }
 }
 
