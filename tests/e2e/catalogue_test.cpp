@@ -174,6 +174,36 @@ TEST_F(CatalogueTest, ShardsOrderAndRerunsGiveTheSameBytesPerRecord) {
     EXPECT_TRUE(catalogue(args, "whole") == whole);
 }
 
+// Which records shard K of M takes: record r when (r - 1) mod M = K - 1.
+// Seven records named A to G (r = 1 to 7), the table written out by hand.
+TEST_F(CatalogueTest, ShardKOfMTakesTheRecordsTheRuleGives) {
+    std::string bytes;
+    for (const std::string name : {"A", "B", "C", "D", "E", "F", "G"}) {
+        bytes += RenamedOrbit(name);
+    }
+    WriteFileBytes(Path("seven.eq0"), bytes);
+    const struct {
+        const char* shard;
+        std::vector<std::string> written;
+    } table[] = {
+        {"1/1", {"A.KRN", "B.KRN", "C.KRN", "D.KRN", "E.KRN", "F.KRN", "G.KRN"}},
+        {"1/2", {"A.KRN", "C.KRN", "E.KRN", "G.KRN"}},
+        {"2/2", {"B.KRN", "D.KRN", "F.KRN"}},
+        {"1/3", {"A.KRN", "D.KRN", "G.KRN"}},
+        {"2/3", {"B.KRN", "E.KRN"}},
+        {"3/3", {"C.KRN", "F.KRN"}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.shard);
+        const std::string out = std::string("out-") + row.shard[0] + "-of-" + row.shard[2];
+        const ProcessResult run = Run({"--catalogue", "--seed", "1", "--shard", row.shard, "seven.eq0", out, "2"});
+        EXPECT_EQ(run.exitStatus, 0) << run.error;
+        std::vector<std::string> names;
+        for (const auto& [name, file] : CloneFiles(Path(out))) names.push_back(name);
+        EXPECT_EQ(names, row.written);
+    }
+}
+
 TEST_F(CatalogueTest, DesignationsThatCannotNameAFileFailTheirRecordOnly) {
     // Records of one file whose name lines are refused, a duplicate, and a
     // good one last; the list comes on standard input.
