@@ -31,7 +31,7 @@ int AppendWhole(BlockWriter& writer, std::span<const std::string_view> pieces) {
         size += piece.size();
     }
     assert(size <= kBlockBytes);
-    if (writer.block.size() + size > kBlockBytes) {
+    if (!writer.ownerFlushes && writer.block.size() + size > kBlockBytes) {
         if (const int error = BlockFlush(writer); error != 0) {
             return error;
         }

@@ -22,6 +22,10 @@ struct BlockWriter {
     std::int64_t textsWritten = 0;  // the whole texts the file holds: after a
                                     // failed write, those of its first
                                     // file->written bytes
+    // True: a text that does not fit beside the block's texts is added
+    // all the same (the block grows past kBlockBytes) and the owner writes
+    // the block, so that several files are written at the same record.
+    bool ownerFlushes = false;
 };
 
 /*

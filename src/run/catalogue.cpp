@@ -117,6 +117,7 @@ struct CatalogueRun {
     bool firstEntry = true;
     StopCause stop = StopCause::kNone;
     bool tablesFailed = false;        // a shared table could not be written: the run ends
+    std::string tableCutFailed;       // a table that could not be cut back: not whole
     Tables tables;                    // the shard's tables (cart, com, kep, phys), when asked
     bool withTables = false;
     Progress progress;
@@ -199,16 +200,10 @@ void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, 
     run.firstEntry = false;
 }
 
-/*
- * WriteRecordClones: the clone file of one factored record.
- *
- * Returns how it ended; a file that failed or was stopped is removed, so
- * that OUTDIR holds complete clone files only.
- */
 // Where each open table of the run ends now: its bytes written and those
 // waiting in its block.
 std::uint64_t TableEnd(const TableFile& table) {
-    return table.file.written + table.writer.block.size();
+    return table.output.file.written + table.writer.block.size();
 }
 
 // The sizes of every table (TableList's order) when a record starts.
@@ -224,32 +219,46 @@ TableSizes TableEnds(Tables& tables) {
 }
 
 // Takes each open table back to the sizes a record started from, so that
-// the rows of a record that failed or was stopped do not stay.
+// the rows of a record that failed or was stopped do not stay: the rows
+// in its block go unwritten, those written are cut off.  A table that
+// cannot be cut is not whole: it is named in run.tableCutFailed and the
+// run ends.
 void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
-    std::string failed;
-    if (FlushTables(run.tables, failed) != 0) {
-        run.tablesFailed = true;
-        return;
-    }
     const auto every = TableList(run.tables);
     for (std::size_t i = 0; i < every.size(); ++i) {
-        if (every[i]->writer.file != nullptr && CutFile(every[i]->file, sizes[i]) != 0) {
+        if (every[i]->writer.file == nullptr) {
+            continue;
+        }
+        every[i]->writer.block.clear();
+        every[i]->writer.textsInBlock = 0;
+        // A write that failed part way left bytes that written does not
+        // count: the cut is made whatever written says.
+        if (CutFile(every[i]->output.file, sizes[i]) != 0) {
             run.tablesFailed = true;
+            run.tableCutFailed = every[i]->name;
         }
     }
 }
 
+/*
+ * WriteRecordClones: the clone file of one factored record.
+ *
+ * Returns how it ended.  The clone file is written under a temporary
+ * name and named when whole; its rows are in the tables' files before
+ * it is named, so that the tables hold exactly the records written.  A
+ * record that failed or was stopped leaves no file of its own (what was
+ * at its name stays as it was) and no row.
+ */
 RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
                             const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
                             std::int32_t count) {
     RecordEnd end;
     const bool krn = run.arguments->formats.krn;
     const ElementForms forms = ElementFormsFor(run.arguments->formats);
-    OpenResult opened;
+    OutputFile output;
     if (krn) {
-        opened = OpenForWritingNoFollow(path);
-        if (opened.error != 0) {
-            end.reason = CannotText("write", path, ErrorText(opened.error));
+        if (const int error = OpenOutput(path, output); error != 0) {
+            end.reason = CannotText("write", path, ErrorText(error));
             return end;
         }
     }
@@ -263,7 +272,7 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     Generator generator{};
-    BlockWriter writer{&opened.file, {}};
+    BlockWriter writer{&output.file, {}};
     int error = krn ? BlockAppend(writer, EpochLineText(orbit.epoch)) : 0;
     int tableError = 0;
     const Sampling& sampling = run.arguments->sampling;
@@ -291,16 +300,18 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
             ShowProgress(run, false);
         }
     }
-    if (krn && error == 0 && tableError == 0 && end.stop == StopCause::kNone) {
+    const bool whole = error == 0 && tableError == 0 && end.stop == StopCause::kNone;
+    if (krn && whole) {
         error = BlockFlush(writer);
     }
-    if (krn) {
-        CloseFile(opened.file);
+    if (run.withTables && whole && error == 0) {
+        tableError = FlushTables(run.tables, tableFailed);
+    }
+    if (krn && whole && error == 0 && tableError == 0) {
+        error = CommitOutput(output);
     }
     if (error != 0 || tableError != 0 || end.stop != StopCause::kNone) {
-        if (krn) {
-            RemoveFile(path);
-        }
+        DiscardOutput(output);
         if (error != 0) {
             end.reason = CannotText("write", path, ErrorText(error));
         }
@@ -311,7 +322,7 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
             end.reason = CannotText("write", tableFailed, ErrorText(tableError));
             run.tablesFailed = true;
         }
-        if (run.withTables && !run.tablesFailed) {
+        if (run.withTables) {
             CutTablesBack(run, tableSizes);
         }
         return end;
@@ -333,7 +344,7 @@ Result<> RecordFilesFit(const CatalogueRun& run, const std::string& path, const 
          {std::pair{&run.tables.cart, rows.cart}, std::pair{&run.tables.com, rows.com},
           std::pair{&run.tables.kep, rows.kep}, std::pair{&run.tables.phys, rows.phys}}) {
         if (table->writer.file != nullptr) {
-            files.push_back({table->name, table->writer.block.size() + bytes, table->file.written});
+            files.push_back({table->name, table->writer.block.size() + bytes, table->output.file.written});
         }
     }
     return FilesFit(files);
@@ -632,6 +643,10 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     const std::string interruptedPath = arguments.outDir + "/" + shardName + ".interrupted.json";
     const std::string partPath = arguments.outDir + "/" + shardName + ".json.part";
     for (const std::string& stale : {manifestPath, interruptedPath}) {
+        if (const int refused = OutputNameRefused(stale); refused != 0) {
+            StandardErrorMessage(CannotText("write", stale, ErrorText(refused)) + "\n");
+            return kExitNoCloneFile;
+        }
         if (!RemoveStale(stale)) {
             StandardErrorMessage(CannotText("remove", stale, ErrorText(RemoveFile(stale))) + "\n");
             return kExitNoCloneFile;
@@ -654,10 +669,12 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         const std::string tableName = arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" +
                                       std::to_string(arguments.shards);
         std::string failed;
-        const int error = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{}, failed);
-        CloseFile(run.tables.companion.file);
-        run.tables.companion.writer.file = nullptr;
-        RemoveFile(tableName + ".clones.csv");
+        run.tables.withCompanion = false;
+        // The headers are written at once: a record's rows start on disk.
+        int error = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{}, failed);
+        if (error == 0) {
+            error = FlushTables(run.tables, failed);
+        }
         if (error != 0) {
             CloseTables(run.tables);
             CloseFile(run.manifest);
@@ -694,11 +711,30 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     const int listStatus = CloneSources(run, false);
     StopWatchEnd();
     ClearProgress(run);
+    // The tables hold the rows of the records written and no other: they
+    // take their names, but one that could not be cut back goes.
     if (run.withTables) {
+        std::vector<std::string> kept;
+        for (TableFile* table : OpenTableFiles(run.tables)) {
+            if (table->name == run.tableCutFailed) {
+                DiscardOutput(table->output);
+                table->writer.file = nullptr;
+                StandardErrorMessage(table->name + " could not be cut back to whole rows and is removed\n");
+            } else {
+                kept.push_back(table->name);
+            }
+        }
         std::string failed;
-        if (!run.tablesFailed && FlushTables(run.tables, failed) != 0) {
+        if (const int error = CommitTables(run.tables, failed); error != 0) {
             run.tablesFailed = true;
-            StandardErrorMessage(CannotText("write", failed, "the last rows could not be written") + "\n");
+            StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
+        } else if (run.tablesFailed && !kept.empty()) {
+            std::string names;
+            for (std::size_t i = 0; i < kept.size(); ++i) {
+                names += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+            }
+            StandardErrorMessage(names + (kept.size() == 1 ? " holds" : " hold") + " the rows of the " +
+                                 Records(run.written) + " written, cut back to whole rows\n");
         }
         CloseTables(run.tables);
     }
@@ -717,7 +753,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     const std::string& finalPath = complete ? manifestPath : interruptedPath;
     int manifestError = run.manifestError;
     if (manifestError == 0) {
-        manifestError = RenameFile(partPath, finalPath);
+        manifestError = ReplaceFile(partPath, finalPath);
     }
     if (manifestError != 0) {
         RemoveFile(partPath);

@@ -115,15 +115,15 @@ int WriteManifest(const std::string& path, ManifestFacts& facts, std::string& fa
     if (const int error = HashManifestFiles("", facts.files, failed); error != 0) {
         return error;
     }
-    // 2. The manifest in one write; a part of it is never left behind.
-    OpenResult opened = OpenForWriting(path);
-    int error = opened.error;
+    // 2. The manifest in one write to a temporary, named only when whole;
+    //    a part of it is never left behind.
+    OutputFile output;
+    int error = OpenOutput(path, output);
     if (error == 0) {
-        error = WriteText(opened.file, ManifestText(facts));
-        CloseFile(opened.file);
-        if (error != 0) {
-            RemoveFile(path);
-        }
+        error = WriteText(output.file, ManifestText(facts));
+    }
+    if (error == 0) {
+        error = CommitOutput(output);
     }
     if (error != 0) {
         failed = path;

@@ -81,14 +81,31 @@ struct FactoredOrbit {
 // How a clone loop ended.
 struct LoopEnd {
     int error = 0;                      // error number of the failed write, or 0
-    bool opened = false;                // the clone file was opened: error is a write's
+    bool opened = false;                // the files were opened: error is a write's
     int cutError = 0;                   // after a failed write: that of the cut, or 0
     StopCause stop = StopCause::kNone;  // a stop asked from outside
     std::int64_t records = 0;           // the whole records the file holds
     ClockReading reading;               // the reading that seeded a clock seeding
     std::string failed;                 // a table whose write failed; empty: the clone file
     std::string refusal;                // the KEP table refused a clone: why (failed names it)
+    // Without the dialog: the files written, each holding the first
+    // `records` records once the loop has ended; cutFailed the one whose
+    // cut after a failed write failed (cutError), which is not whole and
+    // is removed; committed false when a file could not be given its name.
+    std::vector<std::string> files;
+    std::string cutFailed;
+    bool committed = true;
 };
+
+// True when a writer's block has reached a block's size.
+bool AnyBlockFull(const std::vector<BlockWriter*>& writers) {
+    for (const BlockWriter* writer : writers) {
+        if (writer->block.size() >= kBlockBytes) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Seeds the random sources as the seeding says: a chosen number keys the
 // keyed generator, on the stream of the orbit's designation; for a clock,
@@ -110,7 +127,9 @@ void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbi
 // points (count 2n) computed.  Stops before the first record after a stop
 // is asked, and after the first failed write, which leaves the clone file
 // cut back to its last whole record (to the epoch line when no record is
-// whole); the blocks are flushed at every end but a failed write.
+// whole).  In blocks, the clone file and the tables are written together
+// whenever one block fills, so that after a failed write every file is
+// cut back to the same record; the blocks are written at every end.
 LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std::string& cloneFileName,
                     std::int32_t count, const FactoredOrbit& read, const Seeding& seeding,
                     const Sampling& sampling, bool inBlocks, Tables* tables, Progress& progress) {
@@ -125,14 +144,47 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
     Generator generator{};
     LoopEnd end;
     BlockWriter writer{&cloneFile, {}};
-    // The epoch line goes in a write of its own, so that a file cut back
-    // after a failed write keeps it.
+    // In blocks: every file's writer, its name, and the sizes at which all
+    // of them last held the same whole records, wholeRecords of them.
+    std::vector<BlockWriter*> writers;
+    if (inBlocks && withCloneFile) {
+        writers.push_back(&writer);
+        end.files.push_back(cloneFileName);
+    }
+    if (inBlocks && tables != nullptr) {
+        for (TableFile* table : OpenTableFiles(*tables)) {
+            writers.push_back(&table->writer);
+            end.files.push_back(table->name);
+        }
+    }
+    for (BlockWriter* each : writers) {
+        each->ownerFlushes = true;
+    }
+    std::vector<std::uint64_t> wholeSizes(writers.size(), 0);
+    std::int64_t wholeRecords = 0;
+    // Writes every block; when all are written, records records are whole
+    // in every file.
+    const auto writeRound = [&](std::int64_t records) {
+        for (std::size_t i = 0; i < writers.size(); ++i) {
+            if (const int error = BlockFlush(*writers[i]); error != 0) {
+                end.failed = writers[i] == &writer ? std::string() : end.files[i];
+                return error;
+            }
+        }
+        for (std::size_t i = 0; i < writers.size(); ++i) {
+            wholeSizes[i] = writers[i]->file->written;
+        }
+        wholeRecords = records;
+        return 0;
+    };
+    // The epoch line (and the tables' headers) go in a write of their own,
+    // so that a file cut back after a failed write keeps them.
     if (withCloneFile) {
         end.error = inBlocks ? BlockAppend(writer, EpochLineText(orbit.epoch))
                              : WriteEpochLine(cloneFile, orbit.epoch);
-        if (end.error == 0) {
-            end.error = BlockFlush(writer);
-        }
+    }
+    if (end.error == 0 && inBlocks) {
+        end.error = writeRound(0);
     }
     // The dialog's file is whole up to here: the epoch line, or nothing.
     std::uint64_t wholeBytes = cloneFile.written;
@@ -177,13 +229,16 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
                 end.refusal = tables->refusal;
             }
         }
+        if (end.error == 0 && AnyBlockFull(writers)) {
+            end.error = writeRound(k + 1);
+        }
         ProgressTick(progress, k + 1);
     }
     end.records = k;
-    if (end.error == 0 && withCloneFile) {
-        end.error = BlockFlush(writer);
+    if (end.error == 0 && inBlocks) {
+        end.error = writeRound(k);
     }
-    if (end.error == 0 && tables != nullptr) {
+    if (end.error == 0 && !inBlocks && tables != nullptr) {
         end.error = FlushTables(*tables, end.failed);
     }
     // Every record is in the dialog's file: a terminal lost from here on
@@ -192,17 +247,20 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
     if (!inBlocks && end.error == 0 && end.stop == StopCause::kNone) {
         ConsoleSetGoneStatus(kExitCloneFileWritten);
     }
-    // A failed write may have left part of a record: the file goes back
-    // to its whole records.  Blocks hold whole texts, the epoch line the
-    // first of them, so what the writes that succeeded took is whole.
-    if (end.error != 0 && end.failed.empty()) {
-        if (inBlocks) {
-            wholeBytes = cloneFile.written;
-            end.records = writer.textsWritten > 0 ? writer.textsWritten - 1 : 0;
-        } else {
-            // The loop counted the record whose write failed.
-            end.records = k > 0 ? k - 1 : 0;
+    // A failed write may have left part of a record: the files go back
+    // to their whole records, in blocks every file to the same record.
+    if (end.error != 0 && inBlocks) {
+        end.records = wholeRecords;
+        for (std::size_t i = 0; i < writers.size(); ++i) {
+            const int cutError = CutFile(*writers[i]->file, wholeSizes[i]);
+            if (cutError != 0 && end.cutError == 0) {
+                end.cutError = cutError;
+                end.cutFailed = end.files[i];
+            }
         }
+    } else if (end.error != 0 && end.failed.empty()) {
+        // The loop counted the record whose write failed.
+        end.records = k > 0 ? k - 1 : 0;
         end.cutError = CutFile(cloneFile, wholeBytes);
     }
     // A hang-up leaves the terminal as it is: the status is not blanked.
@@ -226,19 +284,30 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
  *          formats        the files to write: the clone file (krn), the
  *                         tables (cart, com, kep, and with them phys and
  *                         the companion)
+ *          staleManifest  an earlier run's manifest, removed just before
+ *                         the files take their names (empty: none)
  * Returns: how the clone loop ended; a file that cannot be opened is its
  *          error (failed names a table).  The files are closed at every
  *          end; a KEP table that refused a clone is removed.
+ * Notes:   the dialog writes its clone file under its own name.  Without
+ *          the dialog every file is written under a temporary name
+ *          (OutputFile) and named at the end, whole: complete, or cut
+ *          back to the records every file holds after a stop or a failed
+ *          write; a file that could not be cut back is removed.
  */
 LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName, std::int32_t count,
                        const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
-                       bool scripted, const OutputFormats& formats) {
+                       bool scripted, const OutputFormats& formats, const std::string& staleManifest) {
     LoopEnd end;
-    OpenResult cloneFile;
-    if (formats.krn) {
-        cloneFile = OpenForWriting(cloneFileName);
-        end.error = cloneFile.error;
+    OpenResult dialogFile;
+    OutputFile cloneOutput;
+    if (formats.krn && scripted) {
+        end.error = OpenOutput(cloneFileName, cloneOutput);
+    } else if (formats.krn) {
+        dialogFile = OpenForWriting(cloneFileName);
+        end.error = dialogFile.error;
     }
+    TextFile& cloneFile = scripted ? cloneOutput.file : dialogFile.file;
     Tables tables;
     tables.sigmaWeights = sampling.method == Method::kSigma;
     if (tables.sigmaWeights) {
@@ -252,13 +321,57 @@ LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName
         const std::int64_t records = static_cast<std::int64_t>(count) + 1;
         Progress progress =
             scripted ? ProgressStartOnStandardError(records) : ProgressStart(records);
-        end = WriteClones(cloneFile.file, formats, cloneFileName, count, read, seeding, sampling,
+        end = WriteClones(cloneFile, formats, cloneFileName, count, read, seeding, sampling,
                           scripted, withTables ? &tables : nullptr, progress);
-        end.opened = formats.krn;
+        end.opened = true;
     }
-    CloseFile(cloneFile.file);
+    if (scripted && end.opened) {
+        // A file that could not be cut back to whole records goes, as does
+        // a KEP table that refused a clone; every other takes its name.
+        if (!end.refusal.empty()) {
+            DiscardOutput(tables.kep.output);
+            tables.kep.writer.file = nullptr;
+            std::erase(end.files, tables.kep.name);
+        }
+        if (end.cutFailed == cloneFileName) {
+            DiscardOutput(cloneOutput);
+        }
+        for (TableFile* table : OpenTableFiles(tables)) {
+            if (table->name == end.cutFailed) {
+                DiscardOutput(table->output);
+                table->writer.file = nullptr;
+            }
+        }
+        // No manifest may vouch for the files once they change.
+        std::string failed;
+        int error = 0;
+        if (!staleManifest.empty() && FileExists(staleManifest)) {
+            error = RemoveFile(staleManifest);
+            failed = staleManifest;
+        }
+        if (error != 0) {
+            DiscardOutput(cloneOutput);
+            CloseTables(tables);
+        }
+        if (error == 0 && cloneOutput.file.mode == FileMode::kWriting) {
+            error = CommitOutput(cloneOutput);
+            failed = cloneFileName;
+        }
+        std::string tableFailed;
+        if (const int tableError = CommitTables(tables, tableFailed); tableError != 0 && error == 0) {
+            error = tableError;
+            failed = tableFailed;
+        }
+        if (error != 0 && end.error == 0) {
+            end.error = error;
+            end.failed = failed == cloneFileName ? std::string() : failed;
+            end.committed = false;
+        }
+    }
+    CloseFile(dialogFile.file);
+    DiscardOutput(cloneOutput);
     CloseTables(tables);
-    if (!end.refusal.empty()) {
+    if (!end.refusal.empty() && OutputNameRefused(tables.kep.name) == 0) {
         RemoveFile(tables.kep.name);
     }
     return end;
@@ -372,6 +485,59 @@ std::string CutShortText(const std::string& cloneFileName, std::int32_t count, c
            std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
 }
 
+// Names in a list: "A", "A and B", "A, B and C".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == names.size() ? " and " : ", ";
+        }
+        list += names[i];
+    }
+    return list;
+}
+
+// How far the files of a run without the dialog go: "F holds the first k
+// of its N records", or "A and B hold the first k of their N records";
+// the file whose cut failed is not among them (it was removed).
+std::string FilesHoldText(std::int32_t count, const LoopEnd& end) {
+    std::vector<std::string> kept;
+    for (const std::string& file : end.files) {
+        if (file != end.cutFailed) {
+            kept.push_back(file);
+        }
+    }
+    const std::string tail = std::to_string(end.records) + " of " + (kept.size() == 1 ? "its " : "their ") +
+                             std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
+    return NameList(kept) + (kept.size() == 1 ? " holds the first " : " hold the first ") + tail;
+}
+
+// A run without the dialog whose write failed: the file and the reason,
+// then, once the files were begun, how far each goes (the one whose write
+// failed as "it" when it is the only one).
+std::string ScriptedFailureText(const std::string& cloneFileName, std::int32_t count, const LoopEnd& end) {
+    const std::string failed = end.failed.empty() ? cloneFileName : end.failed;
+    std::string text = CannotText("write", failed, end.refusal.empty() ? ErrorText(end.error) : end.refusal);
+    if (!end.opened || !end.committed) {
+        return text;
+    }
+    if (end.cutError != 0) {
+        text += "; " + end.cutFailed + " could not be cut back to whole records (" + ErrorText(end.cutError) +
+                ") and is removed";
+        if (end.files.size() == 1) {
+            return text;
+        }
+    }
+    if (end.files.empty()) {
+        return text;
+    }
+    if (end.files.size() == 1 && end.cutError == 0 && end.files.front() == failed) {
+        return text + "; it holds the first " + std::to_string(end.records) + " of its " +
+               std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
+    }
+    return text + "; " + FilesHoldText(count, end);
+}
+
 // Names the written clone file: "File ", the name the file system stores
 // it under, " written to ", the folder that holds it, a line end.  From
 // the command line the two are shown escaped (EscapedText); the dialog
@@ -437,8 +603,8 @@ int RunFlow(const Seeding& seeding) {
     //    hang-up, or a request to end, stops the loop and ends the run
     //    without a word; the break key stays swallowed.
     StopWatchStart(false);
-    const LoopEnd end =
-        WriteCloneFile(cloneFileName, cloneFileName, count, read, seeding, Sampling{}, false, OutputFormats{});
+    const LoopEnd end = WriteCloneFile(cloneFileName, cloneFileName, count, read, seeding, Sampling{}, false,
+                                       OutputFormats{}, std::string());
     StopWatchEnd();
     if (end.stop != StopCause::kNone) {
         return kExitNoCloneFile;
@@ -626,6 +792,11 @@ int RunScriptedWatched(const Arguments& arguments) {
     std::vector<std::string> failure;
     if (ReadAndFactor(arguments.orbitFileName, arguments.record, factorBy, arguments.scratch, true, read,
                       failure, note) != ReadEnd::kFactored) {
+        // A stop asked while the run waited for a scratch file that
+        // another run held ends the run as a stop.
+        if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+            return StoppedBeforeWriting(stop);
+        }
         for (const std::string& line : failure) {
             ErrorLine(line);
         }
@@ -666,9 +837,10 @@ int RunScriptedWatched(const Arguments& arguments) {
 
     // 3. The clone file in blocks, flushed before it is closed; a run
     //    whose clone file or tables cannot fit is refused before any is
-    //    opened.  The manifest of an
-    //    earlier run goes first, so that no manifest vouches for files
-    //    this run has begun to rewrite.
+    //    opened.  The manifest of an earlier run goes before the files
+    //    take their names, so that no manifest vouches for files this run
+    //    has rewritten; until then the earlier run's files stand whole
+    //    under their names.
     if (const Result<> fits =
             RunFilesFit(arguments.name, formats, read.orbit, count, sampling.method == Method::kSigma);
         !fits.failure.empty()) {
@@ -684,30 +856,24 @@ int RunScriptedWatched(const Arguments& arguments) {
         ErrorLine(CannotText("write", arguments.name + ".kep.csv", refusal));
         return kExitNoCloneFile;
     }
-    if (formats.given && FileExists(manifestName)) {
-        if (const int error = RemoveFile(manifestName); error != 0) {
-            ErrorLine(CannotText("write", manifestName, ErrorText(error)));
+    if (formats.given) {
+        if (const int refused = OutputNameRefused(manifestName); refused != 0) {
+            ErrorLine(CannotText("write", manifestName, ErrorText(refused)));
             return kExitNoCloneFile;
         }
     }
-    const LoopEnd end =
-        WriteCloneFile(arguments.name, cloneFileName, count, read, arguments.seeding, sampling, true, formats);
+    const LoopEnd end = WriteCloneFile(arguments.name, cloneFileName, count, read, arguments.seeding, sampling,
+                                       true, formats, formats.given ? manifestName : std::string());
 
     // 4. How it ended: a failed write names the file; a stop (Ctrl+C, a
     //    request to end, a hang-up) tells how far the file goes; a written
     //    file is named as in the dialog, with the line that repeats the run.
     if (end.error != 0) {
-        ErrorLine(end.failed.empty() ? CutShortText(cloneFileName, count, end)
-                                     : CannotText("write", end.failed,
-                                                  end.refusal.empty() ? ErrorText(end.error) : end.refusal));
+        ErrorLine(ScriptedFailureText(cloneFileName, count, end));
         return kExitNoCloneFile;
     }
     if (end.stop != StopCause::kNone) {
-        const std::string total = std::to_string(static_cast<std::int64_t>(count) + 1);
-        ErrorLine(formats.krn ? "Interrupted: " + cloneFileName + " holds the first " +
-                                    std::to_string(end.records) + " of its " + total + " records"
-                              : "Interrupted: the tables hold the first " + std::to_string(end.records) +
-                                    " of their " + total + " rows");
+        ErrorLine("Interrupted: " + FilesHoldText(count, end));
         return StoppedStatus(end.stop);
     }
 

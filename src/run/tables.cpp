@@ -118,11 +118,9 @@ namespace {
 // Opens one table and writes its header line.
 int OpenTable(TableFile& table, std::string name, std::string_view header, std::string& failed) {
     table.name = std::move(name);
-    OpenResult opened = OpenForWriting(table.name);
-    int error = opened.error;
+    int error = OpenOutput(table.name, table.output);
     if (error == 0) {
-        table.file = std::move(opened.file);
-        table.writer.file = &table.file;
+        table.writer.file = &table.output.file;
         table.writer.block.reserve(kBlockBytes);
         error = BlockAppend(table.writer, std::string(header) + "\n");
     }
@@ -175,7 +173,7 @@ int OpenTables(Tables& tables, const std::string& name, const OutputFormats& for
     if (error == 0 && orbitTables) {
         error = OpenTable(tables.phys, name + ".phys.csv", kPhysHeader, failed);
     }
-    if (error == 0 && (orbitTables || tables.sigmaWeights)) {
+    if (error == 0 && tables.withCompanion && (orbitTables || tables.sigmaWeights)) {
         error = OpenTable(tables.companion, name + ".clones.csv",
                           CompanionHeader(orbit) + (tables.sigmaWeights ? ",w_mean,w_cov" : ""), failed);
     }
@@ -243,11 +241,18 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     return error;
 }
 
-int FlushTables(Tables& tables, std::string& failed) {
+std::vector<TableFile*> OpenTableFiles(Tables& tables) {
+    std::vector<TableFile*> open;
     for (TableFile* table : TableList(tables)) {
-        if (table->writer.file == nullptr) {
-            continue;
+        if (table->writer.file != nullptr) {
+            open.push_back(table);
         }
+    }
+    return open;
+}
+
+int FlushTables(Tables& tables, std::string& failed) {
+    for (TableFile* table : OpenTableFiles(tables)) {
         if (const int error = BlockFlush(table->writer); error != 0) {
             failed = table->name;
             return error;
@@ -256,9 +261,22 @@ int FlushTables(Tables& tables, std::string& failed) {
     return 0;
 }
 
+int CommitTables(Tables& tables, std::string& failed) {
+    int first = 0;
+    for (TableFile* table : OpenTableFiles(tables)) {
+        const int error = CommitOutput(table->output);
+        table->writer.file = nullptr;
+        if (error != 0 && first == 0) {
+            first = error;
+            failed = table->name;
+        }
+    }
+    return first;
+}
+
 void CloseTables(Tables& tables) {
     for (TableFile* table : TableList(tables)) {
-        CloseFile(table->file);
+        DiscardOutput(table->output);
         table->writer.file = nullptr;
     }
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clonefile/block_writer.hpp"
 #include "common/real.hpp"
@@ -74,11 +75,12 @@ std::string_view CompanionRow(std::string& buffer, std::string_view objId, std::
                               const NominalOrbit& orbit, const CloneValues& clone, const ParamVector& d,
                               std::span<const Real> weights);
 
-// One table file of a run, written in blocks.  writer.file points at file
-// once open, so a TableFile stays where it was made.
+// One table file of a run, written in blocks under a temporary name
+// (OutputFile) and given its name by CommitTables.  writer.file points at
+// output.file once open, so a TableFile stays where it was made.
 struct TableFile {
     std::string name;  // NAME.cart.csv, ...; empty when not written
-    TextFile file;
+    OutputFile output;
     BlockWriter writer;
 
     TableFile() = default;
@@ -93,6 +95,9 @@ struct Tables {
     Real epochMjd = 0.0L;
     std::string hText;      // H, shortest text
     TableFile cart, com, kep, phys, companion;
+    // False: no companion is written (catalogue mode, whose records differ
+    // in their parameters).
+    bool withCompanion = true;
     // Sigma points: the companion is written whatever the formats, its
     // header ends in w_mean,w_cov and each row in the point's weights
     // (point 0 the centre's, the others the same pair).
@@ -124,6 +129,7 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
  *          formats  cart, com, kep: NAME.cart.csv, NAME.com.csv,
  *                   NAME.kep.csv; with any of them NAME.phys.csv, and
  *                   NAME.clones.csv (also with tables.sigmaWeights)
+ *                   unless tables.withCompanion is false
  *          orbit    the nominal orbit (epoch, H, n, the extra parameters)
  * Returned:
  *          tables   the open files, and TablesForOrbit of ObjectIdPrefix
@@ -152,5 +158,14 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
 // naming the file in failed.
 int FlushTables(Tables& tables, std::string& failed);
 
-// Closes every open table.
+// The tables that are open, in the order of their files.
+std::vector<TableFile*> OpenTableFiles(Tables& tables);
+
+// Gives every open table its name (CommitOutput), closing it; 0 or the
+// error number of the first that failed, named in failed (the others
+// are committed all the same).
+int CommitTables(Tables& tables, std::string& failed);
+
+// Closes every open table that is not committed, and removes its
+// temporary: its name on disk is left as it was.
 void CloseTables(Tables& tables);

@@ -15,6 +15,7 @@
 
 #include "common/control_bytes.hpp"
 #include "system/platform.hpp"
+#include "system/random_source.hpp"
 
 namespace {
 
@@ -137,11 +138,188 @@ OpenResult OpenForWritingNoFollowWhenFree(std::string_view path, std::int64_t wa
     constexpr int kRetryMs = 10;
     const std::int64_t giveUp = MonotonicMilliseconds() + waitMs;
     OpenResult opened = OpenForWritingNoFollow(path);
-    while (opened.error == kErrorInUse && MonotonicMilliseconds() < giveUp) {
+    while (opened.error == kErrorInUse && MonotonicMilliseconds() < giveUp &&
+           StopRequested() == StopCause::kNone) {
         PauseMilliseconds(kRetryMs);
         opened = OpenForWritingNoFollow(path);
     }
     return opened;
+}
+
+namespace {
+
+// The most bytes of the final name that a temporary's name carries.
+constexpr std::size_t kTemporaryNameBytes = 200;
+
+// How many names a temporary is tried under before the creation fails.
+constexpr int kTemporaryTries = 64;
+
+/*
+ * TemporaryName: the name of a temporary beside path, from a random
+ * number: "DIR/.NAME.XXXXXX.tmp" (see OutputFile).
+ */
+std::string TemporaryName(std::string_view path, std::uint64_t random) {
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const std::size_t cut = path.find_last_of(FolderSeparators());
+    const std::size_t start = cut == std::string_view::npos ? 0 : cut + 1;
+    std::string_view name = path.substr(start);
+    if (name.size() > kTemporaryNameBytes) {
+        // Cut before a UTF-8 character, never inside one.
+        std::size_t size = kTemporaryNameBytes;
+        while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) {
+            --size;
+        }
+        name = name.substr(0, size);
+    }
+    std::string temporary(path.substr(0, start));
+    temporary += '.';
+    temporary += name;
+    temporary += '.';
+    for (int i = 0; i < 6; ++i) {
+        temporary += kLetters[random % 36];
+        random /= 36;
+    }
+    return temporary + ".tmp";
+}
+
+// The next random number for a temporary's name: the system's random
+// source once, then a SplitMix64 sequence from it (the clock when the
+// source gives nothing; an exclusive creation settles any clash).
+std::uint64_t NextTemporaryRandom() {
+    static std::uint64_t state = 0;
+    static bool seeded = false;
+    if (!seeded) {
+        if (!SystemRandomSeed(state)) {
+            state = static_cast<std::uint64_t>(MonotonicMilliseconds());
+        }
+        seeded = true;
+    }
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+// The refusal of a final name that is a link or not a regular file; 0
+// for a regular file or a missing one.
+int FinalNameRefused(const std::string& path) {
+    PathKind kind = PathKind::kAbsent;
+    if (const int error = SystemPathKind(path, kind); error != 0) {
+        return error;
+    }
+    switch (kind) {
+        case PathKind::kSymbolicLink: return kErrorSymbolicLink;
+        case PathKind::kOther: return kErrorNotRegularFile;
+        case PathKind::kAbsent:
+        case PathKind::kRegularFile: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(OutputFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        DiscardOutput(*this);
+        path = std::exchange(other.path, {});
+        temporary = std::exchange(other.temporary, {});
+        file = std::move(other.file);
+        held = std::move(other.held);
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    DiscardOutput(*this);
+}
+
+int OpenOutput(std::string_view path, OutputFile& output) {
+    DiscardOutput(output);
+    output.path = std::string(path);
+    // 1. The final name: a regular file, or nothing, and not a link.
+    if (const int refused = PathRefused(path); refused != 0) {
+        return refused;
+    }
+    if (const int refused = FinalNameRefused(output.path); refused != 0) {
+        return refused;
+    }
+    // 2. A file already there is held until the commit: a run that holds
+    //    it is told here, before anything is written.
+    if (FileExists(path)) {
+        SystemHandle held = 0;
+        const int error = SystemOpenToHold(output.path, held);
+        if (error != 0 && error != ENOENT) {
+            return error;
+        }
+        if (error == 0) {
+            output.held.mode = FileMode::kReading;
+            output.held.handle = held;
+        }
+    }
+    // 3. The temporary, created anew under a fresh name.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTemporaryTries && error == EEXIST; ++attempt) {
+        const std::string temporary = TemporaryName(path, NextTemporaryRandom());
+        SystemHandle handle = 0;
+        error = SystemCreateNew(temporary, handle);
+        if (error == 0) {
+            output.temporary = temporary;
+            output.file.mode = FileMode::kWriting;
+            output.file.handle = handle;
+        }
+    }
+    if (error != 0) {
+        CloseFile(output.held);
+    }
+    return error;
+}
+
+int CommitOutput(OutputFile& output) {
+    if (output.file.mode != FileMode::kWriting || output.temporary.empty()) {
+        return EBADF;
+    }
+    // Both handles go first: a file open without sharing cannot be renamed
+    // over, nor renamed, on every system.
+    CloseFile(output.file);
+    CloseFile(output.held);
+    const int error = ReplaceFile(output.temporary, output.path);
+    if (error != 0) {
+        RemoveFile(output.temporary);
+    }
+    output.temporary.clear();
+    return error;
+}
+
+void DiscardOutput(OutputFile& output) {
+    CloseFile(output.file);
+    CloseFile(output.held);
+    if (!output.temporary.empty()) {
+        RemoveFile(output.temporary);
+        output.temporary.clear();
+    }
+}
+
+int OutputNameRefused(std::string_view path) {
+    if (const int refused = PathRefused(path); refused != 0) {
+        return refused;
+    }
+    return FinalNameRefused(std::string(path));
+}
+
+int ReplaceFile(std::string_view from, std::string_view to) {
+    if (PathRefused(from) != 0 || PathRefused(to) != 0) {
+        return EINVAL;
+    }
+    const std::string target(to);
+    if (const int refused = FinalNameRefused(target); refused != 0) {
+        return refused;
+    }
+    return SystemRenameFile(std::string(from), target);
 }
 
 bool IsSymbolicLink(std::string_view path) {

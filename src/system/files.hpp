@@ -24,8 +24,9 @@
 // another run".
 constexpr int kErrorInUse = -1;
 
-// Opened for reading, the path (after following links) names something
-// that is not a regular file: a directory, a FIFO, a device, a socket.
+// The path names something that is not a regular file: a directory, a
+// FIFO, a device, a socket.  Refused at once by every open, for reading
+// or writing, without waiting for the other end of a FIFO.
 constexpr int kErrorNotRegularFile = -2;
 
 // Opened for writing without following links, the path is a symbolic link.
@@ -85,7 +86,8 @@ OpenResult OpenForReading(std::string_view path);
 
 // Creates or truncates a file for writing, following a symbolic link at
 // the path as any open does (exclusive lock taken before truncating;
-// kErrorInUse when another open holds the file).
+// kErrorInUse when another open holds the file; kErrorNotRegularFile,
+// at once, for anything but a regular file or a missing one).
 OpenResult OpenForWriting(std::string_view path);
 
 // As OpenForWriting, but a path that is a symbolic link, dangling or not,
@@ -101,11 +103,82 @@ OpenResult OpenForWritingNoFollow(std::string_view path);
  *          waitMs  how long to wait for the file, in milliseconds
  * Returns: as OpenForWritingNoFollow; while it gives kErrorInUse the open
  *          is tried again every 10 ms, and kErrorInUse is returned only
- *          once waitMs have passed.
+ *          once waitMs have passed, or at once when a stop is asked
+ *          (StopRequested: Ctrl+C, a request to end, a hang-up).
  * Notes:   meant for files that other runs hold only for a moment, as the
  *          scratch files of runs in one folder.
  */
 OpenResult OpenForWritingNoFollowWhenFree(std::string_view path, std::int64_t waitMs);
+
+/*
+ * OutputFile: a file written under a temporary name beside its final
+ * name, and given the final name only once it is whole, so that a final
+ * name on disk always holds a whole file, even after the process was
+ * killed part way.
+ *
+ * The temporary is ".NAME.XXXXXX.tmp" in the final file's folder: NAME
+ * the final file's name (its first 200 bytes, for a long one), XXXXXX six
+ * random letters and digits.  It is created anew, exclusively, never
+ * through a symbolic link.  A file already at the final name is held
+ * without sharing from the open to the commit, so that a second run on
+ * the same name is told the file is in use; two runs on a name that no
+ * file holds yet each write a whole file, and the last to commit wins.
+ * An OutputFile destroyed before its commit removes its temporary.
+ */
+struct OutputFile {
+    std::string path;       // the final name
+    std::string temporary;  // the temporary's name while it exists
+    TextFile file;          // the temporary, open for writing
+    TextFile held;          // an earlier file at path, held till the commit
+
+    OutputFile() = default;
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+};
+
+/*
+ * OpenOutput: begin an output file.
+ *
+ * Given:   path    the final name
+ * Returned:
+ *          output  its temporary open for writing (output.file), when 0
+ * Returns: 0; kErrorSymbolicLink or kErrorNotRegularFile when the final
+ *          name is a symbolic link or anything but a regular file (refused
+ *          at once, nothing created); kErrorInUse when another open holds
+ *          the file at the final name; EINVAL for a refused path; or the
+ *          system's number of the temporary's creation.
+ */
+int OpenOutput(std::string_view path, OutputFile& output);
+
+/*
+ * CommitOutput: close the temporary and give it the final name.
+ *
+ * Returns: 0; or kErrorSymbolicLink or kErrorNotRegularFile when the
+ *          final name has become a link or another kind of file, or the
+ *          rename's error number: the temporary is then removed and the
+ *          final name left as it was.  EBADF for an output not open.
+ */
+int CommitOutput(OutputFile& output);
+
+// Closes an output that is not to be committed and removes its
+// temporary; the final name is left as it was.
+void DiscardOutput(OutputFile& output);
+
+// 0 when path may name an output: a regular file or nothing;
+// kErrorSymbolicLink for a symbolic link, kErrorNotRegularFile for
+// anything else, EINVAL for a refused path.
+int OutputNameRefused(std::string_view path);
+
+/*
+ * ReplaceFile: rename from over to, in one step, refusing a to that is a
+ * symbolic link (kErrorSymbolicLink) or anything but a regular file
+ * (kErrorNotRegularFile); a missing to is created.  0, or the error
+ * number; from stays where it was on failure.
+ */
+int ReplaceFile(std::string_view from, std::string_view to);
 
 // True when the path itself is a symbolic link (dangling or not); false
 // for anything else, a missing path and a refused path included.

@@ -65,11 +65,43 @@ int SystemOpenForReading(const std::string& path, SystemHandle& handle);
  *                         opened or cut, neither the link nor its target
  *   kErrorInUse           another open holds the file (for reading or
  *                         writing)
+ *   kErrorNotRegularFile  the path names a directory, a FIFO, a device,
+ *                         a socket or another file that is not a regular
+ *                         file: refused at once, without waiting for a
+ *                         reader and without a byte written
  *   otherwise             the system's number
  * Notes: the file is held without sharing before it is truncated, so a
  * failed open never empties a file that another open holds.
  */
 int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle);
+
+/*
+ * SystemCreateNew: create a file that does not exist yet, for writing
+ * only, held without sharing.
+ *
+ * Given the path (checked by the caller as above).
+ * Returned: 0 with handle set, or an error number: EEXIST when anything
+ * is at the path already (a symbolic link included, which is never
+ * followed), otherwise the system's number.
+ */
+int SystemCreateNew(const std::string& path, SystemHandle& handle);
+
+/*
+ * SystemOpenToHold: open an existing regular file, its last part not
+ * followed, to hold it without sharing while nothing is written to it.
+ *
+ * Returned: 0 with handle set; kErrorInUse when another open holds it;
+ * kErrorSymbolicLink, kErrorNotRegularFile; otherwise the system's
+ * number.  Never blocks, never cuts the file.
+ */
+int SystemOpenToHold(const std::string& path, SystemHandle& handle);
+
+// What a path names, its last part not followed.
+enum class PathKind { kAbsent, kRegularFile, kSymbolicLink, kOther };
+
+// The kind of the path: 0 with kind set, or the error number of a query
+// that could not tell (a missing path is kAbsent, not an error).
+int SystemPathKind(const std::string& path, PathKind& kind);
 
 /*
  * SystemIsSymbolicLink: true when the path itself (its last part not

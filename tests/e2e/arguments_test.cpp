@@ -450,7 +450,8 @@ TEST_F(ArgumentsTest, TerminateAndHangUpSayHowFarTheFileGoes) {
         options.stderrPath = Path("stderr.txt");
         options.fileSizeLimit = 64L << 20;
         ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "3000000"}, options, pty));
-        ASSERT_TRUE(WaitFileSize(pty, Path("out.KRN"), 200000));
+        // Written under a temporary name until the run ends.
+        ASSERT_TRUE(WaitTemporarySize(pty, dir, "out.KRN", 200000));
         kill(pty.pid, c.signal);
         int status = 0;
         ASSERT_TRUE(WaitEnd(pty, &status));
@@ -489,7 +490,10 @@ TEST_F(ArgumentsTest, HangUpStopsTheCloneLoopWithStatusOne) {
         } else {
             ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "3000000"}, options, pty));
         }
-        ASSERT_TRUE(WaitFileSize(pty, Path("out.KRN"), 200000));
+        // The dialog writes its file under its name, a run from the
+        // command line under a temporary name until it ends.
+        ASSERT_TRUE(dialog ? WaitFileSize(pty, Path("out.KRN"), 200000)
+                           : WaitTemporarySize(pty, dir, "out.KRN", 200000));
         int status = 0;
         ASSERT_TRUE(HangUpAndWaitEnd(pty, &status, 10000)) << "the run went on after the hang-up";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

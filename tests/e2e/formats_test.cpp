@@ -268,7 +268,13 @@ TEST_F(FormatsTest, KepRefusesWhatIsNotAnEllipse) {
         EXPECT_EQ(refused.status, 1);
         const std::string start = "Cannot write " + name + ".kep.csv: " + c.refusal;
         EXPECT_TRUE(refused.err.starts_with(start)) << refused.err;
-        EXPECT_TRUE(refused.err.ends_with("; the KEP table holds ellipses only: use --format com\n")) << refused.err;
+        // A clone refused part way: the other files are cut back to the
+        // records before the last write of them all, and named.
+        EXPECT_TRUE(refused.err.ends_with(c.atNominal ? "; the KEP table holds ellipses only: use --format com\n"
+                                                      : " of their 41 records\n"))
+            << refused.err;
+        EXPECT_NE(refused.err.find("; the KEP table holds ellipses only: use --format com"), std::string::npos)
+            << refused.err;
         EXPECT_NE(refused.err.find("is not an ellipse (e = 1"), std::string::npos) << refused.err;
         EXPECT_FALSE(fs::exists(Path(name + ".kep.csv")));
         EXPECT_FALSE(fs::exists(Path(name + ".json")));

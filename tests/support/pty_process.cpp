@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +271,31 @@ bool WaitFileSize(PtyProcess& p, const std::string& path, long bytes, int ms) {
         DrainPty(p, 10);
     }
     return true;
+}
+
+std::string TemporaryOf(const std::string& dir, const std::string& name) {
+    const std::string head = "." + name + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() == head.size() + 10 && file.starts_with(head) && file.ends_with(".tmp") &&
+            std::all_of(file.begin() + static_cast<long>(head.size()), file.end() - 4,
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            return entry.path().string();
+        }
+    }
+    return {};
+}
+
+bool WaitTemporarySize(PtyProcess& p, const std::string& dir, const std::string& name, long bytes, int ms) {
+    const long long end = NowMs() + ms;
+    while (NowMs() < end) {
+        const std::string temporary = TemporaryOf(dir, name);
+        if (!temporary.empty() && FileSize(temporary) >= bytes) {
+            return true;
+        }
+        DrainPty(p, 10);
+    }
+    return false;
 }
 
 bool HangUpAndWaitEnd(PtyProcess& p, int* status, int ms) {

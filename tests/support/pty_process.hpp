@@ -72,6 +72,15 @@ bool WaitEnd(PtyProcess& p, int* status, int ms = 10000);
 // bytes, reading the screen meanwhile; true when it does.
 bool WaitFileSize(PtyProcess& p, const std::string& path, long bytes, int ms = 20000);
 
+// The temporary under which a run from the command line writes the file
+// name in folder dir (".NAME.XXXXXX.tmp", six letters or digits), or
+// empty text when there is none.
+std::string TemporaryOf(const std::string& dir, const std::string& name);
+
+// WaitFileSize for the temporary of the file name in folder dir.
+bool WaitTemporarySize(PtyProcess& p, const std::string& dir, const std::string& name, long bytes,
+                       int ms = 20000);
+
 // Hangs the terminal up, closing its master side, and waits (at most ms
 // milliseconds) for the child to end; true with its wait status when it
 // ended.

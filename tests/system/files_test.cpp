@@ -316,4 +316,74 @@ TEST_F(Files, DirectoryOfANameWithoutDirectoryIsTheCurrentOne) {
     EXPECT_EQ(DirectoryOf(std::string("a\0b", 3)), "");
 }
 
+// The temporaries in the current directory (".NAME.XXXXXX.tmp").
+std::vector<std::string> Temporaries() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name.ends_with(".tmp")) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+TEST_F(Files, AnOutputTakesItsNameOnlyWhenCommitted) {
+    // Each case: an earlier file at the name or none; committed, discarded
+    // or dropped.  Until the commit the name holds what it held; the
+    // temporary is gone at every end.
+    struct Case {
+        const char* what;
+        bool earlier;
+        int end;  // 0 commit, 1 discard, 2 destroyed uncommitted
+    };
+    for (const Case c : {Case{"fresh, committed", false, 0}, Case{"over a file, committed", true, 0},
+                         Case{"fresh, discarded", false, 1}, Case{"over a file, discarded", true, 1},
+                         Case{"over a file, dropped", true, 2}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("out.txt");
+        if (c.earlier) {
+            Put("out.txt", "old\r\n");
+        }
+        {
+            OutputFile output;
+            ASSERT_EQ(OpenOutput("out.txt", output), 0);
+            const std::vector<std::string> temporaries = Temporaries();
+            ASSERT_EQ(temporaries.size(), 1u);
+            EXPECT_EQ(temporaries[0].size(), std::string(".out.txt.XXXXXX.tmp").size()) << temporaries[0];
+            EXPECT_TRUE(temporaries[0].starts_with(".out.txt.")) << temporaries[0];
+            EXPECT_EQ(WriteText(output.file, "new\r\n"), 0);
+            EXPECT_EQ(std::filesystem::exists("out.txt"), c.earlier);
+            // A second run on the name: held by the first when it exists.
+            OutputFile second;
+            EXPECT_EQ(OpenOutput("out.txt", second), c.earlier ? kErrorInUse : 0);
+            DiscardOutput(second);
+            if (c.end == 0) {
+                EXPECT_EQ(CommitOutput(output), 0);
+                EXPECT_EQ(CommitOutput(output), EBADF);
+            } else if (c.end == 1) {
+                DiscardOutput(output);
+            }
+        }
+        EXPECT_TRUE(Temporaries().empty());
+        EXPECT_EQ(Get("out.txt"), c.end == 0 ? "new\r\n" : c.earlier ? "old\r\n" : "<missing>");
+    }
+}
+
+TEST_F(Files, AnOutputRefusesAFolderAtItsName) {
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    OutputFile output;
+    EXPECT_EQ(OpenOutput("sub", output), kErrorNotRegularFile);
+    EXPECT_EQ(OutputNameRefused("sub"), kErrorNotRegularFile);
+    EXPECT_EQ(OutputNameRefused("absent.txt"), 0);
+    EXPECT_TRUE(Temporaries().empty());
+    // A folder that appears at the name before the commit: the temporary
+    // goes, the folder stays.
+    ASSERT_EQ(OpenOutput("later", output), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("later"));
+    EXPECT_EQ(CommitOutput(output), kErrorNotRegularFile);
+    EXPECT_TRUE(std::filesystem::is_directory("later"));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
 }  // namespace

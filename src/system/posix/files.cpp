@@ -3,8 +3,9 @@
 // A handle is a file descriptor.  A file open for reading holds a shared
 // flock, one open for writing an exclusive flock, both taken without
 // waiting: an open that the other's lock excludes, from this process or
-// another, fails with kErrorInUse.  Only regular files are opened for
-// reading, and the open never waits.  Error numbers are errno values,
+// another, fails with kErrorInUse.  Only regular files are opened, for
+// reading or writing, and an open never waits: a FIFO, a device or a
+// socket is refused at once.  Error numbers are errno values,
 // besides the three of files.hpp.
 #include "system/platform.hpp"
 
@@ -104,6 +105,27 @@ void KeepFileSizeLimitFromKilling() {
     done = true;
 }
 
+/*
+ * RegularForWriting: refuse an open descriptor that is not a regular
+ * file, and take it back to blocking writes.
+ *
+ * Returns 0, kErrorNotRegularFile, or the errno of fstat or fcntl.
+ */
+int RegularForWriting(int fd) {
+    struct stat st{};
+    if (fstat(fd, &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return kErrorNotRegularFile;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int SystemOpenForReading(const std::string& path, SystemHandle& handle) {
@@ -144,30 +166,87 @@ int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle
     if (!followLinks && SystemIsSymbolicLink(path)) {
         return kErrorSymbolicLink;
     }
-    // 3. Open for writing only, creating the file (0666 less the umask).
+    // 3. Open for writing only, creating the file (0666 less the umask),
+    //    without waiting: a FIFO without a reader fails at once (ENXIO)
+    //    rather than waiting for one.
     const int noFollow = followLinks ? 0 : O_NOFOLLOW;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | noFollow, 0666);
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow, 0666);
     if (fd < 0) {
         const int error = errno;
         if (!followLinks && error == ELOOP && SystemIsSymbolicLink(path)) {
             return kErrorSymbolicLink;
         }
+        if (error == ENXIO || error == EISDIR || error == EOPNOTSUPP) {
+            return kErrorNotRegularFile;
+        }
         return error;
     }
-    // 4. The lock comes before the truncation, so that an open that fails
+    // 4. Only a regular file is written: a FIFO with a reader, a device or
+    //    a socket is refused before a byte goes to it.
+    if (const int error = RegularForWriting(fd); error != 0) {
+        return CloseWith(fd, error);
+    }
+    // 5. The lock comes before the truncation, so that an open that fails
     //    for want of the lock never empties a file another open holds.
     if (const int error = Lock(fd, LOCK_EX); error != 0) {
         return CloseWith(fd, error);
     }
-    // 5. Cut a regular file to length 0 (a device or pipe has no length).
+    if (ftruncate(fd, 0) != 0) {
+        return CloseWith(fd, errno);
+    }
+    handle = fd;
+    return 0;
+}
+
+int SystemCreateNew(const std::string& path, SystemHandle& handle) {
+    KeepFileSizeLimitFromKilling();
+    // O_EXCL with O_CREAT never follows a link: anything at the path,
+    // a link included, is EEXIST.
+    const int fd =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return errno;
+    }
+    if (const int error = Lock(fd, LOCK_EX); error != 0) {
+        return CloseWith(fd, error);
+    }
+    handle = fd;
+    return 0;
+}
+
+int SystemOpenToHold(const std::string& path, SystemHandle& handle) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        return error == ELOOP && SystemIsSymbolicLink(path) ? kErrorSymbolicLink : error;
+    }
     struct stat st{};
     if (fstat(fd, &st) != 0) {
         return CloseWith(fd, errno);
     }
-    if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-        return CloseWith(fd, errno);
+    if (!S_ISREG(st.st_mode)) {
+        return CloseWith(fd, kErrorNotRegularFile);
+    }
+    if (const int error = Lock(fd, LOCK_EX); error != 0) {
+        return CloseWith(fd, error);
     }
     handle = fd;
+    return 0;
+}
+
+int SystemPathKind(const std::string& path, PathKind& kind) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            kind = PathKind::kAbsent;
+            return 0;
+        }
+        return errno;
+    }
+    kind = S_ISLNK(st.st_mode)   ? PathKind::kSymbolicLink
+           : S_ISREG(st.st_mode) ? PathKind::kRegularFile
+                                 : PathKind::kOther;
     return 0;
 }
 

@@ -4,8 +4,8 @@
 // with readers only (FILE_SHARE_READ), a file open for writing with nobody:
 // an open that the other's sharing excludes, from this process or another,
 // fails with a sharing violation, which is kErrorInUse.  Only disk files
-// are opened for reading; a directory or a device is refused before a
-// byte is read.  Reading and writing are plain ReadFile and WriteFile
+// are opened, for reading or writing; a directory or a device is refused
+// before a byte is read or written.  Reading and writing are plain ReadFile and WriteFile
 // calls on the handle, one WriteFile per text handed in.
 //
 // Every file-system call runs with the system's error dialogs switched
@@ -145,6 +145,12 @@ int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle
     if (!followLinks && SystemIsSymbolicLink(path)) {
         return kErrorSymbolicLink;
     }
+    // A directory is refused by its attributes (CreateFileA would only
+    // say "access denied").
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return kErrorNotRegularFile;
+    }
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     // 2. Created when missing, opened when present, shared with nobody;
     //    nothing is cut yet, so an open that fails leaves the file whole.
@@ -161,13 +167,94 @@ int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle
             return CloseWith(file, kErrorSymbolicLink);
         }
     }
-    // 3. A disk file is cut to length 0 now that the program holds it (a
-    //    device has no length).
-    if (GetFileType(file) == FILE_TYPE_DISK &&
-        (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file))) {
+    // 3. Only a disk file is written: a console, a pipe or another device
+    //    is refused before a byte goes to it; a disk file is cut to
+    //    length 0 now that the program holds it.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return CloseWith(file, kErrorNotRegularFile);
+    }
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(file)) {
         return CloseWith(file, LastError());
     }
     handle = AsSystemHandle(file);
+    return 0;
+}
+
+int SystemCreateNew(const std::string& path, SystemHandle& handle) {
+    const QuietFileSystem quiet;
+    // CREATE_NEW fails on anything at the path; a reparse point there is
+    // opened as itself, never followed.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST : LastError();
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return CloseWith(file, kErrorNotRegularFile);
+    }
+    handle = AsSystemHandle(file);
+    return 0;
+}
+
+int SystemOpenToHold(const std::string& path, SystemHandle& handle) {
+    const QuietFileSystem quiet;
+    if (SystemIsSymbolicLink(path)) {
+        return kErrorSymbolicLink;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return kErrorNotRegularFile;
+    }
+    // Read access, shared with nobody: no other run opens it meanwhile.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return CloseWith(file, LastError());
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return CloseWith(file, kErrorSymbolicLink);
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return CloseWith(file, kErrorNotRegularFile);
+    }
+    handle = AsSystemHandle(file);
+    return 0;
+}
+
+int SystemPathKind(const std::string& path, PathKind& kind) {
+    const QuietFileSystem quiet;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD code = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+        kind = PathKind::kAbsent;
+        return 0;
+    }
+    if (code == 0 && SystemIsSymbolicLink(path)) {
+        kind = PathKind::kSymbolicLink;
+        return 0;
+    }
+    if (code == 0 && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        kind = PathKind::kOther;
+        return 0;
+    }
+    // A device name (NUL, CON, ...) may have attributes of a file, or none
+    // at all: its handle tells, opened without access to its contents.
+    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (code != 0) {
+            return EncodedError(code);
+        }
+        kind = PathKind::kRegularFile;
+        return 0;
+    }
+    kind = GetFileType(file) == FILE_TYPE_DISK ? PathKind::kRegularFile : PathKind::kOther;
+    CloseHandle(file);
     return 0;
 }
 

@@ -1,7 +1,6 @@
 // The orbit file reader on POSIX: a FIFO named as the orbit file is
-// refused at once, without waiting for a writer; scratch files that can be
-// written but never read back leave the matrices as the bytes written say;
-// and a scratch file that stops growing under a file-size limit ends the
+// refused at once, without waiting for a writer; so is a FIFO named as a
+// scratch file, without waiting for a reader; and a scratch file that stops growing under a file-size limit ends the
 // read with the system's reason.
 #include <cerrno>
 #include <algorithm>
@@ -51,36 +50,29 @@ std::string Drain(int fd) {
     return bytes;
 }
 
-TEST_F(OrbitFilePosixTest, MatricesComeFromTheBytesWrittenNotFromTheScratchFiles) {
-    // Both scratch names are FIFOs with a reader held here: the run writes
-    // its blocks into them, but what stands under the names afterwards
-    // tells nothing (no regular file, its bytes taken by the reader).  The
-    // matrices are still the file's, and the bytes went out as always.
+TEST_F(OrbitFilePosixTest, ScratchNamesThatAreFifosAreRefusedAtOnce) {
+    // A FIFO at a scratch name, with a reader held here or without one,
+    // is refused at once (an open without a reader would wait for ever):
+    // the run names it and nothing goes into the FIFO.  (Until scratch
+    // files were held to regular files, a FIFO with a reader took the
+    // bytes.)
     const std::vector<std::string> lines = WellFormedLines();
     WriteBytes("ORBIT.EQ0", Join(lines, "\r\n"));
-    ASSERT_EQ(mkfifo("COVAR.DAT", 0644), 0);
-    ASSERT_EQ(mkfifo("NORMAL.DAT", 0644), 0);
-    const int covar = open("COVAR.DAT", O_RDONLY | O_NONBLOCK);
-    const int normal = open("NORMAL.DAT", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(covar, 0);
-    ASSERT_GE(normal, 0);
-    const Outcome out = ReadOrbitOutcome("ORBIT.EQ0");
-    ASSERT_TRUE(out.ok) << out.failure;
-    // Entry (i, j) of the covariance is 10 i + j, of the normal matrix
-    // -(100 i + j) / 8 (well_formed_orbit.hpp).
-    for (std::int32_t i = 1; i <= 6; ++i) {
-        for (std::int32_t j = 1; j <= 6; ++j) {
-            const std::int32_t row = std::min(i, j);
-            const std::int32_t column = std::max(i, j);
-            EXPECT_EQ(out.covariance(i, j), static_cast<Real>(10 * row + column)) << i << "," << j;
-            EXPECT_EQ(out.normal(i, j), -static_cast<Real>(100 * row + column) / 8) << i << "," << j;
+    for (const bool withReader : {true, false}) {
+        SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+        fs::remove("COVAR.DAT");
+        ASSERT_EQ(mkfifo("COVAR.DAT", 0644), 0);
+        const int covar = withReader ? open("COVAR.DAT", O_RDONLY | O_NONBLOCK) : -1;
+        ASSERT_TRUE(!withReader || covar >= 0);
+        const Outcome out = ReadOrbitOutcome("ORBIT.EQ0");
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.failure, "Cannot write COVAR.DAT: not a regular file");
+        if (withReader) {
+            EXPECT_EQ(Drain(covar), "");
+            close(covar);
         }
+        ExpectReaderFilesClosed();
     }
-    EXPECT_EQ(Drain(covar), ScratchOf(lines, 14));
-    EXPECT_EQ(Drain(normal), ScratchOf(lines, 21));
-    close(covar);
-    close(normal);
-    ExpectReaderFilesClosed();
 }
 
 TEST_F(OrbitFilePosixTest, ScratchWriteThatFails) {

@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -166,13 +167,49 @@ TEST_F(Files, WrittenBytesAreInTheFileBeforeClose) {
 }
 
 
+TEST_F(Files, WritingNeverWaitsOnAFifoAndNeverGoesThroughALink) {
+    // A FIFO without a reader would hold an open for writing for ever: it
+    // is refused at once, by every open for writing.
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    EXPECT_EQ(OpenForWriting("pipe").error, kErrorNotRegularFile);
+    EXPECT_EQ(OpenForWritingNoFollow("pipe").error, kErrorNotRegularFile);
+    OutputFile output;
+    EXPECT_EQ(OpenOutput("pipe", output), kErrorNotRegularFile);
+    EXPECT_EQ(OpenOutput("/dev/null", output), kErrorNotRegularFile);
+    // A link at an output's name, before the open or before the commit:
+    // refused, its target untouched.
+    Put("victim", "precious\n");
+    ASSERT_EQ(symlink("victim", "link"), 0);
+    EXPECT_EQ(OpenOutput("link", output), kErrorSymbolicLink);
+    ASSERT_EQ(OpenOutput("late", output), 0);
+    ASSERT_EQ(WriteText(output.file, "x"), 0);
+    ASSERT_EQ(symlink("victim", "late"), 0);
+    EXPECT_EQ(CommitOutput(output), kErrorSymbolicLink);
+    EXPECT_EQ(Get("victim"), "precious\n");
+    struct stat st{};
+    ASSERT_EQ(lstat("late", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(Files, WriteFailureIsReturned) {
-    // /dev/full refuses every write with "no space left on device".
-    OpenResult full = OpenForWriting("/dev/full");
+    // A file-size limit of 0 refuses every write that adds a byte with
+    // "file too large" (SIGXFSZ is ignored from the first open for
+    // writing on), as a full disk refuses it with its own number.
+    OpenResult full = OpenForWriting("limited.txt");
     ASSERT_EQ(full.error, 0);
-    EXPECT_EQ(WriteText(full.file, "x"), ENOSPC);
-    EXPECT_EQ(WriteLineEnd(full.file), ENOSPC);
-    EXPECT_EQ(WriteText(full.file, ""), 0);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const int text = WriteText(full.file, "x");
+    const int lineEnd = WriteLineEnd(full.file);
+    const int empty = WriteText(full.file, "");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(text, EFBIG);
+    EXPECT_EQ(lineEnd, EFBIG);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(full.file.written, 0u);
 }
 
 
@@ -288,7 +325,8 @@ TEST_F(Files, RefusalsCarryTheSystemsErrorNumbers) {
     EXPECT_EQ(OpenForWriting("nodir/out.txt").error, ENOENT);
     EXPECT_EQ(PathAttributes("nothing"), ENOENT);
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EQ(OpenForWriting("sub").error, EISDIR);
+    // A directory is refused as every file that is not a regular one.
+    EXPECT_EQ(OpenForWriting("sub").error, kErrorNotRegularFile);
     EXPECT_EQ(ErrorText(ENOENT), std::strerror(ENOENT));
 }
 

@@ -78,17 +78,18 @@ TEST_F(Files, AnotherProgramsOpenExcludesAsItsSharingSays) {
     EXPECT_EQ(HoldFile("other.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
 }
 
-TEST_F(Files, OnlyDiskFilesAreRead) {
-    // A device is refused without a byte read from it.
+TEST_F(Files, OnlyDiskFilesAreReadOrWritten) {
+    // A device is refused without a byte read from it or written to it.
     const OpenResult device = OpenForReading("NUL");
     EXPECT_EQ(device.error, kErrorNotRegularFile);
     EXPECT_EQ(device.file.mode, FileMode::kClosed);
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
     EXPECT_EQ(OpenForReading("sub").error, kErrorNotRegularFile);
-    // A device takes writes as a file does, with nothing to cut.
-    OpenResult sink = OpenForWriting("NUL");
-    EXPECT_EQ(sink.error, 0);
-    EXPECT_EQ(WriteText(sink.file, "gone"), 0);
+    EXPECT_EQ(OpenForWriting("NUL").error, kErrorNotRegularFile);
+    EXPECT_EQ(OpenForWriting("sub").error, kErrorNotRegularFile);
+    OutputFile output;
+    EXPECT_EQ(OpenOutput("NUL", output), kErrorNotRegularFile);
+    EXPECT_EQ(OpenOutput("sub", output), kErrorNotRegularFile);
 }
 
 TEST_F(Files, ErrorsReadAsTheSystemWordsThem) {
@@ -100,8 +101,6 @@ TEST_F(Files, ErrorsReadAsTheSystemWordsThem) {
     EXPECT_EQ(ErrorText(missing), SystemMessage(ERROR_FILE_NOT_FOUND));
     EXPECT_NE(ErrorText(missing), "");
     EXPECT_EQ(ErrorText(OpenForWriting("nodir\\out.txt").error), SystemMessage(ERROR_PATH_NOT_FOUND));
-    ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EQ(ErrorText(OpenForWriting("sub").error), SystemMessage(ERROR_ACCESS_DENIED));
     // The portable layer's own numbers read as on the POSIX build.
     EXPECT_EQ(ErrorText(EINVAL), "Invalid argument");
     EXPECT_EQ(ErrorText(EBADF), "Bad file descriptor");
