@@ -3,6 +3,7 @@
 #include "orbitfile/labelled_orbit_file.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -140,6 +141,51 @@ std::size_t EndOfRecord(std::span<const std::string> lines, std::size_t within) 
     return lines.size();
 }
 
+// True for a line of a header: a keyword, blanks and "=", or END_OF_HEADER.
+bool IsHeaderLine(std::string_view line) {
+    if (IsHeaderEnd(line)) {
+        return true;
+    }
+    std::size_t at = 0;
+    while (at < line.size() && (std::isalnum(static_cast<unsigned char>(line[at])) != 0 || line[at] == '_')) {
+        ++at;
+    }
+    if (at == 0 || at == line.size() || line[at] != ' ') {
+        return false;
+    }
+    while (at < line.size() && line[at] == ' ') {
+        ++at;
+    }
+    return at < line.size() && line[at] == '=';
+}
+
+/*
+ * FirstRecordLines: the lines up to where the first record ends when it
+ * has no EQU line, as the record stream delimits records.
+ *
+ * Given:   lines  the file's lines, its header (up to END_OF_HEADER) first
+ * Returns: lines up to a name line that follows the first record's own
+ *          name line before any EQU line (the next record's, so that its
+ *          EQU line is never taken for the first record's); all of lines
+ *          when an EQU line comes first.
+ */
+std::span<const std::string> FirstRecordLines(std::span<const std::string> lines) {
+    std::size_t i = 0;
+    while (i < lines.size() && !IsHeaderEnd(lines[i])) {
+        ++i;
+    }
+    bool named = false;
+    for (++i; i < lines.size() && !IsLabelLine(lines[i], kEquLabel); ++i) {
+        if (NamesRecord(lines[i])) {
+            if (named) {
+                return lines.first(i);
+            }
+            named = true;
+        }
+    }
+    return lines;
+}
+
 // True when lines first to last (1-based) all exist and carry label.
 bool LinesCarry(std::span<const std::string> lines, std::string_view label, std::size_t first,
                 std::size_t last) {
@@ -244,6 +290,10 @@ bool IsNameLine(std::string_view line) {
     return !line.empty() && line[0] != ' ' && line[0] != '!';
 }
 
+bool NamesRecord(std::string_view line) {
+    return IsNameLine(line) && !IsHeaderLine(line);
+}
+
 std::string RecordDesignation(std::span<const std::string> lines, std::size_t equLine) {
     for (std::size_t i = equLine; i-- > 0 && i < lines.size();) {
         if (IsHeaderEnd(lines[i])) {
@@ -294,8 +344,9 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
     LabelledOrbit& result = read.value;
     std::string& failure = read.failure;
 
-    // 1. The elements: the first six numbers of the first EQU line.
-    result.equLine = FirstLine(allLines, kEquLabel);
+    // 1. The elements: the first six numbers of the first EQU line of the
+    //    first record.
+    result.equLine = FirstLine(FirstRecordLines(allLines), kEquLabel);
     if (result.equLine == kNoLine) {
         failure = MissingLine(name, kEquLabel);
         return read;

@@ -24,6 +24,11 @@ bool IsHeaderEnd(std::string_view line);
 // blank (a label line) nor "!" (a comment).
 bool IsNameLine(std::string_view line);
 
+// True when line names a record: a name line that is no header line (a
+// keyword, blanks and "=", as "format  = 'OEF2.0'", or END_OF_HEADER, as
+// a file's own header holds, or one inside files put end to end).
+bool NamesRecord(std::string_view line);
+
 /*
  * RecordDesignation: the designation of the record whose EQU line is given.
  *
@@ -115,7 +120,10 @@ struct LabelledOrbit {
  *      numbers and m >= n; its leading n x n block is used.
  *   5. A file of several records (each opened by a name line, a line
  *      that starts with neither a blank nor "!") is read from its first:
- *      the label lines after the next name line are not looked at.
+ *      the label lines after the next name line are not looked at.  A
+ *      first record without an EQU line ends at the next record's name
+ *      line, as the record stream ends it: such a file fails with "no EQU
+ *      line", its next record's EQU line unused.
  */
 Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::string> lines);
 

@@ -2,7 +2,6 @@
 #include "orbitfile/record_stream.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,31 +19,6 @@ namespace {
 // after it are read all the same.
 bool IsEndOfTextMark(const std::string& line) {
     return !line.empty() && line.find_first_not_of('\x1a') == std::string::npos;
-}
-
-// True for a line of a header ("format  = 'OEF2.0'", END_OF_HEADER), as a
-// file's own header, or one inside a stream of files put end to end,
-// holds: a keyword, blanks and "=".  Such a line names no record.
-bool IsHeaderLine(std::string_view line) {
-    if (IsHeaderEnd(line)) {
-        return true;
-    }
-    std::size_t at = 0;
-    while (at < line.size() && (std::isalnum(static_cast<unsigned char>(line[at])) != 0 || line[at] == '_')) {
-        ++at;
-    }
-    if (at == 0 || at == line.size() || line[at] != ' ') {
-        return false;
-    }
-    while (at < line.size() && line[at] == ' ') {
-        ++at;
-    }
-    return at < line.size() && line[at] == '=';
-}
-
-// A line that names a record: a name line that is no header line.
-bool NamesRecord(std::string_view line) {
-    return IsNameLine(line) && !IsHeaderLine(line);
 }
 
 // The next line of the file, or false at its end (or a read that failed).

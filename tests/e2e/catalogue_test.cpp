@@ -496,6 +496,14 @@ TEST_F(CatalogueTest, ListsAndFilesAreReadToTheirRealEnd) {
     EXPECT_FALSE(fs::exists(Path("one.KRN")));
     ASSERT_EQ(Run({"--seed", "2", "--record", "after", "records.eq0", "after", "2"}).exitStatus, 0);
     EXPECT_TRUE(ReadFileBytes(Path("after.KRN")) == files.at("after.KRN"));
+    // Argument mode reads a file's first record as the catalogue ends it:
+    // a first record without its EQU line fails, the next one's unused.
+    const std::size_t body = after.find("END_OF_HEADER\n") + 14;
+    WriteFileBytes(Path("first.eq0"), after.substr(0, body) + "broken\n! its EQU line lost\n" + after.substr(body));
+    const ProcessResult first = Run({"--seed", "2", "first.eq0", "first", "2"});
+    EXPECT_EQ(first.exitStatus, 1);
+    EXPECT_EQ(first.error, "Cannot read first.eq0: no EQU line\n");
+    EXPECT_FALSE(fs::exists(Path("first.KRN")));
 }
 
 TEST_F(CatalogueTest, AListLineLongerThanAPathEndsTheRunAtOnce) {
