@@ -110,23 +110,21 @@ std::string ManifestText(const ManifestFacts& facts) {
     return text;
 }
 
-int WriteManifest(const std::string& path, ManifestFacts& facts, std::string& failed) {
+int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed) {
     // 1. The digests of the files as they stand on the disk.
     if (const int error = HashManifestFiles("", facts.files, failed); error != 0) {
+        DiscardOutput(output);
         return error;
     }
-    // 2. The manifest in one write to a temporary, named only when whole;
-    //    a part of it is never left behind.
-    OutputFile output;
-    int error = OpenOutput(path, output);
-    if (error == 0) {
-        error = WriteText(output.file, ManifestText(facts));
-    }
+    // 2. The manifest in one write to its temporary, named only when
+    //    whole; a part of it is never left behind.
+    int error = WriteText(output.file, ManifestText(facts));
     if (error == 0) {
         error = CommitOutput(output);
     }
     if (error != 0) {
-        failed = path;
+        DiscardOutput(output);
+        failed = output.path;
     }
     return error;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/real.hpp"
+#include "system/files.hpp"
 
 // One written file: its name as written, its format and its SHA-256.
 struct ManifestFile {
@@ -68,12 +69,14 @@ std::string ManifestText(const ManifestFacts& facts);
 /*
  * WriteManifest: hash the written files and write the manifest.
  *
- * Given:   path   NAME.json
  * Given and returned:
+ *          output NAME.json, open (OpenOutput) since the run began, so
+ *                 that another run holding it was told at once; committed
+ *                 or discarded here
  *          facts  every file's sha256 filled in
  * Returned:
  *          failed the file whose reading or writing failed
  * Returns: 0, or the error number; on any failure no manifest is left at
- *          path (a part written is removed).
+ *          its name (a part written is removed).
  */
-int WriteManifest(const std::string& path, ManifestFacts& facts, std::string& failed);
+int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed);

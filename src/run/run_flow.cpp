@@ -284,8 +284,9 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
  *          formats        the files to write: the clone file (krn), the
  *                         tables (cart, com, kep, and with them phys and
  *                         the companion)
- *          staleManifest  an earlier run's manifest, removed just before
- *                         the files take their names (empty: none)
+ *          manifest       the run's manifest, open since the run began
+ *                         (nullptr: none): an earlier one at its name is
+ *                         removed just before the files take their names
  * Returns: how the clone loop ended; a file that cannot be opened is its
  *          error (failed names a table).  The files are closed at every
  *          end; a KEP table that refused a clone is removed.
@@ -297,7 +298,7 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
  */
 LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName, std::int32_t count,
                        const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
-                       bool scripted, const OutputFormats& formats, const std::string& staleManifest) {
+                       bool scripted, const OutputFormats& formats, OutputFile* manifest) {
     LoopEnd end;
     OpenResult dialogFile;
     OutputFile cloneOutput;
@@ -345,9 +346,14 @@ LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName
         // No manifest may vouch for the files once they change.
         std::string failed;
         int error = 0;
-        if (!staleManifest.empty() && FileExists(staleManifest)) {
-            error = RemoveFile(staleManifest);
-            failed = staleManifest;
+        if (manifest != nullptr) {
+            // Held until now; given back, since a file held without
+            // sharing cannot be removed on every system.
+            CloseFile(manifest->held);
+            if (FileExists(manifest->path)) {
+                error = RemoveFile(manifest->path);
+                failed = manifest->path;
+            }
         }
         if (error != 0) {
             DiscardOutput(cloneOutput);
@@ -604,7 +610,7 @@ int RunFlow(const Seeding& seeding) {
     //    without a word; the break key stays swallowed.
     StopWatchStart(false);
     const LoopEnd end = WriteCloneFile(cloneFileName, cloneFileName, count, read, seeding, Sampling{}, false,
-                                       OutputFormats{}, std::string());
+                                       OutputFormats{}, nullptr);
     StopWatchEnd();
     if (end.stop != StopCause::kNone) {
         return kExitNoCloneFile;
@@ -856,14 +862,15 @@ int RunScriptedWatched(const Arguments& arguments) {
         ErrorLine(CannotText("write", arguments.name + ".kep.csv", refusal));
         return kExitNoCloneFile;
     }
+    OutputFile manifest;
     if (formats.given) {
-        if (const int refused = OutputNameRefused(manifestName); refused != 0) {
-            ErrorLine(CannotText("write", manifestName, ErrorText(refused)));
+        if (const int error = OpenOutput(manifestName, manifest); error != 0) {
+            ErrorLine(CannotText("write", manifestName, ErrorText(error)));
             return kExitNoCloneFile;
         }
     }
     const LoopEnd end = WriteCloneFile(arguments.name, cloneFileName, count, read, arguments.seeding, sampling,
-                                       true, formats, formats.given ? manifestName : std::string());
+                                       true, formats, formats.given ? &manifest : nullptr);
 
     // 4. How it ended: a failed write names the file; a stop (Ctrl+C, a
     //    request to end, a hang-up) tells how far the file goes; a written
@@ -884,7 +891,7 @@ int RunScriptedWatched(const Arguments& arguments) {
     } else {
         ManifestFacts facts = FactsOfRun(arguments, count, read, end, orbitSha256);
         std::string failed;
-        if (const int error = WriteManifest(manifestName, facts, failed); error != 0) {
+        if (const int error = WriteManifest(manifest, facts, failed); error != 0) {
             ErrorLine(CannotText(failed == manifestName ? "write" : "read", failed, ErrorText(error)));
             return kExitNoCloneFile;
         }

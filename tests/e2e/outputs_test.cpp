@@ -3,9 +3,12 @@
 // file-size limit that cuts a write inside a row, and SIGKILL part way.
 // A final name on disk always holds a whole file; every file of a run
 // ends at the same record; nothing outside the output folder is touched.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -359,6 +362,30 @@ TEST_F(OutputsTest, AStopCutsEveryFileBackToTheSameRecordAndNamesThem) {
                                                   "out/x.clones.csv hold the first " + std::to_string(records) +
                                                   " of their 3000001 records\n");
     EXPECT_FALSE(fs::exists(Path("out/x.json")));
+}
+
+TEST_F(OutputsTest, AFileHeldByAnotherRunIsNamedAndLeftWhole) {
+    // Another run holds an earlier file at one of the names (locked as
+    // the program locks it): this run says so, writes no name, and leaves
+    // no temporary behind.
+    for (const char* held : {"out/x.KRN", "out/x.cart.csv", "out/x.json"}) {
+        SCOPED_TRACE(held);
+        FreshFolders();
+        WriteFileBytes(Path(held), kPrecious);
+        const int fd = open(Path(held).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        const ProcessResult run = Run({"--seed", "1", "--format", "krn,cart", "433.eq0", "out/x", "20"});
+        close(fd);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(Contains(run.error, std::string("Cannot write ") + held + ": in use by another run"))
+            << run.error;
+        EXPECT_EQ(ReadFileBytes(Path(held)), kPrecious);
+        std::vector<std::string> finals, temporaries;
+        Names(Path("out"), finals, temporaries);
+        EXPECT_TRUE(temporaries.empty());
+        EXPECT_EQ(finals.size(), 1u);
+    }
 }
 
 }  // namespace
