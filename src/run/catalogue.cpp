@@ -784,7 +784,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
     int status = kExitCloneFileWritten;
     if (run.stop != StopCause::kNone) {
         if (run.total > run.written + run.failed) {
-            notReached = ", " + Records(run.total - run.written - run.failed) + " of the shard not reached";
+            notReached = ", " + Records(run.total - run.written - run.failed) + " of the shard left to write";
         }
         StandardErrorMessage("Interrupted: " + Records(run.written) + " written to " + arguments.outDir +
                            ", listed in " + finalPath + notReached + "\n");

@@ -564,4 +564,32 @@ TEST_F(CatalogueTest, ARunThatEndsEarlySaysHowManyRecordsItDidNotReach) {
     EXPECT_EQ(tried + missed, 20u) << run.error;
 }
 
+TEST_F(CatalogueTest, AnInterruptedShardLeavesTheFilesItDidNotWrite) {
+    // A complete run, then shard 1 of 2 of the same catalogue with far
+    // more clones, stopped by Ctrl+C in the middle of its first record:
+    // every file of the complete run is still there as it was.
+    std::string bytes;
+    for (int i = 1; i <= 10; ++i) {
+        bytes += RenamedOrbit("eros" + std::to_string(i));
+    }
+    WriteFileBytes(Path("many.eq0"), bytes);
+    ASSERT_EQ(Run({"--catalogue", "--seed", "3", "many.eq0", "out", "2000"}).exitStatus, 0);
+    const auto before = CloneFiles(Path("out"));
+    ASSERT_EQ(before.size(), 10u);
+    PtyOptions options;
+    options.directory = dir;
+    options.stdoutPath = Path("stdout.txt");
+    options.stderrOnPty = true;
+    ASSERT_TRUE(StartCommandOnPty(
+        {kExe, "--catalogue", "--seed", "3", "--shard", "1/2", "many.eq0", "out", "5000000"}, options, pty));
+    ASSERT_TRUE(WaitShown(pty, " of 5, "));
+    ASSERT_TRUE(TypeKeys(pty, "\x03"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(CloneFiles(Path("out")) == before);
+    EXPECT_NE(pty.shown.find(", listed in out/manifest-1-of-2.interrupted.json, 5 records of the shard left to write"), std::string::npos) << pty.shown;
+}
+
 }  // namespace
