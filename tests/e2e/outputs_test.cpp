@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -385,6 +386,43 @@ TEST_F(OutputsTest, AFileHeldByAnotherRunIsNamedAndLeftWhole) {
         Names(Path("out"), finals, temporaries);
         EXPECT_TRUE(temporaries.empty());
         EXPECT_EQ(finals.size(), 1u);
+    }
+}
+
+TEST_F(OutputsTest, AStopEndsTheWaitForAScratchFileHeldByAnotherRun) {
+    // The wait for a scratch file that another run holds lasts up to ten
+    // seconds; SIGTERM or Ctrl+C meanwhile ends the run at once, as a stop
+    // (143, 130), with nothing written.
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        StopPty(pty);
+        pty = PtyProcess();
+        FreshFolders();
+        WriteFileBytes(Path("COVAR.DAT"), "held by another run\r\n");
+        const int fd = open(Path("COVAR.DAT").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        PtyOptions options;
+        options.directory = dir;
+        options.stdoutPath = Path("stdout.txt");
+        options.stderrPath = Path("stderr.txt");
+        ASSERT_TRUE(StartCommandOnPty({kExe, "--seed", "1", "433.eq0", "out/x", "5"}, options, pty));
+        // Half a second in, the run is in its wait (it reaches it in a few
+        // milliseconds; the wait lasts ten seconds).
+        usleep(500000);
+        kill(pty.pid, c.signal);
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status, 3000)) << "the wait went on after the signal";
+        close(fd);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(ReadFileBytes(Path("stderr.txt")), "Interrupted: no clone file written\n");
+        EXPECT_FALSE(fs::exists(Path("out/x.KRN")));
+        EXPECT_EQ(ReadFileBytes(Path("COVAR.DAT")), "held by another run\r\n");
     }
 }
 
