@@ -249,12 +249,6 @@ bool ForEachCell(std::string_view text, Take take) {
 
 }  // namespace
 
-bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov) {
-    bool haveMean = false;
-    bool haveCov = false;
-    return WeightColumns(header, mean, cov, haveMean, haveCov);
-}
-
 bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov) {
     haveMean = false;
     haveCov = false;

@@ -53,12 +53,10 @@ int RunCheck(const Arguments& arguments);
  * WeightColumns: where a companion table's header has w_mean and w_cov.
  *
  * Given:    header  the table's first line (CSV)
- * Returned: mean, cov  the two columns' places, from 0
+ * Returned: mean, cov          the two columns' places, from 0, where named
+ *           haveMean, haveCov  whether each is named
  * Returns:  true when the header names both.
  */
-bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov);
-
-// The same, with which of the two the header names.
 bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov);
 
 /*
