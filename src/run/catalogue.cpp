@@ -542,6 +542,12 @@ int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool c
         if (run.stop != StopCause::kNone) {
             break;
         }
+        // A list from a pipe or a terminal may keep the run waiting for
+        // its next line: Ctrl+C and SIGTERM end the wait.
+        if (!countOnly && WaitForBytes(file) == EINTR) {
+            run.stop = StopRequested();
+            break;
+        }
         const int error = ReadLinePart(file, line, kLongestListLine, whole);
         if (error == ENODATA) {
             break;

@@ -431,6 +431,20 @@ int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& who
     }
 }
 
+int WaitForBytes(TextFile& file) {
+    if (file.mode != FileMode::kReading || file.position < file.count) {
+        return 0;
+    }
+    for (;;) {
+        if (StopRequested() != StopCause::kNone) {
+            return EINTR;
+        }
+        if (SystemWaitReadable(file.handle, 100) != ETIMEDOUT) {
+            return 0;
+        }
+    }
+}
+
 int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got) {
     got = 0;
     if (file.mode != FileMode::kReading) {

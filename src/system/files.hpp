@@ -244,6 +244,19 @@ int ReadLine(TextFile& file, std::string& line);
  */
 int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& whole);
 
+/*
+ * WaitForBytes: wait until a file open for reading has bytes to give (or
+ * its end), or a stop is asked (StopRequested).
+ *
+ * Returns: 0 when the next read will not wait for a writer, EINTR when a
+ *          stop was asked first.
+ * Notes:   for readers of a pipe or a terminal (a list on standard input),
+ *          so that Ctrl+C and SIGTERM end a run that waits for its next
+ *          line; the file is looked at every 100 ms.  On Windows it
+ *          returns at once.
+ */
+int WaitForBytes(TextFile& file);
+
 // Releases the file now rather than when it is destroyed; a closed file is
 // left as it is.
 void CloseFile(TextFile& file);

@@ -119,6 +119,17 @@ bool SystemIsSymbolicLink(const std::string& path);
 int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got);
 
 /*
+ * SystemWaitReadable: wait a while for an open file to have bytes to read.
+ *
+ * Returned: 0 when a read would not wait (bytes there, the end of the
+ * file, or a fault the read will report); ETIMEDOUT when none came within
+ * milliseconds.
+ * Notes: POSIX polls the descriptor; Windows returns 0 at once (its read
+ * waits as before).
+ */
+int SystemWaitReadable(SystemHandle handle, int milliseconds);
+
+/*
  * SystemWrite: write all of size bytes to an open file.
  *
  * Returned: 0 when every byte was accepted, or the error number of the

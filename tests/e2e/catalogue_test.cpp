@@ -592,4 +592,30 @@ TEST_F(CatalogueTest, AnInterruptedShardLeavesTheFilesItDidNotWrite) {
     EXPECT_NE(pty.shown.find(", listed in out/manifest-1-of-2.interrupted.json, 5 records of the shard left to write"), std::string::npos) << pty.shown;
 }
 
+TEST_F(CatalogueTest, CtrlCEndsARunThatWaitsForItsListsNextLine) {
+    // The list comes through a pipe that stays open with nothing more in
+    // it: after its first file the run waits, and Ctrl+C ends it there,
+    // its manifest whole, as interrupted.
+    CopyData("orbits/433.eq0", "433.eq0");
+    PtyOptions options;
+    options.directory = dir;
+    options.stdinBytes = "433.eq0\n";
+    options.stdoutPath = Path("stdout.txt");
+    options.stderrOnPty = true;
+    ASSERT_TRUE(StartCommandOnPty({kExe, "--catalogue", "--seed", "1", "@-", "out", "2"}, options, pty));
+    for (int i = 0; i < 200 && !fs::exists(Path("out/433.KRN")); ++i) {
+        DrainPty(pty, 50);
+    }
+    ASSERT_TRUE(fs::exists(Path("out/433.KRN")));
+    DrainPty(pty, 200);
+    ASSERT_TRUE(TypeKeys(pty, "\x03"));
+    int status = 0;
+    ASSERT_TRUE(WaitEnd(pty, &status));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(Path("out/manifest-1-of-1.json.part")));
+    const std::string manifest = ReadFileBytes(Path("out/manifest-1-of-1.interrupted.json"));
+    EXPECT_NE(manifest.find("\"file\": \"433.KRN\""), std::string::npos) << manifest;
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,6 +269,15 @@ int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std
             return errno;
         }
     }
+}
+
+int SystemWaitReadable(SystemHandle handle, int milliseconds) {
+    pollfd wanted{Descriptor(handle), POLLIN, 0};
+    const int ready = poll(&wanted, 1, milliseconds);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
+        return ETIMEDOUT;
+    }
+    return 0;
 }
 
 int SystemWrite(SystemHandle handle, const char* data, std::size_t size) {

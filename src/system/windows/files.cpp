@@ -275,6 +275,10 @@ bool SystemIsSymbolicLink(const std::string& path) {
            (entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK || entry.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
+int SystemWaitReadable(SystemHandle, int) {
+    return 0;
+}
+
 int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got) {
     const QuietFileSystem quiet;
     got = 0;
