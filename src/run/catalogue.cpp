@@ -337,14 +337,14 @@ Result<> RecordFilesFit(const CatalogueRun& run, const std::string& path, const 
                         const NominalOrbit& orbit, std::int32_t count) {
     std::vector<PlannedFile> files;
     if (run.arguments->formats.krn) {
-        files.push_back({path, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0});
+        files.push_back({path, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0, true});
     }
     const TableRowsSize rows = SmallestTableRows(designation.size() + 1, orbit, count, 0);
     for (const auto& [table, bytes] :
          {std::pair{&run.tables.cart, rows.cart}, std::pair{&run.tables.com, rows.com},
           std::pair{&run.tables.kep, rows.kep}, std::pair{&run.tables.phys, rows.phys}}) {
         if (table->writer.file != nullptr) {
-            files.push_back({table->name, table->writer.block.size() + bytes, table->output.file.written});
+            files.push_back({table->name, table->writer.block.size() + bytes, 0, true});
         }
     }
     return FilesFit(files);

@@ -35,8 +35,10 @@ std::string ReadableSize(std::uint64_t bytes) {
 Result<> FilesFit(std::span<const PlannedFile> files) {
     Result<> fits;
     for (const PlannedFile& file : files) {
+        // A file beside the old one has the room of a new name in its
+        // folder (RoomForFile counts an old file's bytes as room).
         std::uint64_t room = 0;
-        if (RoomForFile(file.name, room) != 0) {
+        if (RoomForFile(file.besideOld ? file.name + ".XXXXXX.tmp" : file.name, room) != 0) {
             continue;
         }
         room -= file.kept < room ? file.kept : room;
@@ -101,6 +103,10 @@ Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, cons
     }
     if (orbitTables || sigma) {
         files.push_back({name + ".clones.csv", CompanionHeader(orbit).size() + 1 + rows.companion, 0});
+    }
+    // Every file of a run from the command line is written beside its old one.
+    for (PlannedFile& file : files) {
+        file.besideOld = true;
     }
     return FilesFit(files);
 }

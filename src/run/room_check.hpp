@@ -41,6 +41,10 @@ struct PlannedFile {
     std::uint64_t kept = 0;   // its bytes on disk that stay (a table the
                               // run appends to); 0 for a file written anew,
                               // whose old bytes are room
+    // True for a file written under a temporary name beside the old one
+    // (OutputFile): the old file stays until the new one is whole, so its
+    // bytes are no room.
+    bool besideOld = false;
 };
 
 /*

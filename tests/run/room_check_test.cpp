@@ -1,11 +1,15 @@
 // ReadableSize: byte counts as people read them; the least bytes of the
 // tables a run writes.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "run/room_check.hpp"
+#include "system/disk_space.hpp"
 
 namespace {
 
@@ -63,6 +67,29 @@ TEST(SmallestTableRows, CountedByHand) {
     orbit.n = 8;
     EXPECT_EQ(SmallestTableRows(3, orbit, 10, 2).companion, 11u * 3 + 12 + 11 * (13 + 8));
     EXPECT_EQ(SmallestTableRows(3, orbit, -1, 0).cart, 0u);
+}
+
+// An old file at the name is room for a file written in its place (the
+// dialog's), and none for one written beside it under a temporary name
+// until the new one is whole (every run from the command line).  The old
+// file is sparse: its 1 GiB takes no room itself.
+TEST(FilesFit, AnOldFileIsRoomOnlyForAFileWrittenInItsPlace) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orbclone-room-" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string dir = folder.generic_string();
+    const std::string old = dir + "/old.KRN";
+    std::ofstream(old, std::ios::binary).close();
+    std::filesystem::resize_file(old, 1ull << 30);
+    std::uint64_t free = 0;
+    ASSERT_EQ(RoomForFile(dir + "/absent", free), 0);
+    // Half the old file's size more than the free space.
+    const std::uint64_t wanted = free + (1ull << 29);
+    const PlannedFile inPlace{old, wanted, 0};
+    const PlannedFile beside{old, wanted, 0, true};
+    EXPECT_EQ(FilesFit({&inPlace, 1}).failure, "");
+    EXPECT_NE(FilesFit({&beside, 1}).failure.find("Cannot write " + old + ": needs at least "), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
