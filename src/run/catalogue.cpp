@@ -725,6 +725,10 @@ int RunCatalogue(const CatalogueArguments& arguments) {
             if (table->name == run.tableCutFailed) {
                 DiscardOutput(table->output);
                 table->writer.file = nullptr;
+                // Not among the files the manifest hashes either.
+                std::erase_if(head.tables, [&](const ManifestFile& file) {
+                    return arguments.outDir + "/" + file.path == table->name;
+                });
                 StandardErrorMessage(table->name + " could not be cut back to whole rows and is removed\n");
             } else {
                 kept.push_back(table->name);
