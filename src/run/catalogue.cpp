@@ -30,6 +30,7 @@
 #include "run/catalogue_manifest.hpp"
 #include "run/clone_step.hpp"
 #include "run/designation_table.hpp"
+#include "run/json_text.hpp"
 #include "run/manifest.hpp"
 #include "run/messages.hpp"
 #include "run/progress.hpp"
@@ -186,9 +187,9 @@ void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, s
     StandardErrorMessage(std::string(source) + ": record " + std::to_string(r) +
                        (designation.empty() ? std::string() : " (" + std::string(designation) + ")") + ": " +
                        std::string(reason) + "\n");
-    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
-                           ", \"source\": " + JsonString(source) + ", \"designation\": " +
-                           JsonString(designation) + ", \"failed\": " + JsonString(reason) + "}");
+    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
+                           JsonMember("source", source) + ", " + JsonMember("designation", designation) + ", " +
+                           JsonMember("failed", reason) + "}");
     run.firstEntry = false;
 }
 
@@ -481,9 +482,9 @@ void SourceFailed(CatalogueRun& run, const std::string& source, std::string_view
     ClearProgress(run);
     StandardErrorMessage(source + ": record " + std::to_string(r) + ": " + std::string(reason) + "\n");
     const std::uint64_t owner = (r - 1) % run.arguments->shards + 1;
-    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) +
-                           ", \"source\": " + JsonString(source) + ", \"designation\": \"\", \"failed\": " +
-                           JsonString(reason) + ", \"shard\": " + std::to_string(owner) + "}");
+    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
+                           JsonMember("source", source) + ", \"designation\": \"\", " + JsonMember("failed", reason) +
+                           ", \"shard\": " + std::to_string(owner) + "}");
     run.firstEntry = false;
 }
 

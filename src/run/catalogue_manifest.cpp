@@ -2,13 +2,14 @@
 #include "run/catalogue_manifest.hpp"
 
 #include "orbitfile/orbit_layout.hpp"
+#include "run/json_text.hpp"
 #include "run/tables.hpp"
 
 std::string CatalogueManifestHeadText(const CatalogueManifestHead& head) {
     std::string formats = head.krn ? "\"krn\"" : "";
     for (const ManifestFile& table : head.tables) {
-        formats += std::string(formats.empty() ? "" : ", ") + "{\"format\": " + JsonString(table.format) +
-                   ", \"file\": " + JsonString(table.path) + "}";
+        formats += std::string(formats.empty() ? "" : ", ") + "{" + JsonMember("format", table.format) + ", " +
+                   JsonMember("file", table.path) + "}";
     }
     std::string text = "{\n";
     text += ManifestProgramText();
@@ -27,10 +28,10 @@ std::string CatalogueWrittenText(bool first, std::string_view source, std::uint6
                                  const NominalOrbit& orbit, std::int32_t count, std::string_view file) {
     std::string epoch;
     AppendShortest(epoch, orbit.epoch - kMjdZero);
-    return std::string(first ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", \"source\": " +
-           JsonString(source) + ", \"designation\": " + JsonString(designation) + ", \"n\": " +
+    return std::string(first ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
+           JsonMember("source", source) + ", " + JsonMember("designation", designation) + ", \"n\": " +
            std::to_string(orbit.n) + ", \"epoch_mjd\": " + epoch + ", \"clones\": " + std::to_string(count) +
-           (file.empty() ? std::string() : ", \"file\": " + JsonString(file)) + "}";
+           (file.empty() ? std::string() : ", " + JsonMember("file", file)) + "}";
 }
 
 std::string CatalogueManifestEndText(bool anyEntry, const std::vector<ManifestFile>& tables, std::uint64_t written,

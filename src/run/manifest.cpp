@@ -1,45 +1,12 @@
 // The manifest of a run with --format.
 #include "run/manifest.hpp"
 
-#include "common/utf8.hpp"
 #include "elements/cartesian.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "run/arguments.hpp"
+#include "run/json_text.hpp"
 #include "run/tables.hpp"
 #include "system/files.hpp"
-
-std::string JsonString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-            ++at;
-            continue;
-        }
-        if (byte >= 0x80) {
-            std::size_t length = 0;
-            char32_t c = 0;
-            if (ReadUtf8(text.substr(at), length, c) == Utf8Start::kCharacter) {
-                out.append(text.substr(at, length));
-                at += length;
-                continue;
-            }
-        }
-        if (byte < 0x20 || byte >= 0x7f) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += static_cast<char>(byte);
-        }
-        ++at;
-    }
-    return out + "\"";
-}
 
 namespace {
 
@@ -52,7 +19,7 @@ std::string Shortest(Real x) {
 }  // namespace
 
 std::string ManifestProgramText() {
-    return "  \"program\": \"orbclone\",\n  \"version\": " + JsonString(VersionNumber()) + ",\n";
+    return "  \"program\": \"orbclone\",\n  " + JsonMember("version", VersionNumber()) + ",\n";
 }
 
 std::string ManifestFrameText() {
@@ -73,8 +40,8 @@ std::string ManifestFilesText(const std::vector<ManifestFile>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const ManifestFile& file = files[i];
         text += i == 0 ? "\n" : ",\n";
-        text += "    {\"path\": " + JsonString(file.path) + ", \"format\": " + JsonString(file.format) +
-                ", \"sha256\": " + JsonString(file.sha256) + "}";
+        text += "    {" + JsonMember("path", file.path) + ", " + JsonMember("format", file.format) + ", " +
+                JsonMember("sha256", file.sha256) + "}";
     }
     return text + (files.empty() ? "]" : "\n  ]");
 }
@@ -92,18 +59,19 @@ int HashManifestFiles(std::string_view folder, std::vector<ManifestFile>& files,
 
 std::string ManifestText(const ManifestFacts& facts) {
     const NominalOrbit& orbit = facts.orbit;
-    std::string seedValue = facts.seeding == "seed" ? facts.seedValue : JsonString(facts.seedValue);
+    const std::string seedValue =
+        facts.seeding == "seed" ? "\"value\": " + facts.seedValue : JsonMember("value", facts.seedValue);
     std::string text = "{\n";
     text += ManifestProgramText();
-    text += "  \"orbit_file\": {\"path\": " + JsonString(facts.orbitFile) +
-            ", \"sha256\": " + JsonString(facts.orbitSha256) + "},\n";
-    text += "  \"designation\": " + JsonString(orbit.designation) + ",\n";
+    text += "  \"orbit_file\": {" + JsonMember("path", facts.orbitFile) + ", " +
+            JsonMember("sha256", facts.orbitSha256) + "},\n";
+    text += "  " + JsonMember("designation", orbit.designation) + ",\n";
     text += "  \"n\": " + std::to_string(orbit.n) + ",\n";
     text += "  \"count\": " + std::to_string(facts.count) + ",\n";
     text += "  \"rows\": " + std::to_string(static_cast<std::int64_t>(facts.count) + 1) + ",\n";
-    text += "  \"seeding\": {\"kind\": " + JsonString(facts.seeding) + ", \"value\": " + seedValue +
-            ", \"repeat_line\": " + JsonString(facts.repeatLine) +
-            ", \"repeat_command\": " + JsonString(facts.repeatCommand) + "},\n";
+    text += "  \"seeding\": {" + JsonMember("kind", facts.seeding) + ", " + seedValue + ", " +
+            JsonMember("repeat_line", facts.repeatLine) + ", " + JsonMember("repeat_command", facts.repeatCommand) +
+            "},\n";
     text += "  \"epoch_mjd\": " + Shortest(orbit.epoch - kMjdZero) + ",\n";
     text += ManifestFrameText();
     text += "  " + ManifestFilesText(facts.files) + "\n}\n";

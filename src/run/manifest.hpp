@@ -31,11 +31,6 @@ struct ManifestFacts {
     std::vector<ManifestFile> files;
 };
 
-// text as a JSON string: quotes, backslashes and control bytes escaped;
-// a byte that starts no whole UTF-8 character as \u00XX, so that the
-// manifest is valid JSON whatever bytes a path or a designation holds.
-std::string JsonString(std::string_view text);
-
 // The lines every manifest opens with, a line end after each comma:
 // "program" and "version".
 std::string ManifestProgramText();
