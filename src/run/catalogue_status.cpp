@@ -20,6 +20,7 @@
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "run/arguments.hpp"
+#include "run/json_text.hpp"
 #include "run/messages.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
@@ -142,6 +143,21 @@ const json* Field(const json& object, const char* key) {
     return at == object.end() ? nullptr : &*at;
 }
 
+// The exact bytes of a string member: those of KEY_bytes where the
+// manifest gives them (KEY's text not being UTF-8), else KEY's text;
+// nothing when KEY is not a string or KEY_bytes no hexadecimal text.
+std::optional<std::string> ExactText(const json& object, const std::string& key) {
+    const json* text = Field(object, key.c_str());
+    if (text == nullptr || !text->is_string()) {
+        return std::nullopt;
+    }
+    const json* bytes = Field(object, (key + std::string(kExactBytesSuffix)).c_str());
+    if (bytes == nullptr) {
+        return text->get<std::string>();
+    }
+    return bytes->is_string() ? BytesOfHex(bytes->get<std::string>()) : std::nullopt;
+}
+
 /*
  * ReadManifest: one manifest checked as the program writes it.
  *
@@ -230,17 +246,18 @@ std::string ReadManifest(const std::string& outDir, const ManifestName& file, st
             return at + " is not an object";
         }
         const json* r = Field(record, "r");
-        const json* source = Field(record, "source");
-        const json* designation = Field(record, "designation");
+        const std::optional<std::string> source = ExactText(record, "source");
+        const std::optional<std::string> designation = ExactText(record, "designation");
         const json* failed = Field(record, "failed");
+        const std::optional<std::string> reason = ExactText(record, "failed");
         const json* clones = Field(record, "clones");
         if (r == nullptr || !r->is_number_unsigned() || *r == 0) {
             return at + " has no r of 1 or more";
         }
-        if (source == nullptr || !source->is_string() || designation == nullptr || !designation->is_string()) {
+        if (!source || !designation) {
             return at + " has no source or designation";
         }
-        if ((failed == nullptr) == (clones == nullptr) || (failed != nullptr && !failed->is_string()) ||
+        if ((failed == nullptr) == (clones == nullptr) || (failed != nullptr && !reason) ||
             (clones != nullptr && !clones->is_number_unsigned())) {
             return at + " has neither clones written nor a reason it failed";
         }
@@ -248,21 +265,20 @@ std::string ReadManifest(const std::string& outDir, const ManifestName& file, st
         entries.push_back(entry);
         if (entry.failed) {
             ++manifest.failed;
-            const std::string name = designation->get<std::string>();
-            failures += EscapedText(source->get<std::string>()) + ": record " + std::to_string(entry.r) +
-                        (name.empty() ? std::string() : " (" + EscapedText(name) + ")") + ": " +
-                        EscapedText(failed->get<std::string>()) + "\n";
+            failures += EscapedText(*source) + ": record " + std::to_string(entry.r) +
+                        (designation->empty() ? std::string() : " (" + EscapedText(*designation) + ")") + ": " +
+                        EscapedText(*reason) + "\n";
         } else {
             ++manifest.written;
-            if (const json* clone = Field(record, "file"); clone != nullptr) {
-                if (!clone->is_string()) {
+            if (Field(record, "file") != nullptr) {
+                const std::optional<std::string> name = ExactText(record, "file");
+                if (!name) {
                     return at + " has a file that is not a name";
                 }
-                const std::string name = clone->get<std::string>();
-                if (!FileExists(outDir + "/" + name)) {
+                if (!FileExists(outDir + "/" + *name)) {
                     ++manifest.filesMissing;
-                    failures += "record " + std::to_string(entry.r) + " (" + EscapedText(designation->get<std::string>()) +
-                                "): its clone file " + EscapedText(name) + " is missing\n";
+                    failures += "record " + std::to_string(entry.r) + " (" + EscapedText(*designation) +
+                                "): its clone file " + EscapedText(*name) + " is missing\n";
                 }
             }
         }
@@ -273,12 +289,12 @@ std::string ReadManifest(const std::string& outDir, const ManifestName& file, st
         return "its \"files\" is not a list";
     }
     for (const json& table : tables == nullptr ? json::array() : *tables) {
-        const json* name = table.is_object() ? Field(table, "path") : nullptr;
+        const std::optional<std::string> name = table.is_object() ? ExactText(table, "path") : std::nullopt;
         const json* digest = table.is_object() ? Field(table, "sha256") : nullptr;
-        if (name == nullptr || !name->is_string() || digest == nullptr || !digest->is_string()) {
+        if (!name || digest == nullptr || !digest->is_string()) {
             return "its \"files\" list holds a file without its path or sha256";
         }
-        const std::string tablePath = outDir + "/" + name->get<std::string>();
+        const std::string tablePath = outDir + "/" + *name;
         std::string hex;
         if (const int error = Sha256OfFile(tablePath, hex); error != 0) {
             ++manifest.tablesAmiss;
