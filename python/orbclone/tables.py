@@ -6,6 +6,9 @@ import numpy as np
 
 from .clone_file import fault, shown
 
+# The suffix of the key that gives a name's exact bytes beside it.
+_BYTES = "_bytes"
+
 
 def read_table(path, dataframe=False):
     """Reads NAME.cart.csv, NAME.com.csv, NAME.clones.csv or NAME.json.
@@ -19,13 +22,20 @@ def read_table(path, dataframe=False):
         as text, the code as an integer, every other column a float), or
         as a DataFrame
     Notes:
+        In the manifest, a name that is not UTF-8 stands as KEY (the name
+        with U+FFFD for each byte that is no UTF-8) beside KEY_bytes (its
+        exact bytes in hexadecimal); the dict gives KEY as os.fsdecode
+        gives those bytes: the name os.listdir gives, which open takes.
         Without pandas, a row that does not hold one field per column, or
         a number that does not read, raises CloneFileError naming the file
         and the line.
     """
     if str(path).endswith(".json"):
         with open(path, "r", encoding="utf-8") as stream:
-            return json.load(stream)
+            try:
+                return json.load(stream, object_hook=_exact_names)
+            except ValueError as error:
+                raise fault(os.fspath(path), None, "not a manifest: %s" % error) from None
     with open(path, "r", encoding="utf-8", newline="") as stream:
         header = stream.readline().rstrip("\r\n").split(",")
         text = [name for name in header if name in ("ObjID", "FORMAT")]
@@ -44,6 +54,17 @@ def read_table(path, dataframe=False):
         if dataframe:
             raise ImportError("read_table(..., dataframe=True) needs pandas")
         return _numpy_table(os.fspath(path), header, text, stream)
+
+
+def _exact_names(members):
+    """A manifest's object with each KEY that has KEY_bytes beside it
+    made the name those bytes stand for."""
+    for key, hexadecimal in list(members.items()):
+        if key.endswith(_BYTES) and key[:-len(_BYTES)] in members:
+            if not isinstance(hexadecimal, str):
+                raise ValueError("%s is not hexadecimal text" % key)
+            members[key[:-len(_BYTES)]] = os.fsdecode(bytes.fromhex(hexadecimal))
+    return members
 
 
 def _numpy_table(name, header, text, stream):

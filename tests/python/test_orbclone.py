@@ -6,6 +6,7 @@ the package's folder first on PYTHONPATH; by hand:
 """
 import hashlib
 import importlib.util
+import json
 import math
 import os
 import shutil
@@ -272,6 +273,70 @@ def test_designation_and_index_apart(tmp_path, name, designation):
     table = orbclone.read_krn(tmp_path / (name + ".KRN"))
     assert (table["designation"] == designation).all()
     assert list(table["k"]) == list(range(12))
+
+
+def _strict_json(path):
+    """The file parsed as strict JSON: UTF-8 throughout, and no string that
+    holds a lone surrogate (which json.loads lets through)."""
+    with open(path, "rb") as stream:
+        parsed = json.loads(stream.read().decode("utf-8"))
+
+    def strings(value):
+        if isinstance(value, dict):
+            for key, member in value.items():
+                yield key
+                yield from strings(member)
+        elif isinstance(value, list):
+            for member in value:
+                yield from strings(member)
+        elif isinstance(value, str):
+            yield value
+    for text in strings(parsed):
+        text.encode("utf-8")
+    return parsed
+
+
+@pytest.mark.parametrize("name", [b"or\xffbit", "\u00f6rbit".encode()], ids=["0xff", "o-umlaut"])
+def test_both_manifests_name_the_files_on_disk(tmp_path, name):
+    # A name that is not UTF-8 and one that is: each manifest is strict
+    # JSON, and read_table gives back every name as the file system has it.
+    fname = os.fsdecode(name)
+    with open(os.path.join(DATA, "orbits", "433.eq0"), "rb") as stream:
+        orbit = stream.read().replace(b"\n433\n", b"\n" + name + b"\n", 1)
+    with open(tmp_path / (fname + ".eq0"), "wb") as stream:
+        stream.write(orbit)
+    # Into a folder of its own (the run leaves its scratch files where it
+    # runs).
+    run = os.path.join("run", fname)
+    (tmp_path / "run").mkdir()
+    subprocess.run([EXE, "--seed", "3", "--format", "krn,cart", fname + ".eq0", run, "2"],
+                   cwd=tmp_path, check=True, stdout=subprocess.DEVNULL)
+    _strict_json(tmp_path / (run + ".json"))
+    manifest = orbclone.read_table(tmp_path / (run + ".json"))
+    assert manifest["orbit_file"]["path"] == fname + ".eq0"
+    assert manifest["designation"] == fname
+    paths = [entry["path"] for entry in manifest["files"]]
+    assert run + ".KRN" in paths
+    assert {os.path.basename(path) for path in paths} | {fname + ".json"} == set(
+        os.listdir(tmp_path / "run"))
+
+    subprocess.run([EXE, "--catalogue", "--seed", "3", "--format", "krn,cart", fname + ".eq0", "out", "2"],
+                   cwd=tmp_path, check=True, stdout=subprocess.DEVNULL)
+    _strict_json(tmp_path / "out" / "manifest-1-of-1.json")
+    manifest = orbclone.read_table(tmp_path / "out" / "manifest-1-of-1.json")
+    (record,) = manifest["records"]
+    assert (record["source"], record["designation"], record["file"]) == (fname + ".eq0", fname,
+                                                                        fname + ".KRN")
+    assert os.fsencode(record["file"]) == name + b".KRN"
+    with open(tmp_path / "out" / record["file"], "rb") as stream:
+        assert stream.read(1)
+
+
+def test_a_manifest_whose_exact_bytes_are_no_hexadecimal_is_refused(tmp_path):
+    path = tmp_path / "forged.json"
+    path.write_text('{"path": "a\\ufffd", "path_bytes": "61f"}', encoding="utf-8")
+    with pytest.raises(orbclone.CloneFileError, match="forged.json: not a manifest"):
+        orbclone.read_table(path)
 
 
 SIX_PARAMETER_RECORD = (b"0  0   15.3 0  ab.%d      009900\r\n"
