@@ -261,6 +261,11 @@ std::string ReadManifest(const std::string& outDir, const ManifestName& file, st
             (clones != nullptr && !clones->is_number_unsigned())) {
             return at + " has neither clones written nor a reason it failed";
         }
+        // A source that could not be read, listed by a shard that does not
+        // own its r (every shard names it): the owner's manifest counts it.
+        if (const json* owner = Field(record, "shard"); owner != nullptr && *owner != file.shard) {
+            continue;
+        }
         const Entry entry{r->get<std::uint64_t>(), index, failed != nullptr};
         entries.push_back(entry);
         if (entry.failed) {

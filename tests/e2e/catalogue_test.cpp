@@ -469,6 +469,14 @@ TEST_F(CatalogueTest, ASourceThatCannotBeReadFailsEveryShard) {
         EXPECT_NE(manifest.find("\"r\": 1, \"source\": \"missing.eq0\""), std::string::npos) << manifest;
     }
     EXPECT_TRUE(fs::exists(Path("out/433.KRN")));
+    // The status counts it once, as the failure of its own shard.
+    const ProcessResult status = Run({"--catalogue-status", "out"});
+    EXPECT_EQ(status.exitStatus, 1);
+    EXPECT_NE(status.output.find("records r = 1 to 2: 1 written, 1 failed, 0 missing, 0 repeated; not whole"),
+              std::string::npos)
+        << status.output << status.error;
+    EXPECT_EQ(status.error.find("repeated"), std::string::npos) << status.error;
+    EXPECT_EQ(status.error.find("not of its shard"), std::string::npos) << status.error;
 }
 
 TEST_F(CatalogueTest, ListsAndFilesAreReadToTheirRealEnd) {
