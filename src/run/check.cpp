@@ -442,6 +442,13 @@ CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string&
         }
     }
 
+    // A file of its epoch line alone holds not even the nominal record:
+    // nothing in it can be checked, and a table of rows that do not apply
+    // would pass it.
+    if (k == 0) {
+        return Stopped(CannotText("read", cloneFileName, "it holds its epoch line and no record"));
+    }
+
     // 4. The table: the epoch, the records against the weights, the rest.
     std::vector<CheckRow> rows = {epochRow};
     std::vector<int> digits = {15};

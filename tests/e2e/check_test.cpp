@@ -419,6 +419,7 @@ TEST_F(CheckTest, UnreadableFilesAndCommandLinesAreRefused) {
     const std::string bytes = ReadFileBytes(Path("mc.KRN"));
     WriteFileBytes(Path("cut.KRN"), bytes.substr(0, bytes.size() - 10));
     WriteFileBytes(Path("bad.KRN"), bytes.substr(0, bytes.find("\r\n") + 2) + "hello\r\n");
+    WriteFileBytes(Path("epoch.KRN"), bytes.substr(0, bytes.find("\r\n") + 2));
     // Lines that end in CR alone: a short file (one line, CRs inside), one
     // longer than a read (no LF in the first 64 KiB), one whose first line
     // ends in CR LF.
@@ -441,6 +442,7 @@ TEST_F(CheckTest, UnreadableFilesAndCommandLinesAreRefused) {
         {{"--check", "433.eq0", "cut.KRN"}, 1, "Cannot read cut.KRN: line 17 is not the extra-parameter line"},
         {{"--check", "433.eq0", "bad.KRN"}, 1,
          "Cannot read bad.KRN: line 2 is not a designation line ending in six blanks and a six-digit code"},
+        {{"--check", "433.eq0", "epoch.KRN"}, 1, "Cannot read epoch.KRN: it holds its epoch line and no record\n"},
         {{"--check", "433.eq0", "cr.KRN"}, 1,
          "Cannot read cr.KRN: line 1 ends in CR alone: the file's lines end in CR, not in CR LF\n"},
         {{"--check", "433.eq0", "crlong.KRN"}, 1,
