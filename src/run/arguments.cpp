@@ -24,7 +24,7 @@ constexpr std::string_view kFormatOption = "--format";
 constexpr std::string_view kCheckOption = "--check";
 
 // HH:MM:SS.mmm with every part in range, or false.
-bool ParseClockReading(std::string_view text, ClockReading& reading) {
+[[nodiscard]] bool ParseClockReading(std::string_view text, ClockReading& reading) {
     if (text.size() != 12 || text[2] != ':' || text[5] != ':' || text[8] != '.') {
         return false;
     }
@@ -45,7 +45,7 @@ bool ParseClockReading(std::string_view text, ClockReading& reading) {
 // A decimal number such as "2", "-0.5" or "1e-3" filling the whole text,
 // read to the nearest Real; false for anything else, infinities and
 // not-a-numbers included.
-bool DecimalValue(std::string_view text, Real& value) {
+[[nodiscard]] bool DecimalValue(std::string_view text, Real& value) {
     if (text.empty() || text[0] == '+') {
         return false;
     }
@@ -55,7 +55,7 @@ bool DecimalValue(std::string_view text, Real& value) {
 }
 
 // ALPHA,BETA,KAPPA: three decimal numbers, ALPHA above 0.
-bool ParseSigmaParameters(std::string_view text, SigmaParameters& parameters) {
+[[nodiscard]] bool ParseSigmaParameters(std::string_view text, SigmaParameters& parameters) {
     const std::size_t first = text.find(',');
     const std::size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
     if (second == std::string_view::npos) {

@@ -97,7 +97,7 @@ inline constexpr std::int64_t kLargestCount = 2147483647;
  * Returns:  false when the text is empty, holds anything but the digits 0
  *           to 9, or exceeds largest (no sign, blank or exponent is taken).
  */
-bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value);
+[[nodiscard]] bool DigitsValue(std::string_view text, std::uint64_t largest, std::uint64_t& value);
 
 // One option of a command line as given: its name ("--seed") and its
 // value (empty for an option that takes none).
@@ -132,11 +132,11 @@ struct ScannedLine {
  *  2. --help and --version are not scanned here: they answer whatever
  *     else stands on the line, before any scan.
  */
-ScannedLine ScanCommandLine(const std::vector<std::string>& args, std::span<const std::string_view> valued,
+[[nodiscard]] ScannedLine ScanCommandLine(const std::vector<std::string>& args, std::span<const std::string_view> valued,
                             std::span<const std::string_view> flags);
 
 // True when the scanned line gives the option.
-bool Gives(const ScannedLine& line, std::string_view option);
+[[nodiscard]] bool Gives(const ScannedLine& line, std::string_view option);
 
 /*
  * ParseFormats: the comma list of --format.
@@ -145,14 +145,14 @@ bool Gives(const ScannedLine& line, std::string_view option);
  * Returned: formats  given, and the chosen files; fault the one-line
  *                    reason when false
  */
-bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault);
+[[nodiscard]] bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault);
 
 /*
  * ParseSeed: the value of --seed, 1 to kLargestSeed in decimal digits.
  *
  * Returned: seed the number; fault the one-line reason when false
  */
-bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault);
+[[nodiscard]] bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault);
 
 /*
  * ParseSamplingOption: the value of --method, --sigma or --factor.
@@ -163,7 +163,7 @@ bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault);
  *           error     on failure, what is wrong, one line
  * Returns:  false for a value out of form (see ParseArguments, note 5).
  */
-bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling, std::string& error);
+[[nodiscard]] bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling, std::string& error);
 
 /*
  * ParseArguments: what a command line asks for.
@@ -200,7 +200,7 @@ bool ParseSamplingOption(std::string_view option, std::string_view value, Sampli
  *     once, in any order); the clone file is written only when krn is
  *     in the list.
  */
-Arguments ParseArguments(const std::vector<std::string>& args);
+[[nodiscard]] Arguments ParseArguments(const std::vector<std::string>& args);
 
 // The usage line (without a line end).
 std::string UsageText();

@@ -250,7 +250,7 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
  * record that failed or was stopped leaves no file of its own (what was
  * at its name stays as it was) and no row.
  */
-RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
+[[nodiscard]] RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
                             const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
                             std::int32_t count) {
     RecordEnd end;
@@ -334,7 +334,7 @@ RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const st
 
 // FilesFit for one record: its clone file when krn is asked for, and its
 // rows in each of the shard's tables, which keep the rows written so far.
-Result<> RecordFilesFit(const CatalogueRun& run, const std::string& path, const std::string& designation,
+[[nodiscard]] Result<> RecordFilesFit(const CatalogueRun& run, const std::string& path, const std::string& designation,
                         const NominalOrbit& orbit, std::int32_t count) {
     std::vector<PlannedFile> files;
     if (run.arguments->formats.krn) {
@@ -535,7 +535,7 @@ constexpr std::size_t kLongestListLine = 4095;
  *          further).  A line holding a control byte names no file: it
  *          fails as a source that cannot be read.
  */
-int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly) {
+[[nodiscard]] int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly) {
     std::string line;
     bool whole = true;
     for (std::uint64_t number = 1; run.stop == StopCause::kNone && !run.tablesFailed; ++number) {
@@ -586,7 +586,7 @@ int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool c
 
 // Every source in order: orbit files, and the files a @LIST names.
 // Returns 0, or the status of a list that cannot be read (1).
-int CloneSources(CatalogueRun& run, bool countOnly) {
+[[nodiscard]] int CloneSources(CatalogueRun& run, bool countOnly) {
     run.record = 0;
     for (const std::string& source : run.arguments->sources) {
         if (run.stop != StopCause::kNone || run.tablesFailed) {
@@ -621,7 +621,7 @@ bool RemoveStale(const std::string& path) {
     return error == 0 || !FileExists(path);
 }
 
-int RunCatalogue(const CatalogueArguments& arguments) {
+[[nodiscard]] int RunCatalogue(const CatalogueArguments& arguments) {
     CatalogueRun run;
     run.arguments = &arguments;
 
@@ -709,8 +709,9 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         for (const std::string& source : arguments.sources) {
             onceOnly = onceOnly || source == "@-";
         }
+        // A list that cannot be read is told when the records are read.
         if (!onceOnly) {
-            CloneSources(run, true);
+            static_cast<void>(CloneSources(run, true));
         }
     }
 
@@ -780,7 +781,7 @@ int RunCatalogue(const CatalogueArguments& arguments) {
         const std::uint64_t lastMet = run.record;
         if (run.total == 0 && !onceOnly) {
             const bool tablesFailed = std::exchange(run.tablesFailed, false);
-            CloneSources(run, true);
+            static_cast<void>(CloneSources(run, true));
             run.tablesFailed = tablesFailed;
         }
         const std::uint64_t reached = run.written + run.failed;

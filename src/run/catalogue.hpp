@@ -27,7 +27,7 @@ struct CatalogueArguments {
 
 // True when the command line asks for catalogue mode: --catalogue among
 // the options (before any "--").
-bool AsksForCatalogue(const std::vector<std::string>& args);
+[[nodiscard]] bool AsksForCatalogue(const std::vector<std::string>& args);
 
 /*
  * ParseCatalogueArguments: a catalogue command line.
@@ -44,7 +44,7 @@ bool AsksForCatalogue(const std::vector<std::string>& args);
  *           argument of digits is refused as one) and no --seed, and
  *           --sigma needs it.
  */
-bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
+[[nodiscard]] bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
                              std::string& error);
 
 // The usage line of catalogue mode, without a line end.
@@ -71,4 +71,4 @@ std::string CatalogueUsageText();
  *          scratch file is written.  Without --seed a seed is drawn from the
  *          system's random source and printed.
  */
-int RunCatalogueCommand(const std::vector<std::string>& args);
+[[nodiscard]] int RunCatalogueCommand(const std::vector<std::string>& args);

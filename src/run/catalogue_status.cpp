@@ -119,7 +119,7 @@ struct Manifest {
 };
 
 // Reads a file whole: 0, or the error number.
-int ReadWhole(const std::string& path, std::string& bytes) {
+[[nodiscard]] int ReadWhole(const std::string& path, std::string& bytes) {
     OpenResult opened = OpenForReading(path);
     if (opened.error != 0) {
         return opened.error;
@@ -336,7 +336,7 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
  *
  * Returns 0 when the catalogue is whole, 1 otherwise.
  */
-int CatalogueStatus(const std::string& outDir) {
+[[nodiscard]] int CatalogueStatus(const std::string& outDir) {
     // 1. The manifests of the folder, by M, then K, the complete one first.
     std::vector<std::string> names;
     if (const int error = FolderNames(outDir, names); error != 0) {

@@ -7,7 +7,7 @@
 
 // True when the command line asks for the status of a catalogue:
 // --catalogue-status among the arguments (before any "--").
-bool AsksForCatalogueStatus(const std::vector<std::string>& args);
+[[nodiscard]] bool AsksForCatalogueStatus(const std::vector<std::string>& args);
 
 // The usage line of the command, without a line end.
 std::string CatalogueStatusUsageText();
@@ -37,4 +37,4 @@ std::string CatalogueStatusUsageText();
  *     not take them, missing records of complete shards, clone files and
  *     tables gone or changed, missing and interrupted shards.  Standard output gets one line of summary.
  */
-int RunCatalogueStatusCommand(const std::vector<std::string>& args);
+[[nodiscard]] int RunCatalogueStatusCommand(const std::vector<std::string>& args);

@@ -36,7 +36,7 @@ std::vector<std::string> ParameterNames(std::int32_t n) {
 }
 
 // The orbit file's first record, read without scratch files.
-Result<OrbitRead> ReadFirstOrbit(const std::string& path) {
+[[nodiscard]] Result<OrbitRead> ReadFirstOrbit(const std::string& path) {
     Result<OrbitRecords> open = OpenOrbitRecords(path);
     if (!open.failure.empty()) {
         return {{}, open.failure};
@@ -77,7 +77,7 @@ constexpr std::string_view kCompanionHeader = "ObjID,H,d2,code";
  *          empty, has another header, names only one of the two weight
  *          columns, or holds no row or a row without two numbers there.
  */
-Result<Companion> ReadCompanion(const std::string& path) {
+[[nodiscard]] Result<Companion> ReadCompanion(const std::string& path) {
     Result<Companion> companion;
     if (!FileExists(path)) {
         return companion;
@@ -98,12 +98,12 @@ Result<Companion> ReadCompanion(const std::string& path) {
     std::size_t cov = 0;
     bool haveMean = false;
     bool haveCov = false;
-    WeightColumns(line, mean, cov, haveMean, haveCov);
+    const bool weighted = WeightColumns(line, mean, cov, haveMean, haveCov);
     if (haveMean != haveCov) {
         return fail(std::string("its header has ") + (haveMean ? "w_mean but no w_cov" : "w_cov but no w_mean") +
                     " column");
     }
-    if (!haveMean) {
+    if (!weighted) {
         if (line != kCompanionHeader && !line.starts_with(std::string(kCompanionHeader) + ",")) {
             return fail("line 1 is neither a header from " + std::string(kCompanionHeader) +
                         " on nor one with the columns w_mean and w_cov");
@@ -287,7 +287,7 @@ bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& w
 
 namespace {
 
-CheckOutcome Stopped(std::string text) {
+[[nodiscard]] CheckOutcome Stopped(std::string text) {
     return {kExitNoCloneFile, {}, std::move(text)};
 }
 

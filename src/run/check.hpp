@@ -42,12 +42,12 @@ struct CheckOutcome {
     std::string table;    // the table, when the check went through
     std::string failure;  // else the line for standard error
 };
-CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName);
+[[nodiscard]] CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName);
 
 // RunCheck: CheckCloneFile of a kCheck result of ParseArguments, its
 // table on standard output or its failure on standard error; returns
 // its status.
-int RunCheck(const Arguments& arguments);
+[[nodiscard]] int RunCheck(const Arguments& arguments);
 
 /*
  * WeightColumns: where a companion table's header has w_mean and w_cov.
@@ -57,7 +57,7 @@ int RunCheck(const Arguments& arguments);
  *           haveMean, haveCov  whether each is named
  * Returns:  true when the header names both.
  */
-bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov);
+[[nodiscard]] bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov);
 
 /*
  * RowWeights: the two weights of a companion table's row.
@@ -67,4 +67,4 @@ bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov,
  * Returned: wMean, wCov  the numbers there
  * Returns:  true when both cells are decimal numbers.
  */
-bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& wMean, Real& wCov);
+[[nodiscard]] bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& wMean, Real& wCov);

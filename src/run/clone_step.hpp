@@ -80,7 +80,7 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
  *           "--factor eigen: " and leave the program's name or the
  *           record's to the caller.
  */
-Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor);
+[[nodiscard]] Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor);
 
 /*
  * EigenFactorHint: whether --factor eigen would sample a covariance that
@@ -116,5 +116,5 @@ std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance);
  *           1 - n / (n + lambda), grows large and negative: the rounding
  *           then outweighs the spread.
  */
-std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
+[[nodiscard]] std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
                              const SigmaParameters& parameters);

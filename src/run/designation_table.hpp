@@ -59,4 +59,4 @@ std::uint64_t DesignationKey(std::string_view designation);
  *          otherwise the r of the first record that had it.
  * Notes:   throws std::bad_alloc when no memory is left for the table.
  */
-std::uint64_t ClaimDesignation(DesignationTable& table, std::string_view designation, std::uint64_t r);
+[[nodiscard]] std::uint64_t ClaimDesignation(DesignationTable& table, std::string_view designation, std::uint64_t r);

@@ -14,7 +14,7 @@ constexpr std::string_view kExactBytesSuffix = "_bytes";
 
 // True when text is valid UTF-8 throughout (no overlong form, no
 // surrogate, nothing above U+10FFFF, no sequence cut at the end).
-bool IsUtf8(std::string_view text);
+[[nodiscard]] bool IsUtf8(std::string_view text);
 
 /*
  * JsonString: text as a JSON string, quotes included.
@@ -46,4 +46,4 @@ std::string JsonMember(std::string_view key, std::string_view text);
  * Returns: the bytes, or nothing when hex is not an even number of
  *          hexadecimal digits.
  */
-std::optional<std::string> BytesOfHex(std::string_view hex);
+[[nodiscard]] std::optional<std::string> BytesOfHex(std::string_view hex);

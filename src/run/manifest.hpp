@@ -55,7 +55,7 @@ std::string ManifestFilesText(const std::vector<ManifestFile>& files);
  *          failed  the file that could not be read, as read
  * Returns: 0, or the error number of the first file that failed.
  */
-int HashManifestFiles(std::string_view folder, std::vector<ManifestFile>& files, std::string& failed);
+[[nodiscard]] int HashManifestFiles(std::string_view folder, std::vector<ManifestFile>& files, std::string& failed);
 
 // The manifest's text: one JSON object, keys in a fixed order, ending in
 // a line end.
@@ -74,4 +74,4 @@ std::string ManifestText(const ManifestFacts& facts);
  * Returns: 0, or the error number; on any failure no manifest is left at
  *          its name (a part written is removed).
  */
-int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed);
+[[nodiscard]] int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed);

@@ -56,7 +56,7 @@ Progress ProgressBegun(std::int64_t total, std::int64_t startMs);
  * update drawn late moves the next one later, never earlier, so no
  * second holds more than 1000 / kProgressPeriodMs updates.
  */
-bool ProgressDue(Progress& progress, std::int64_t nowMs);
+[[nodiscard]] bool ProgressDue(Progress& progress, std::int64_t nowMs);
 
 /*
  * ProgressStart: the status of the loop about to run over total clones.

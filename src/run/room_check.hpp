@@ -22,7 +22,7 @@
  *          otherwise, and when the room cannot be had (the writes then
  *          report their own failure).
  */
-Result<> CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
+[[nodiscard]] Result<> CloneFileFits(const std::string& cloneFileName, const NominalOrbit& orbit,
                        std::int32_t count);
 
 /*
@@ -60,7 +60,7 @@ struct PlannedFile {
  *          run that stand in one folder share it only in part when some of
  *          them exist already.
  */
-Result<> FilesFit(std::span<const PlannedFile> files);
+[[nodiscard]] Result<> FilesFit(std::span<const PlannedFile> files);
 
 // The least bytes of the rows of each table for clones 0 to count (none
 // for a count below 0), without the header lines.
@@ -93,5 +93,5 @@ TableRowsSize SmallestTableRows(std::size_t idPrefix, const NominalOrbit& orbit,
  * or kep, the companion NAME.clones.csv with them or with sigma points),
  * header and rows.
  */
-Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, const NominalOrbit& orbit,
+[[nodiscard]] Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, const NominalOrbit& orbit,
                      std::int32_t count, bool sigma);

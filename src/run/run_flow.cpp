@@ -130,7 +130,7 @@ void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbi
 // whole).  In blocks, the clone file and the tables are written together
 // whenever one block fills, so that after a failed write every file is
 // cut back to the same record; the blocks are written at every end.
-LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std::string& cloneFileName,
+[[nodiscard]] LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std::string& cloneFileName,
                     std::int32_t count, const FactoredOrbit& read, const Seeding& seeding,
                     const Sampling& sampling, bool inBlocks, Tables* tables, Progress& progress) {
     const bool withCloneFile = formats.krn;
@@ -296,7 +296,7 @@ LoopEnd WriteClones(TextFile& cloneFile, const OutputFormats& formats, const std
  *          back to the records every file holds after a stop or a failed
  *          write; a file that could not be cut back is removed.
  */
-LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName, std::int32_t count,
+[[nodiscard]] LoopEnd WriteCloneFile(const std::string& name, const std::string& cloneFileName, std::int32_t count,
                        const FactoredOrbit& read, const Seeding& seeding, const Sampling& sampling,
                        bool scripted, const OutputFormats& formats, OutputFile* manifest) {
     LoopEnd end;
@@ -426,7 +426,7 @@ enum class ReadEnd { kFactored, kNotRead, kNotFactored };
  *          dialog (nameFields false) reads a field that holds no number as
  *          0, as it always has.
  */
-ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& record, Factor factorBy,
+[[nodiscard]] ReadEnd ReadAndFactor(const std::string& orbitFileName, const std::string& record, Factor factorBy,
                       bool scratch, bool nameFields, FactoredOrbit& read,
                       std::vector<std::string>& failure, std::string& note) {
     // 5. The orbit file and its echo; one that cannot be read, and a
@@ -642,7 +642,7 @@ void ErrorLine(const std::string& text) {
 
 // The status of a run without the dialog that a stop ended: 130 after
 // Ctrl+C, 143 after a request to end, 1 after a hang-up.
-int StoppedStatus(StopCause stop) {
+[[nodiscard]] int StoppedStatus(StopCause stop) {
     switch (stop) {
         case StopCause::kInterrupt: return kExitInterrupted;
         case StopCause::kTerminate: return kExitTerminated;
@@ -655,7 +655,7 @@ int StoppedStatus(StopCause stop) {
 // The end of a run without the dialog that a stop asked for before the
 // clone file was begun.  Standard error may be the terminal that hung up:
 // then the line is lost, the status still tells.
-int StoppedBeforeWriting(StopCause stop) {
+[[nodiscard]] int StoppedBeforeWriting(StopCause stop) {
     ErrorLine("Interrupted: no clone file written");
     return StoppedStatus(stop);
 }
@@ -785,7 +785,7 @@ ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const F
 }
 
 // RunScripted once the stop watch is on.
-int RunScriptedWatched(const Arguments& arguments) {
+[[nodiscard]] int RunScriptedWatched(const Arguments& arguments) {
     const std::string cloneFileName = arguments.name + ".KRN";
     const OutputFormats& formats = arguments.formats;
     const std::string manifestName = arguments.name + ".json";

@@ -19,7 +19,7 @@
  *          A failed write leaves the clone file cut back to its last
  *          whole record, and the message says how many it holds.
  */
-int RunFlow(const Seeding& seeding = {});
+[[nodiscard]] int RunFlow(const Seeding& seeding = {});
 
 /*
  * RunScripted: the same run from the command line's three arguments,
@@ -38,4 +38,4 @@ int RunFlow(const Seeding& seeding = {});
  *          is a terminal, to standard error.  The clone file is written in
  *          blocks of whole records.
  */
-int RunScripted(const Arguments& arguments);
+[[nodiscard]] int RunScripted(const Arguments& arguments);

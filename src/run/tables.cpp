@@ -116,7 +116,7 @@ std::string_view CompanionRow(std::string& buffer, std::string_view objId, std::
 namespace {
 
 // Opens one table and writes its header line.
-int OpenTable(TableFile& table, std::string name, std::string_view header, std::string& failed) {
+[[nodiscard]] int OpenTable(TableFile& table, std::string name, std::string_view header, std::string& failed) {
     table.name = std::move(name);
     int error = OpenOutput(table.name, table.output);
     if (error == 0) {
@@ -131,7 +131,7 @@ int OpenTable(TableFile& table, std::string name, std::string_view header, std::
 }
 
 // Appends one row to a table.
-int AppendRow(TableFile& table, std::string_view row, std::string& failed) {
+[[nodiscard]] int AppendRow(TableFile& table, std::string_view row, std::string& failed) {
     const int error = BlockAppend(table.writer, row);
     if (error != 0) {
         failed = table.name;

@@ -115,7 +115,7 @@ std::array<TableFile*, 5> TableList(Tables& tables);
 
 // Whether a set of elements is an ellipse (0 <= e < 1, a > 0), which the
 // KEP table needs; when not, the reason as refusal gives it, for clone k.
-bool KepHolds(const KeplerianSet& elements, std::int64_t k, std::string& refusal);
+[[nodiscard]] bool KepHolds(const KeplerianSet& elements, std::int64_t k, std::string& refusal);
 
 // Sets what every row of the orbit's clones shares: the ObjID prefix,
 // the epoch (MJD) and its text, the text of H.
@@ -137,7 +137,7 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
  * Returns: 0, or the error number of the open or write that failed; the
  *          files opened before it stay open for CloseTables.
  */
-int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
+[[nodiscard]] int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
                const NominalOrbit& orbit, std::string& failed);
 
 // The forms of a clone's elements that the files of formats are written
@@ -151,12 +151,12 @@ ElementForms ElementFormsFor(const OutputFormats& formats);
 // write, naming its file in failed, or kNotAnEllipse for a clone the
 // open KEP table cannot hold (failed its name, tables.refusal the
 // reason), before any row of the clone is appended.
-int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
+[[nodiscard]] int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
                     const ParamVector& d, std::string& failed);
 
 // Writes what each open table's block holds; 0 or the error number,
 // naming the file in failed.
-int FlushTables(Tables& tables, std::string& failed);
+[[nodiscard]] int FlushTables(Tables& tables, std::string& failed);
 
 // The tables that are open, in the order of their files.
 std::vector<TableFile*> OpenTableFiles(Tables& tables);
@@ -164,7 +164,7 @@ std::vector<TableFile*> OpenTableFiles(Tables& tables);
 // Gives every open table its name (CommitOutput), closing it; 0 or the
 // error number of the first that failed, named in failed (the others
 // are committed all the same).
-int CommitTables(Tables& tables, std::string& failed);
+[[nodiscard]] int CommitTables(Tables& tables, std::string& failed);
 
 // Closes every open table that is not committed, and removes its
 // temporary: its name on disk is left as it was.
