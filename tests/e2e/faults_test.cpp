@@ -7,8 +7,10 @@
 // standard input and output); runs that need a terminal, its mode or
 // signals at a chosen moment go through a pseudo-terminal.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -545,6 +547,46 @@ TEST_F(FaultsTest, TerminalGoneEndsWithStatusZeroOnlyOnceTheCloneFileIsComplete)
             EXPECT_EQ(Lines(ReadFileBytes(Path("out.KRN"))).size(), 1u + 4u * 4u);
         }
     }
+}
+
+TEST_F(FaultsTest, StopThatCannotComeLeavesTheModeOfTheTerminalAlone) {
+    // The program leads its session here, as started by ssh -t or by a
+    // terminal window: the system discards the stop signals of its process
+    // group.  Ctrl+Z and kill -TSTP must not give the terminal its mode
+    // back even for a moment, or keys typed meanwhile are echoed and
+    // edited by the terminal.  The master side in packet mode reports each
+    // change of the terminal's flow control, which raw mode has off and
+    // the mode before the run on.
+    StartProgram();
+    ASSERT_NE(pty.before.c_iflag & IXON, 0u);
+    const std::string prompt = "Elements and covariances Filename ? \x1b[?25h";
+    ASSERT_TRUE(WaitShown(pty, prompt));
+    int on = 1;
+    ASSERT_EQ(ioctl(pty.master, TIOCPKT, &on), 0);
+    // Typed with write alone: TypeKeys reads the screen, and the packets
+    // are read here.
+    ASSERT_EQ(write(pty.master, "\x1a", 1), 1);
+    ASSERT_EQ(kill(pty.pid, SIGTSTP), 0);
+    // Ctrl+Z and the signal come before the key: its echo is read after
+    // any change.
+    ASSERT_EQ(write(pty.master, "a", 1), 1);
+    std::string shown;
+    std::vector<int> changes;
+    const long long end = NowMs() + 10000;
+    for (bool last = false; !last;) {
+        last = shown.ends_with("a") || NowMs() > end;
+        pollfd fd{pty.master, POLLIN, 0};
+        char buffer[4096];
+        const ssize_t got = poll(&fd, 1, last ? 0 : 20) > 0 ? read(pty.master, buffer, sizeof buffer) : 0;
+        if (got == 1 && buffer[0] != TIOCPKT_DATA) {
+            changes.push_back(buffer[0]);
+        } else if (got > 1) {
+            shown.append(buffer + 1, static_cast<std::size_t>(got - 1));
+        }
+    }
+    EXPECT_EQ(shown, "a");
+    EXPECT_TRUE(changes.empty()) << "mode changed: packet status " << changes.front();
+    EXPECT_FALSE(SameMode(pty.before, CurrentMode(pty)));
 }
 
 TEST_F(FaultsTest, DialogOnTheTerminalWithEditingKeys) {

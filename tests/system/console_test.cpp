@@ -63,9 +63,10 @@ struct Console : ::testing::Test {
 
     // The probe on a fresh terminal of the given width; standard input is
     // a pipe holding bytes that must never be read, standard output a file
-    // that must stay empty.
+    // that must stay empty.  The probe leads its session, or with asJob
+    // runs as a shell's job.
     void Start(unsigned short columns, int lines, const std::string& mode = "",
-               const std::string& characterSet = "C") {
+               const std::string& characterSet = "C", bool asJob = false) {
         StopPty(pty);
         pty = PtyProcess{};
         WriteFileBytes(outFile, "");
@@ -73,6 +74,7 @@ struct Console : ::testing::Test {
         options.directory = dir;
         options.columns = columns;
         options.characterSet = characterSet;
+        options.asJob = asJob;
         options.stdinBytes = "never read\n";
         options.stdoutPath = stdoutFile;
         std::vector<std::string> argv = {kProbe, outFile, std::to_string(lines)};
@@ -111,19 +113,25 @@ TEST_F(Console, RawModeKeySequencesAndTheModeGivenBack) {
                                   esc + "[6~" + esc + "OP" + esc + "OQ" + esc + "OH" + esc + "[15~" +
                                   esc + "[24~" + esc + "[1;5C" + esc + "[[A" + esc + "b" + esc + "X" +
                                   esc + esc + "[A" + esc + "\xc3\xa9";
-    Start(80, 3);
-    ASSERT_TRUE(WaitShown(pty, "L>"));
-
-    // 1. Raw mode while the dialog runs.
-    const termios during = CurrentMode(pty);
-    EXPECT_EQ(during.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
-    // Only the suspend key keeps its signal: the break keys are bytes.
-    EXPECT_NE(during.c_lflag & ISIG, 0u);
-    EXPECT_EQ(during.c_cc[VINTR], _POSIX_VDISABLE);
-    EXPECT_EQ(during.c_cc[VQUIT], _POSIX_VDISABLE);
-    EXPECT_EQ(during.c_cc[VSUSP], pty.before.c_cc[VSUSP]);
-    EXPECT_EQ(during.c_oflag & OPOST, 0u);
-    EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+    // 1. Raw mode while the dialog runs.  Only the suspend key keeps its
+    //    signal, the break keys are bytes; leading its session, where the
+    //    system discards a stop, no key sends a signal.  The probe that
+    //    leads its session goes on below.
+    for (const bool asJob : {true, false}) {
+        SCOPED_TRACE(asJob ? "as a job" : "leading its session");
+        Start(80, 3, "", "C", asJob);
+        ASSERT_TRUE(WaitShown(pty, "L>"));
+        const termios during = CurrentMode(pty);
+        EXPECT_EQ(during.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+        EXPECT_EQ(during.c_oflag & OPOST, 0u);
+        EXPECT_EQ(during.c_iflag & (ICRNL | IXON), 0u);
+        EXPECT_EQ((during.c_lflag & ISIG) != 0, asJob);
+        if (asJob) {
+            EXPECT_EQ(during.c_cc[VINTR], _POSIX_VDISABLE);
+            EXPECT_EQ(during.c_cc[VQUIT], _POSIX_VDISABLE);
+            EXPECT_EQ(during.c_cc[VSUSP], pty.before.c_cc[VSUSP]);
+        }
+    }
 
     // 2. The lines, then a key wait ended by a whole key sequence.
     ASSERT_TRUE(TypeKeys(pty, "a" + sequences + "c\r"));

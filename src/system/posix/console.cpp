@@ -344,6 +344,24 @@ void ContinueWithRawMode(int) {
     errno = savedErrno;
 }
 
+/*
+ * StopCanHappen: whether a stop signal can stop the run at all.
+ *
+ * The system discards the stop signals of a process group that has no
+ * member with a parent in another group of the session (an orphaned
+ * group), and the session leader's own group is one: the run started as
+ * the first process of its session (ssh -t host orbclone, a terminal
+ * window that starts it, setsid) or below a leader without job control.
+ * There the handler of SIGTSTP would give the terminal its mode back for
+ * a stop that never comes, and keys typed meanwhile would be echoed,
+ * edited and translated by the terminal (an Enter shown as a line end
+ * before the text typed ahead of it).  Neither the group nor the session
+ * of the process changes once it runs.
+ */
+bool StopCanHappen() {
+    return getpgrp() != getsid(0);
+}
+
 }  // namespace
 
 bool TerminalOpen() {
@@ -380,13 +398,14 @@ bool TerminalOpen() {
     //    the suspend key (Ctrl+Z) keeps its own, so that it stops the run
     //    as kill -TSTP does; the break keys arrive as bytes.  Where the
     //    stop signal is ignored (a shell without job control) or the
-    //    terminal had no signal keys, Ctrl+Z is a byte as well.
+    //    terminal had no signal keys, Ctrl+Z is a byte as well; so it is
+    //    where the system never stops the run (StopCanHappen).
+    const bool stoppable = !SignalIgnored(SIGTSTP) && StopCanHappen();
     rawMode = savedMode;
     rawMode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     rawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     rawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    if ((savedMode.c_lflag & ISIG) != 0 && savedMode.c_cc[VSUSP] != _POSIX_VDISABLE &&
-        !SignalIgnored(SIGTSTP)) {
+    if ((savedMode.c_lflag & ISIG) != 0 && savedMode.c_cc[VSUSP] != _POSIX_VDISABLE && stoppable) {
         rawMode.c_lflag |= ISIG | NOFLSH;
         rawMode.c_cc[VINTR] = _POSIX_VDISABLE;
         rawMode.c_cc[VQUIT] = _POSIX_VDISABLE;
@@ -399,8 +418,9 @@ bool TerminalOpen() {
     tcsetattr(ttyFd, TCSANOW, &rawMode);
     // 5. A stop gives the mode back first, a continue takes raw mode again
     //    (a stop signal that is ignored, as in a shell without job
-    //    control, stays so).
-    if (!SignalIgnored(SIGTSTP)) {
+    //    control, stays so, and one that cannot stop the run keeps its
+    //    default action, which the system discards).
+    if (stoppable) {
         CatchSignal(SIGTSTP, StopWithTerminalRestored);
     }
     CatchSignal(SIGCONT, ContinueWithRawMode);
