@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The README's set-up section holds exactly two commands, one line each: the
-# first installs the tool's packages, the second the tests' too; and CI runs
-# the second exactly as the README writes it (a line of its own, or followed
+# first installs the tool's packages, builds the tool and runs it, the second
+# installs the tests' packages too, builds the tests and runs them in
+# parallel (ctest -j: they are independent of one another); and CI runs the
+# second exactly as the README writes it (a line of its own, or followed
 # only by || and what CI does on a failure).
 #
 #   readme_commands_test.sh REPOSITORY
@@ -22,8 +24,12 @@ if ((${#commands[@]} != 2)); then
 else
   [[ ${commands[0]} == "tools/install-deps && "* ]] ||
     fail "the first command does not start with 'tools/install-deps && ': ${commands[0]}"
+  [[ ${commands[0]} == *" && ./build/orbclone" ]] ||
+    fail "the first command does not end by running ./build/orbclone: ${commands[0]}"
   [[ ${commands[1]} == "tools/install-deps --tests && "* ]] ||
     fail "the second command does not start with 'tools/install-deps --tests && ': ${commands[1]}"
+  [[ ${commands[1]} =~ "&& ctest "[^\&\|]*" "(-j|--parallel)" "?[0-9]+(" "[^\&\|]*)?$ ]] ||
+    fail "the second command does not end in a ctest run with -j N: ${commands[1]}"
   grep -qxF -e "${commands[1]}" -e "${commands[1]} ||" "$repo/.ci/run" ||
     fail "CI does not run the README's test command as a line of its own: ${commands[1]}"
 fi
