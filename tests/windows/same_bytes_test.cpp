@@ -215,8 +215,8 @@ TEST(WineSameBytes, BothBuildsWriteTheSameFilesAndText) {
     }
 }
 
-// The .exe needs only the DLLs the README names, all parts of Windows.
-TEST(WineBuild, NeedsOnlyTheDllsTheReadmeNames) {
+// The .exe needs only the DLLs doc/windows.md names, all parts of Windows.
+TEST(WineBuild, NeedsOnlyTheDllsTheWindowsPageNames) {
     const std::string windowsProgram = WindowsProgram("orbclone");
     ASSERT_TRUE(fs::exists(windowsProgram));
     const ProcessResult dump =
@@ -232,8 +232,8 @@ TEST(WineBuild, NeedsOnlyTheDllsTheReadmeNames) {
         }
     }
     EXPECT_EQ(dlls, (std::set<std::string>{"KERNEL32.dll", "bcrypt.dll", "msvcrt.dll"}));
-    const std::string readme = ReadFileBytes(std::string(ORBCLONE_SOURCE_DIR) + "/README.md");
-    EXPECT_NE(readme.find("KERNEL32.dll, msvcrt.dll and bcrypt.dll"), std::string::npos);
+    const std::string page = ReadFileBytes(std::string(ORBCLONE_SOURCE_DIR) + "/doc/windows.md");
+    EXPECT_NE(page.find("KERNEL32.dll, msvcrt.dll and bcrypt.dll"), std::string::npos);
 }
 
 // --format from the command line: the clone file, every table (the
