@@ -181,7 +181,7 @@ std::string RowOf(const std::string& table, const std::string& quantity) {
 // -n / (n + lambda) = -10^10 at ALPHA 1e-5.  The run names an ALPHA whose
 // points the texts carry; a run there passes, and --check (an
 // independent reading of the written files) finds their weighted mean and
-// covariance within its bounds.  ALPHA 1e-3 (the scaled points the README
+// covariance within its bounds.  ALPHA 1e-3 (the scaled points doc/sampling.md
 // gives) passes for every real orbit, and 1e-5 for 2015 RN35, whose
 // points stand far apart (sigma_a 7.7e-5).  Catalogue mode refuses such
 // a record too.
