@@ -629,7 +629,7 @@ bool RemoveStale(const std::string& path) {
     run.seed = arguments.seed;
     const bool sigma = arguments.sampling.method == Method::kSigma;
     if (!arguments.seedGiven && !sigma) {
-        if (!SystemRandomSeed(run.seed)) {
+        if (SystemRandomSeed(run.seed) != 0) {
             StandardErrorMessage("Cannot draw a seed from the system's random source; give --seed N\n");
             return kExitNoCloneFile;
         }

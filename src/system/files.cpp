@@ -189,7 +189,7 @@ std::uint64_t NextTemporaryRandom() {
     static std::uint64_t state = 0;
     static bool seeded = false;
     if (!seeded) {
-        if (!SystemRandomSeed(state)) {
+        if (SystemRandomSeed(state) != 0) {
             state = static_cast<std::uint64_t>(MonotonicMilliseconds());
         }
         seeded = true;

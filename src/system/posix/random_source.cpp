@@ -5,16 +5,19 @@
 
 #include <sys/random.h>
 
-bool SystemRandomSeed(std::uint64_t& value) {
+int SystemRandomSeed(std::uint64_t& value) {
     value = 0;
     while (value == 0) {
         const ssize_t got = getrandom(&value, sizeof value, 0);
         if (got < 0 && errno == EINTR) {
             continue;
         }
+        if (got < 0) {
+            return errno;
+        }
         if (got != static_cast<ssize_t>(sizeof value)) {
-            return false;
+            return EIO;
         }
     }
-    return true;
+    return 0;
 }

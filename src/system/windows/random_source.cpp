@@ -5,15 +5,18 @@
 
 #include "system/random_source.hpp"
 
-bool SystemRandomSeed(std::uint64_t& value) {
+int SystemRandomSeed(std::uint64_t& value) {
     value = 0;
     while (value == 0) {
         unsigned int low = 0;
         unsigned int high = 0;
-        if (rand_s(&low) != 0 || rand_s(&high) != 0) {
-            return false;
+        if (const int error = rand_s(&low); error != 0) {
+            return error;
+        }
+        if (const int error = rand_s(&high); error != 0) {
+            return error;
         }
         value = static_cast<std::uint64_t>(low) | (static_cast<std::uint64_t>(high) << 32);
     }
-    return true;
+    return 0;
 }
