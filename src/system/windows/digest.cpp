@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/platform.hpp"
 
@@ -73,14 +74,15 @@ int SystemSha256OfFile(const std::string& path, Sha256Digest& digest) {
     HashObjects objects;
     int error = Begin(objects) ? 0 : kLibraryFailure;
     static constexpr std::size_t kChunk = 1 << 16;
-    static unsigned char buffer[kChunk];
+    // On the heap: each digest its own buffer, and no 64 KiB on the stack.
+    std::vector<unsigned char> buffer(kChunk);
     while (error == 0) {
         std::size_t got = 0;
-        error = SystemRead(handle, buffer, kChunk, got);
+        error = SystemRead(handle, buffer.data(), kChunk, got);
         if (error != 0 || got == 0) {
             break;
         }
-        if (!Add(objects, buffer, got)) {
+        if (!Add(objects, buffer.data(), got)) {
             error = kLibraryFailure;
         }
     }
