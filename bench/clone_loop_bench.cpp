@@ -216,11 +216,10 @@ void BM_CloneWithWrites(benchmark::State& state) {
     if (!PrepareRunWithFile(state, s, file)) {
         return;
     }
-    WriteEpochLine(file.clone, s.orbit.epoch);
+    int error = WriteEpochLine(file.clone, s.orbit.epoch);
     // The status of a run on a terminal: active, its updates due from 1 s.
     Progress progress = ProgressBegun(kLongRunClones, MonotonicMilliseconds());
     std::int64_t k = 1;
-    int error = 0;
     for (auto _ : state) {
         const CloneValues v = ComputeClone(k, s);
         error |= WriteCloneRecord(file.clone, kCloneFileName, s.orbit.H, s.orbit.n, k,
@@ -288,9 +287,8 @@ void BM_RecordWritesOnly(benchmark::State& state) {
         state.SkipWithError("cannot create the clone file");
         return;
     }
-    WriteEpochLine(file.clone, s.orbit.epoch);
+    int error = WriteEpochLine(file.clone, s.orbit.epoch);
     std::int64_t k = 1;
-    int error = 0;
     for (auto _ : state) {
         error |= WriteRecordTexts(file.clone, r);
         KeepCloneFileShort(state, file, ++k, error);

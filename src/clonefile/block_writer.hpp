@@ -37,15 +37,15 @@ struct BlockWriter {
  * is written first, so each write holds whole texts only.  A text must
  * fit a block on its own, as every line and record of a clone file does.
  */
-int BlockAppend(BlockWriter& writer, std::string_view text);
+[[nodiscard]] int BlockAppend(BlockWriter& writer, std::string_view text);
 
 // BlockAppend for a record: its pieces, in the order WriteRecordTexts
 // writes them, as one whole text.
-int BlockAppendRecord(BlockWriter& writer, const RecordTexts& texts);
+[[nodiscard]] int BlockAppendRecord(BlockWriter& writer, const RecordTexts& texts);
 
 // Writes what the block holds and empties it.  Returns 0, or the error
 // number of the write that failed.
-int BlockFlush(BlockWriter& writer);
+[[nodiscard]] int BlockFlush(BlockWriter& writer);
 
 // The epoch line's bytes: what WriteEpochLine writes.
 std::string EpochLineText(Real epoch);

@@ -11,7 +11,7 @@
 
 // Writes the epoch line: NumberText of -epoch, CR LF.
 // Returns 0, or the error number of the first write that failed.
-int WriteEpochLine(TextFile& file, Real epoch);
+[[nodiscard]] int WriteEpochLine(TextFile& file, Real epoch);
 
 /*
  * WriteCloneRecord: the four lines of clone k.
@@ -28,7 +28,7 @@ int WriteEpochLine(TextFile& file, Real epoch);
  *          record's later writes are then not attempted).
  * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.
  */
-int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
+[[nodiscard]] int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                      const ParamVector& d);
 
@@ -94,4 +94,4 @@ RecordPieces PiecesOf(const RecordTexts& texts);
  *          designation, CR LF; the first element line, CR LF; the second
  *          element line, "0  0", CR LF; the extra-parameter line, CR LF.
  */
-int WriteRecordTexts(TextFile& file, const RecordTexts& texts);
+[[nodiscard]] int WriteRecordTexts(TextFile& file, const RecordTexts& texts);

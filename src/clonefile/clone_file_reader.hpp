@@ -52,7 +52,7 @@ struct CloneFileReader {
  *          failure "Cannot read NAME: reason" when the file cannot be
  *          opened or read, is empty, or its first line is not one number.
  */
-Result<CloneFileReader> OpenCloneFile(std::string_view path);
+[[nodiscard]] Result<CloneFileReader> OpenCloneFile(std::string_view path);
 
 // What ReadCloneRecord found.
 enum class RecordRead { kRecord, kEnd };
@@ -76,7 +76,7 @@ enum class RecordRead { kRecord, kEnd };
  *           otherwise four numbers with the offsets where the writer puts
  *           them ((0, d7, 0, 0), (d7, d8, 0, 0), (d7, d8, d9, 0)).
  */
-Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record);
+[[nodiscard]] Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record);
 
 /*
  * ParseNumberText: a number as the clone file writes it.
@@ -93,4 +93,4 @@ Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, Clon
  *           Real.  A text whose digits are all 0 is an exact zero, with
  *           no half unit.
  */
-bool ParseNumberText(std::string_view text, ReadNumber& number, std::size_t& used);
+[[nodiscard]] bool ParseNumberText(std::string_view text, ReadNumber& number, std::size_t& used);

@@ -16,7 +16,7 @@
  * Result<> is a step that yields nothing but its success.
  */
 template <typename T = std::monostate>
-struct Result {
+struct [[nodiscard]] Result {
     T value{};
     std::string failure;
 };

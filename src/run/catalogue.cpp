@@ -685,7 +685,7 @@ bool RemoveStale(const std::string& path) {
         if (error != 0) {
             CloseTables(run.tables);
             CloseFile(run.manifest);
-            RemoveFile(partPath);
+            (void)RemoveFile(partPath);  // the table's failure is the one told
             StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
             return kExitNoCloneFile;
         }
@@ -768,7 +768,7 @@ bool RemoveStale(const std::string& path) {
         manifestError = ReplaceFile(partPath, finalPath);
     }
     if (manifestError != 0) {
-        RemoveFile(partPath);
+        (void)RemoveFile(partPath);  // the manifest's failure is the one told
         StandardErrorMessage(CannotText("write", finalPath, ErrorText(manifestError)) + "\n");
     }
 

@@ -378,7 +378,7 @@ void Seed(Generator& generator, const Seeding& seeding, const NominalOrbit& orbi
     DiscardOutput(cloneOutput);
     CloseTables(tables);
     if (!end.refusal.empty() && OutputNameRefused(tables.kep.name) == 0) {
-        RemoveFile(tables.kep.name);
+        (void)RemoveFile(tables.kep.name);  // a failure here goes untold
     }
     return end;
 }

@@ -19,4 +19,4 @@
  * Notes:    a diagonal sum that is zero, negative or not a number fails
  *           the factorization; the caller tells the user.
  */
-std::int32_t CholDec(std::int32_t n, ParamMatrix& C, ParamMatrix& L);
+[[nodiscard]] std::int32_t CholDec(std::int32_t n, ParamMatrix& C, ParamMatrix& L);

@@ -94,8 +94,8 @@ enum class CovarianceFit {
  *           checked against: an entry that is not finite, a largest
  *           eigenvalue that is not above 0, an eigenvalue below -t.
  */
-CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
-                     CloneCheck& check);
+[[nodiscard]] CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
+                                          CloneCheck& check);
 
 /*
  * CloneCheckCodeAtOnce: whether a record's distance code is the one its
@@ -106,7 +106,7 @@ CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, con
  * Returns: true when the code of d^T N d is code; otherwise the caller
  *          asks CloneCheckCode with the offsets' margins.
  */
-bool CloneCheckCodeAtOnce(CloneCheck& check, const ParamVector& d, std::int32_t code);
+[[nodiscard]] bool CloneCheckCodeAtOnce(CloneCheck& check, const ParamVector& d, std::int32_t code);
 
 /*
  * CloneCheckCode: compare a record's distance code with the one its

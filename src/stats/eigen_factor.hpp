@@ -40,4 +40,4 @@ struct EigenFactorReport {
  *     smallest and largest NaN.  So does a C whose largest eigenvalue is
  *     not above 0 (all zero, say): its square root spreads nothing.
  */
-EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix& L);
+[[nodiscard]] EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix& L);

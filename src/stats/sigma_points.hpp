@@ -36,7 +36,7 @@ struct SigmaWeights {
 SigmaWeights SigmaPointWeights(std::int32_t n, const SigmaParameters& parameters);
 
 // True when n + lambda = alpha^2 (n + kappa) is a positive finite number.
-bool SigmaSpreadValid(std::int32_t n, const SigmaParameters& parameters);
+[[nodiscard]] bool SigmaSpreadValid(std::int32_t n, const SigmaParameters& parameters);
 
 /*
  * SigmaOffset: the offset vector of sigma point k.
@@ -89,4 +89,4 @@ SigmaMomentErrors SigmaMomentsError(std::int32_t n, const ParamMatrix& C, std::s
 
 // True when both errors lie within kSigmaMeanTolerance and
 // kSigmaCovarianceTolerance.
-bool SigmaMomentsHold(const SigmaMomentErrors& errors);
+[[nodiscard]] bool SigmaMomentsHold(const SigmaMomentErrors& errors);

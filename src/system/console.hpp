@@ -78,7 +78,7 @@ void ConsoleSetGoneStatus(int status);
 
 // The exit status set by ConsoleSetGoneStatus.  For the backends, which
 // end the process with it when the console is gone.
-int ConsoleGoneStatus();
+[[nodiscard]] int ConsoleGoneStatus();
 
 // True when the interactive console has gone away (hung up or closed)
 // without the hang-up reaching the run as a stop, so that its next read or

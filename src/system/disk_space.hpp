@@ -16,4 +16,4 @@
  *           had (bytes is then left as it was).
  * Notes:    supplied by each backend.
  */
-int RoomForFile(std::string_view path, std::uint64_t& bytes);
+[[nodiscard]] int RoomForFile(std::string_view path, std::uint64_t& bytes);

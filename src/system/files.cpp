@@ -289,7 +289,9 @@ int CommitOutput(OutputFile& output) {
     CloseFile(output.held);
     const int error = ReplaceFile(output.temporary, output.path);
     if (error != 0) {
-        RemoveFile(output.temporary);
+        // The rename's error is the one to report; a temporary that cannot
+        // be removed either stays, known by its pattern.
+        (void)RemoveFile(output.temporary);
     }
     output.temporary.clear();
     return error;
@@ -299,7 +301,7 @@ void DiscardOutput(OutputFile& output) {
     CloseFile(output.file);
     CloseFile(output.held);
     if (!output.temporary.empty()) {
-        RemoveFile(output.temporary);
+        (void)RemoveFile(output.temporary);  // nobody to tell: a discard cannot fail
         output.temporary.clear();
     }
 }

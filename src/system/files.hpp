@@ -68,7 +68,7 @@ struct TextFile {
 };
 
 // An open's outcome: the file, open when error is 0, closed otherwise.
-struct OpenResult {
+struct [[nodiscard]] OpenResult {
     TextFile file;
     int error = 0;
 };
@@ -82,18 +82,18 @@ struct OpenResult {
  * the file), EINVAL or the system's number.  A regular file has its first
  * 128 bytes read at once.
  */
-OpenResult OpenForReading(std::string_view path);
+[[nodiscard]] OpenResult OpenForReading(std::string_view path);
 
 // Creates or truncates a file for writing, following a symbolic link at
 // the path as any open does (exclusive lock taken before truncating;
 // kErrorInUse when another open holds the file; kErrorNotRegularFile,
 // at once, for anything but a regular file or a missing one).
-OpenResult OpenForWriting(std::string_view path);
+[[nodiscard]] OpenResult OpenForWriting(std::string_view path);
 
 // As OpenForWriting, but a path that is a symbolic link, dangling or not,
 // is refused with kErrorSymbolicLink: nothing is created, opened or cut,
 // neither the link nor its target.
-OpenResult OpenForWritingNoFollow(std::string_view path);
+[[nodiscard]] OpenResult OpenForWritingNoFollow(std::string_view path);
 
 /*
  * OpenForWritingNoFollowWhenFree: OpenForWritingNoFollow, waiting for a
@@ -108,7 +108,7 @@ OpenResult OpenForWritingNoFollow(std::string_view path);
  * Notes:   meant for files that other runs hold only for a moment, as the
  *          scratch files of runs in one folder.
  */
-OpenResult OpenForWritingNoFollowWhenFree(std::string_view path, std::int64_t waitMs);
+[[nodiscard]] OpenResult OpenForWritingNoFollowWhenFree(std::string_view path, std::int64_t waitMs);
 
 /*
  * OutputFile: a file written under a temporary name beside its final
@@ -151,7 +151,7 @@ struct OutputFile {
  *          the file at the final name; EINVAL for a refused path; or the
  *          system's number of the temporary's creation.
  */
-int OpenOutput(std::string_view path, OutputFile& output);
+[[nodiscard]] int OpenOutput(std::string_view path, OutputFile& output);
 
 /*
  * CommitOutput: close the temporary and give it the final name.
@@ -161,7 +161,7 @@ int OpenOutput(std::string_view path, OutputFile& output);
  *          rename's error number: the temporary is then removed and the
  *          final name left as it was.  EBADF for an output not open.
  */
-int CommitOutput(OutputFile& output);
+[[nodiscard]] int CommitOutput(OutputFile& output);
 
 // Closes an output that is not to be committed and removes its
 // temporary; the final name is left as it was.
@@ -170,7 +170,7 @@ void DiscardOutput(OutputFile& output);
 // 0 when path may name an output: a regular file or nothing;
 // kErrorSymbolicLink for a symbolic link, kErrorNotRegularFile for
 // anything else, EINVAL for a refused path.
-int OutputNameRefused(std::string_view path);
+[[nodiscard]] int OutputNameRefused(std::string_view path);
 
 /*
  * ReplaceFile: rename from over to, in one step, refusing a to that is a
@@ -178,7 +178,7 @@ int OutputNameRefused(std::string_view path);
  * (kErrorNotRegularFile); a missing to is created.  0, or the error
  * number; from stays where it was on failure.
  */
-int ReplaceFile(std::string_view from, std::string_view to);
+[[nodiscard]] int ReplaceFile(std::string_view from, std::string_view to);
 
 // True when the path itself is a symbolic link (dangling or not); false
 // for anything else, a missing path and a refused path included.
@@ -186,10 +186,10 @@ bool IsSymbolicLink(std::string_view path);
 
 // Writes text to a file open for writing in one system write; nothing is
 // buffered.
-int WriteText(TextFile& file, std::string_view text);
+[[nodiscard]] int WriteText(TextFile& file, std::string_view text);
 
 // Writes CR LF to a file open for writing.
-int WriteLineEnd(TextFile& file);
+[[nodiscard]] int WriteLineEnd(TextFile& file);
 
 /*
  * CutFile: cut a file open for writing back to its first size bytes.
@@ -202,7 +202,7 @@ int WriteLineEnd(TextFile& file);
  *          a point the writer knows to be whole.  A write after the cut
  *          continues the file at size.
  */
-int CutFile(TextFile& file, std::uint64_t size);
+[[nodiscard]] int CutFile(TextFile& file, std::uint64_t size);
 
 /*
  * ReadBytes: the next bytes of a file open for reading, in bulk.
@@ -217,12 +217,12 @@ int CutFile(TextFile& file, std::uint64_t size);
  * Notes:   for readers of large files that split the bytes themselves;
  *          it may be mixed with ReadLine, which goes on where it stops.
  */
-int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got);
+[[nodiscard]] int ReadBytes(TextFile& file, char* buffer, std::size_t want, std::size_t& got);
 
 // Reads the next line of a file open for reading into line (empty text on
 // failure).  A CR, a CR LF or a lone LF ends a line; a Ctrl+Z (26) acts as
 // the end of the file and is never consumed.
-int ReadLine(TextFile& file, std::string& line);
+[[nodiscard]] int ReadLine(TextFile& file, std::string& line);
 
 /*
  * ReadLinePart: the next line of a file open for reading, or its next
@@ -242,7 +242,7 @@ int ReadLine(TextFile& file, std::string& line);
  *          for readers of lists and of files of many records, which must
  *          not end early.  Memory is bounded by limit whatever the file.
  */
-int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& whole);
+[[nodiscard]] int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& whole);
 
 /*
  * WaitForBytes: wait until a file open for reading has bytes to give (or
@@ -255,7 +255,7 @@ int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& who
  *          line; the file is looked at every 100 ms.  On Windows it
  *          returns at once.
  */
-int WaitForBytes(TextFile& file);
+[[nodiscard]] int WaitForBytes(TextFile& file);
 
 // Releases the file now rather than when it is destroyed; a closed file is
 // left as it is.
@@ -283,19 +283,19 @@ std::string DirectoryOf(std::string_view path);
 // The names of a folder's entries (files, folders and the rest), "." and
 // ".." left out, sorted by their bytes: 0, or the error number of the
 // folder's reading (EINVAL for a refused path).
-int FolderNames(std::string_view folder, std::vector<std::string>& names);
+[[nodiscard]] int FolderNames(std::string_view folder, std::vector<std::string>& names);
 
 // Attributes of a path: 0 when it exists (file or directory), else an
 // error number.
 // A path holding "*" or "?" fails.
-int PathAttributes(std::string_view path);
+[[nodiscard]] int PathAttributes(std::string_view path);
 
 // True when PathAttributes succeeds.
 bool FileExists(std::string_view path);
 
 // Standard input as a file open for reading (a handle of its own, closed
 // with the TextFile; standard input itself stays open).
-OpenResult OpenStandardInput();
+[[nodiscard]] OpenResult OpenStandardInput();
 
 /*
  * MakeDirectories: the directory at path, with every missing folder above
@@ -306,15 +306,15 @@ OpenResult OpenStandardInput();
  * (ENOTDIR when path, or a folder on the way, exists as something else),
  * or EINVAL for a refused path.
  */
-int MakeDirectories(std::string_view path);
+[[nodiscard]] int MakeDirectories(std::string_view path);
 
 // Removes the file at path: 0, or the error number (EINVAL for a refused
 // path).
-int RemoveFile(std::string_view path);
+[[nodiscard]] int RemoveFile(std::string_view path);
 
 // Renames from to to, replacing a file at to, in one step: 0, or the error
 // number (EINVAL for a refused path).
-int RenameFile(std::string_view from, std::string_view to);
+[[nodiscard]] int RenameFile(std::string_view from, std::string_view to);
 
 /*
  * Sha256OfBytes, Sha256OfFile: the SHA-256 digest of bytes, or of a
@@ -329,8 +329,8 @@ int RenameFile(std::string_view from, std::string_view to);
  * Notes:   the digest is the system's library's work (OpenSSL's libcrypto
  *          on POSIX, the CNG API on Windows), never this program's.
  */
-int Sha256OfBytes(std::string_view bytes, std::string& hex);
-int Sha256OfFile(std::string_view path, std::string& hex);
+[[nodiscard]] int Sha256OfBytes(std::string_view bytes, std::string& hex);
+[[nodiscard]] int Sha256OfFile(std::string_view path, std::string& hex);
 
 // The words for an error number returned by the operations above: the
 // system's own for its numbers; "in use by another run", "not a regular

@@ -50,7 +50,7 @@
  * any number of opens for reading, from this process or others, hold it
  * at once, and none for writing while they do.
  */
-int SystemOpenForReading(const std::string& path, SystemHandle& handle);
+[[nodiscard]] int SystemOpenForReading(const std::string& path, SystemHandle& handle);
 
 /*
  * SystemOpenForWriting: create a file, or open an existing one and cut it
@@ -73,7 +73,7 @@ int SystemOpenForReading(const std::string& path, SystemHandle& handle);
  * Notes: the file is held without sharing before it is truncated, so a
  * failed open never empties a file that another open holds.
  */
-int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle);
+[[nodiscard]] int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle);
 
 /*
  * SystemCreateNew: create a file that does not exist yet, for writing
@@ -84,7 +84,7 @@ int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle
  * is at the path already (a symbolic link included, which is never
  * followed), otherwise the system's number.
  */
-int SystemCreateNew(const std::string& path, SystemHandle& handle);
+[[nodiscard]] int SystemCreateNew(const std::string& path, SystemHandle& handle);
 
 /*
  * SystemOpenToHold: open an existing regular file, its last part not
@@ -94,14 +94,14 @@ int SystemCreateNew(const std::string& path, SystemHandle& handle);
  * kErrorSymbolicLink, kErrorNotRegularFile; otherwise the system's
  * number.  Never blocks, never cuts the file.
  */
-int SystemOpenToHold(const std::string& path, SystemHandle& handle);
+[[nodiscard]] int SystemOpenToHold(const std::string& path, SystemHandle& handle);
 
 // What a path names, its last part not followed.
 enum class PathKind { kAbsent, kRegularFile, kSymbolicLink, kOther };
 
 // The kind of the path: 0 with kind set, or the error number of a query
 // that could not tell (a missing path is kAbsent, not an error).
-int SystemPathKind(const std::string& path, PathKind& kind);
+[[nodiscard]] int SystemPathKind(const std::string& path, PathKind& kind);
 
 /*
  * SystemIsSymbolicLink: true when the path itself (its last part not
@@ -116,7 +116,7 @@ bool SystemIsSymbolicLink(const std::string& path);
  * Returned: 0 with got set (got == 0 at the end of the file), or an error
  * number.  Interrupted reads are retried inside.
  */
-int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got);
+[[nodiscard]] int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std::size_t& got);
 
 /*
  * SystemWaitReadable: wait a while for an open file to have bytes to read.
@@ -127,7 +127,7 @@ int SystemRead(SystemHandle handle, unsigned char* buffer, std::size_t want, std
  * Notes: POSIX polls the descriptor; Windows returns 0 at once (its read
  * waits as before).
  */
-int SystemWaitReadable(SystemHandle handle, int milliseconds);
+[[nodiscard]] int SystemWaitReadable(SystemHandle handle, int milliseconds);
 
 /*
  * SystemWrite: write all of size bytes to an open file.
@@ -140,7 +140,7 @@ int SystemWaitReadable(SystemHandle handle, int milliseconds);
  * full disk; it never ends the process (POSIX: SIGXFSZ is ignored from
  * the first SystemOpenForWriting on).
  */
-int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
+[[nodiscard]] int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
 
 /*
  * SystemCutFile: cut a file open for writing back to its first size
@@ -151,7 +151,7 @@ int SystemWrite(SystemHandle handle, const char* data, std::size_t size);
  * position goes to the cut, so that a write after it continues the file
  * there.
  */
-int SystemCutFile(SystemHandle handle, std::uint64_t size);
+[[nodiscard]] int SystemCutFile(SystemHandle handle, std::uint64_t size);
 
 // Releases an open file (and its lock).
 void SystemClose(SystemHandle handle);
@@ -161,7 +161,7 @@ void SystemClose(SystemHandle handle);
  * directory, hidden or not; otherwise the error number of the query.
  * The caller has refused empty paths and those holding "*", "?" or NUL.
  */
-int SystemPathAttributes(const std::string& path);
+[[nodiscard]] int SystemPathAttributes(const std::string& path);
 
 /*
  * SystemStoredName: the name under which the file system stores the file
@@ -179,7 +179,7 @@ std::string SystemStoredName(std::string_view path);
  * (names then holds what was read).  The caller has refused empty paths
  * and those holding "*", "?" or NUL.
  */
-int SystemFolderNames(const std::string& folder, std::vector<std::string>& names);
+[[nodiscard]] int SystemFolderNames(const std::string& folder, std::vector<std::string>& names);
 
 // The full path of the process's current directory as the system reports
 // it; empty when it cannot be had.
@@ -206,19 +206,19 @@ std::string SystemErrorText(int error);
 
 // A handle of its own on standard input, for reading it as a file: 0, or
 // the error number.
-int SystemDuplicateStandardInput(SystemHandle& handle);
+[[nodiscard]] int SystemDuplicateStandardInput(SystemHandle& handle);
 
 // Creates the directory at path (its parent must exist): 0, or the error
 // number; EEXIST when the path exists, whatever it is.
-int SystemMakeDirectory(const std::string& path);
+[[nodiscard]] int SystemMakeDirectory(const std::string& path);
 
 // Removes the file at path (a symbolic link itself, not its target): 0, or
 // the error number.
-int SystemRemoveFile(const std::string& path);
+[[nodiscard]] int SystemRemoveFile(const std::string& path);
 
 // Renames the file from to to in one step, replacing a file at to: 0, or
 // the error number.
-int SystemRenameFile(const std::string& from, const std::string& to);
+[[nodiscard]] int SystemRenameFile(const std::string& from, const std::string& to);
 
 // ---------------------------------------------------------------------
 // SHA-256 (the system's cryptography library: OpenSSL's libcrypto on
@@ -230,7 +230,7 @@ using Sha256Digest = std::array<unsigned char, 32>;
 
 // The digest of the bytes.  Returns 0, or an error number when the
 // library fails.
-int SystemSha256OfBytes(std::string_view bytes, Sha256Digest& digest);
+[[nodiscard]] int SystemSha256OfBytes(std::string_view bytes, Sha256Digest& digest);
 
 /*
  * SystemSha256OfFile: the digest of a regular file's bytes.
@@ -241,7 +241,7 @@ int SystemSha256OfBytes(std::string_view bytes, Sha256Digest& digest);
  * Notes: the file is opened as SystemOpenForReading opens it and read
  * from its start to its end.
  */
-int SystemSha256OfFile(const std::string& path, Sha256Digest& digest);
+[[nodiscard]] int SystemSha256OfFile(const std::string& path, Sha256Digest& digest);
 
 // ---------------------------------------------------------------------
 // The interactive console
@@ -282,7 +282,7 @@ struct ConsoleKey {
  * mode back first and a continue takes the run's mode again; this is the
  * backend's own business, no caller sees it.
  */
-bool TerminalOpen();
+[[nodiscard]] bool TerminalOpen();
 
 /*
  * TerminalIsUtf8: whether the console's character set is UTF-8.
@@ -424,7 +424,7 @@ void StandardOutputWrite(std::string_view bytes);
  * ended: POSIX EPIPE, Windows a closed pipe); otherwise the error number
  * of that write (a full disk, /dev/full), for ErrorText.
  */
-int StandardOutputFailure();
+[[nodiscard]] int StandardOutputFailure();
 
 // For a run without the dialog: standard output and standard error pass
 // bytes as they are (Windows: binary mode), and a reader of standard
@@ -496,7 +496,7 @@ void StopWatchStart(bool breakStops);
 // The first cause asked since StopWatchStart (a hang-up wins over a break
 // or a request to end that came before it), or kNone.  A flag read: cheap
 // enough for every record of the clone loop.
-StopCause StopRequested();
+[[nodiscard]] StopCause StopRequested();
 
 // Gives the hang-up, the request to end and the break key back what they
 // did before StopWatchStart; the cause asked stays readable.

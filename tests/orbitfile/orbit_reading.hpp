@@ -102,6 +102,6 @@ inline void ExpectReaderFilesClosed() {
         const std::string bytes = ReadBytes(name);
         OpenResult writer = OpenForWriting(name);
         EXPECT_NE(writer.error, kErrorInUse) << name;
-        WriteText(writer.file, bytes);
+        EXPECT_EQ(WriteText(writer.file, bytes), 0) << name;
     }
 }

@@ -328,7 +328,7 @@ void StopWithTerminalRestored(int signal) {
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal);
     // 3. Continued: the handler back, raw mode again.
-    CatchSignal(signal, StopWithTerminalRestored);
+    (void)CatchSignal(signal, StopWithTerminalRestored);  // it was caught before
     TakeRawMode();
     errno = savedErrno;
 }
@@ -421,9 +421,11 @@ bool TerminalOpen() {
     //    control, stays so, and one that cannot stop the run keeps its
     //    default action, which the system discards).
     if (stoppable) {
-        CatchSignal(SIGTSTP, StopWithTerminalRestored);
+        (void)CatchSignal(SIGTSTP, StopWithTerminalRestored);
     }
-    CatchSignal(SIGCONT, ContinueWithRawMode);
+    // Without the handlers a stop leaves the terminal raw, as any program
+    // that cannot catch it; the run goes on.
+    (void)CatchSignal(SIGCONT, ContinueWithRawMode);
     return true;
 }
 

@@ -11,4 +11,4 @@ void IgnoreSignal(int signal);
 // Installs handler for signal, with interrupted system calls restarted
 // and no other signal blocked while it runs.  Safe in a signal handler.
 // Returned: false when the system refused the action.
-bool CatchSignal(int signal, void (*handler)(int));
+[[nodiscard]] bool CatchSignal(int signal, void (*handler)(int));

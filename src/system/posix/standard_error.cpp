@@ -19,7 +19,7 @@ StatusLine status{STDERR_FILENO};
 }  // namespace
 
 void StandardErrorWrite(std::string_view bytes) {
-    WriteAll(STDERR_FILENO, bytes);
+    (void)WriteAll(STDERR_FILENO, bytes);  // dropped: standard error is the last channel
 }
 
 std::size_t StandardErrorStatusWidth() {
@@ -33,11 +33,11 @@ std::size_t StandardErrorStatusWidth() {
 }
 
 void StandardErrorShowStatus(std::string_view text) {
-    StatusLineShow(status, text);
+    (void)StatusLineShow(status, text);  // a lost status row costs nothing
 }
 
 void StandardErrorClearStatus() {
-    StatusLineClear(status);
+    (void)StatusLineClear(status);
 }
 
 void StandardStreamsForScripts() {

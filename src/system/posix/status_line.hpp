@@ -25,11 +25,11 @@ struct StatusLine {
  * ESC [ n A up to its first row, ESC [ J).
  * Returned: false when the write failed.
  */
-bool StatusLineShow(StatusLine& line, std::string_view text);
+[[nodiscard]] bool StatusLineShow(StatusLine& line, std::string_view text);
 
 /*
  * StatusLineClear: blank the status row, the cursor left at its start:
  * CR, ESC [ K (after a narrowing, as StatusLineShow).
  * Returned: false when the write failed.
  */
-bool StatusLineClear(StatusLine& line);
+[[nodiscard]] bool StatusLineClear(StatusLine& line);

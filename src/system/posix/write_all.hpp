@@ -12,4 +12,4 @@
  * Returned: true when every byte was written; false at the first failure,
  * with the rest not written.
  */
-bool WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);

@@ -77,7 +77,9 @@ void StandardStreamsForScripts() {
     }
 }
 
-void StandardErrorWrite(std::string_view bytes) { WriteAll(2, bytes); }
+void StandardErrorWrite(std::string_view bytes) {
+    (void)WriteAll(2, bytes);  // dropped: standard error is the last channel
+}
 
 std::size_t StandardErrorStatusWidth() {
     // The last column stays free: a text that fills it moves the cursor to

@@ -7,4 +7,4 @@
 // error), in pieces of at most 1 GiB; stops at the first failure.
 // Returned: true when every byte was written; false with errno set (the C
 // runtime's number) at a failure.
-bool WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
