@@ -33,7 +33,7 @@ enum class Utf8Start {
  * Notes:   overlong forms, surrogates and values above U+10FFFF are not
  *          valid.
  */
-Utf8Start ReadUtf8(std::string_view text, std::size_t& length, char32_t& c);
+[[nodiscard]] Utf8Start ReadUtf8(std::string_view text, std::size_t& length, char32_t& c);
 
 /*
  * WholeUtf8Prefix: the first bytes of a text, with a UTF-8 character

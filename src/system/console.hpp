@@ -85,7 +85,7 @@ void ConsoleSetGoneStatus(int status);
 // write would end the run; false without a terminal, and where the
 // hang-up is ignored (nohup).  One system call: for a long step to ask
 // now and then.
-bool ConsoleHungUp();
+[[nodiscard]] bool ConsoleHungUp();
 
 // Waits for one key press and discards it (a whole key sequence counts as
 // one key; keys typed ahead count).  Without a terminal it returns at once.

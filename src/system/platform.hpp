@@ -318,7 +318,7 @@ int TerminalCellWidth(char32_t c);
  * Notes: cheap, one system call; Windows: always false (a closed console
  * window reaches the run as CTRL_CLOSE_EVENT).
  */
-bool TerminalHungUp();
+[[nodiscard]] bool TerminalHungUp();
 
 // Gives the console back the mode it had before TerminalOpen, for good: a
 // later continue after a stop leaves it so.  Safe to call more than once,
@@ -410,7 +410,7 @@ void TerminalClearStatus();
 
 // The next byte of standard input (0 to 255), or -1 at its end or on a
 // failed read.
-int StandardInputByte();
+[[nodiscard]] int StandardInputByte();
 
 // Writes bytes to standard output as they are (no line-end translation);
 // a failure is dropped, the first one kept for StandardOutputFailure.
