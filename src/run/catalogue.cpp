@@ -28,11 +28,13 @@
 #include "orbitfile/record_stream.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue_manifest.hpp"
+#include "run/clone_loop.hpp"
 #include "run/clone_step.hpp"
 #include "run/designation_table.hpp"
 #include "run/json_text.hpp"
 #include "run/manifest.hpp"
 #include "run/messages.hpp"
+#include "run/prepare.hpp"
 #include "run/progress.hpp"
 #include "run/room_check.hpp"
 #include "run/tables.hpp"
@@ -241,8 +243,16 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     }
 }
 
+// The catalogue's status, called by the clone loop every
+// kProgressCheckEvery clones.
+void ShowLoopStatus(void* context) {
+    ShowProgress(*static_cast<CatalogueRun*>(context), false);
+}
+
 /*
- * WriteRecordClones: the clone file of one factored record.
+ * WriteRecordClones: the sink of catalogue mode for one prepared record:
+ * OUTDIR/DESIGNATION.KRN, the generator keyed on the designation's
+ * stream, the clone loop into the clone file and the shard's tables.
  *
  * Returns how it ended.  The clone file is written under a temporary
  * name and named when whole; its rows are in the tables' files before
@@ -251,11 +261,9 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
  * at its name stays as it was) and no row.
  */
 [[nodiscard]] RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
-                            const NominalOrbit& orbit, const ParamMatrix& factor, const ParamMatrix& normal,
-                            std::int32_t count) {
+                                          const PreparedOrbit& prepared) {
     RecordEnd end;
     const bool krn = run.arguments->formats.krn;
-    const ElementForms forms = ElementFormsFor(run.arguments->formats);
     OutputFile output;
     if (krn) {
         if (const int error = OpenOutput(path, output); error != 0) {
@@ -266,89 +274,47 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
     const TableSizes tableSizes = TableEnds(run.tables);
     if (run.withTables) {
-        TablesForOrbit(run.tables, designation + "_", orbit);
+        TablesForOrbit(run.tables, designation + "_", prepared.orbit);
     }
-    std::string tableFailed;
-    const std::int32_t n = orbit.n;
-    ParamVector z = MakeParamVector(n);
-    ParamVector d = MakeParamVector(n);
-    Generator generator{};
-    BlockWriter writer{&output.file, {}};
-    int error = krn ? BlockAppend(writer, EpochLineText(orbit.epoch)) : 0;
-    int tableError = 0;
     const Sampling& sampling = run.arguments->sampling;
-    const bool sigma = sampling.method == Method::kSigma;
-    const Real sigmaScale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
-    for (std::int64_t k = 0; error == 0 && tableError == 0 && k <= count; ++k) {
-        end.stop = StopRequested();
-        if (end.stop != StopCause::kNone) {
-            break;
-        }
-        if (k == 1 && !sigma) {
-            generator.keyed = true;
-            SeedKeyedSource(generator.keyedState, run.seed, DesignationHash(designation));
-        }
-        const CloneValues clone = sigma ? SigmaStep(k, orbit, factor, sigmaScale, normal, forms, d)
-                                        : CloneStep(generator, k, orbit, factor, normal, forms, z, d);
-        if (krn) {
-            error = BlockAppendRecord(writer, CloneRecordTexts(path, orbit.H, n, k, clone.elements, clone.code, d));
-        }
-        if (error == 0 && run.withTables) {
-            tableError = AppendTableRows(run.tables, k, orbit, clone, d, tableFailed);
-        }
-        ++run.clones;
-        if ((k & (kProgressCheckEvery - 1)) == 0) {
-            ShowProgress(run, false);
-        }
-    }
-    const bool whole = error == 0 && tableError == 0 && end.stop == StopCause::kNone;
-    if (krn && whole) {
-        error = BlockFlush(writer);
-    }
-    if (run.withTables && whole && error == 0) {
-        tableError = FlushTables(run.tables, tableFailed);
-    }
-    if (krn && whole && error == 0 && tableError == 0) {
+    Generator generator{};
+    ClockReading unused;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
+    SeedGenerator(generator, seeding, designation, sampling.method != Method::kSigma && prepared.count > 0, unused);
+    CloneSink sink;
+    sink.path = WritePath::kBlocks;
+    sink.cloneFile = krn ? &output.file : nullptr;
+    sink.cloneName = path;
+    sink.tables = run.withTables ? &run.tables : nullptr;
+    sink.cutBack = false;
+    sink.clones = &run.clones;
+    sink.show = ShowLoopStatus;
+    sink.context = &run;
+    const LoopEnd loop = CloneLoop(sink, prepared, sampling, ElementFormsFor(run.arguments->formats), generator);
+    end.stop = loop.stop;
+    int error = loop.error;
+    if (krn && error == 0 && end.stop == StopCause::kNone) {
         error = CommitOutput(output);
     }
-    if (error != 0 || tableError != 0 || end.stop != StopCause::kNone) {
-        DiscardOutput(output);
-        if (error != 0) {
-            end.reason = CannotText("write", path, ErrorText(error));
-        }
-        // A clone the KEP table cannot hold fails its record only.
-        if (tableError == kNotAnEllipse) {
-            end.reason = run.tables.refusal;
-        } else if (tableError != 0) {
-            end.reason = CannotText("write", tableFailed, ErrorText(tableError));
-            run.tablesFailed = true;
-        }
-        if (run.withTables) {
-            CutTablesBack(run, tableSizes);
-        }
+    if (error == 0 && end.stop == StopCause::kNone) {
+        end.written = true;
         return end;
     }
-    end.written = true;
+    DiscardOutput(output);
+    // A clone the KEP table cannot hold fails its record only; a table
+    // that cannot be written ends the run.
+    if (error == kNotAnEllipse) {
+        end.reason = loop.refusal;
+    } else if (error != 0 && (loop.failed.empty() || loop.error == 0)) {
+        end.reason = CannotText("write", path, ErrorText(error));
+    } else if (error != 0) {
+        end.reason = CannotText("write", loop.failed, ErrorText(error));
+        run.tablesFailed = true;
+    }
+    if (run.withTables) {
+        CutTablesBack(run, tableSizes);
+    }
     return end;
-}
-
-// FilesFit for one record: its clone file when krn is asked for, and its
-// rows in each of the shard's tables, which keep the rows written so far.
-[[nodiscard]] Result<> RecordFilesFit(const CatalogueRun& run, const std::string& path, const std::string& designation,
-                        const NominalOrbit& orbit, std::int32_t count) {
-    std::vector<PlannedFile> files;
-    if (run.arguments->formats.krn) {
-        files.push_back({path, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0, true});
-    }
-    const TableRowsSize rows = SmallestTableRows(designation.size() + 1, orbit, count, 0);
-    for (const auto& [table, bytes] :
-         {std::pair{&run.tables.cart, rows.cart}, std::pair{&run.tables.com, rows.com},
-          std::pair{&run.tables.kep, rows.kep}, std::pair{&run.tables.phys, rows.phys}}) {
-        if (table->writer.file != nullptr) {
-            files.push_back({table->name, table->writer.block.size() + bytes, 0, true});
-        }
-    }
-    return FilesFit(files);
 }
 
 // Why a record fails before it is read, by its lines, its designation and
@@ -397,58 +363,23 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         return;
     }
 
-    Result<OrbitRead> read = RefusingFaultyFields(source, ReadOrbitRecord(source, lines, false));
-    if (!read.failure.empty()) {
-        RecordFailed(run, source, r, designation, read.failure);
-        return;
-    }
-    const NominalOrbit& orbit = read.value.orbit;
-    ParamMatrix& covariance = read.value.covariance;
-    const ParamMatrix& normal = read.value.normal;
-    ParamMatrix factor = MakeParamMatrix(orbit.n);
-    const Sampling& sampling = run.arguments->sampling;
-    if (sampling.factor == Factor::kEigen) {
-        const Result<std::string> factored = FactorByEigen(orbit.n, covariance, factor);
-        if (!factored.failure.empty()) {
-            RecordFailed(run, source, r, designation, factored.failure);
-            return;
-        }
-        if (!factored.value.empty()) {
-            ClearProgress(run);
-            StandardErrorMessage(source + ": record " + std::to_string(r) + " (" + designation + "): " +
-                               factored.value + "\n");
-        }
-    } else {
-        if (CholDec(orbit.n, covariance, factor) != 0) {
-            // CholDec leaves a covariance it refuses as it was.
-            const std::string hint = EigenFactorHint(orbit.n, covariance);
-            RecordFailed(run, source, r, designation,
-                         "the covariance cannot be factored (it is not positive definite)" +
-                             (hint.empty() ? std::string() : "; " + hint));
-            return;
-        }
-    }
-    // The sigma points are 2n, for a spread n + lambda above 0.
-    std::int32_t count = run.arguments->count;
-    if (sampling.method == Method::kSigma) {
-        if (!SigmaSpreadValid(orbit.n, sampling.sigma)) {
-            RecordFailed(run, source, r, designation,
-                         "--sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " +
-                             std::to_string(orbit.n));
-            return;
-        }
-        if (const std::string texts = SigmaTextRefusal(orbit, covariance, factor, sampling.sigma); !texts.empty()) {
-            RecordFailed(run, source, r, designation, texts);
-            return;
-        }
-        count = 2 * orbit.n;
-    }
+    // Read and prepared as every mode prepares its records.
     const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
-    if (const Result<> fits = RecordFilesFit(run, path, designation, orbit, count); !fits.failure.empty()) {
-        RecordFailed(run, source, r, designation, fits.failure);
+    const PrepareRules rules{.sampling = run.arguments->sampling, .count = run.arguments->count, .commandLine = true};
+    const RoomPlan room{.kind = RoomKind::kRecordFiles, .name = path, .formats = run.arguments->formats,
+                        .designation = designation, .tables = &run.tables};
+    const Result<PreparedOrbit> prepared = PrepareOrbit(source, ReadOrbitRecord(source, lines, false), rules, room);
+    if (!prepared.value.note.empty()) {
+        ClearProgress(run);
+        StandardErrorMessage(source + ": record " + std::to_string(r) + " (" + designation + "): " +
+                             prepared.value.note + "\n");
+    }
+    if (!prepared.failure.empty()) {
+        const std::string& hint = prepared.value.hint;
+        RecordFailed(run, source, r, designation, prepared.failure + (hint.empty() ? std::string() : "; " + hint));
         return;
     }
-    const RecordEnd end = WriteRecordClones(run, path, designation, orbit, factor, normal, count);
+    const RecordEnd end = WriteRecordClones(run, path, designation, prepared.value);
     if (end.stop != StopCause::kNone) {
         run.stop = end.stop;
         return;
@@ -457,8 +388,8 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
         RecordFailed(run, source, r, designation, end.reason);
         return;
     }
-    RecordWritten(run, source, r, designation, orbit, run.arguments->formats.krn ? designation + ".KRN" : "",
-                  count);
+    RecordWritten(run, source, r, designation, prepared.value.orbit,
+                  run.arguments->formats.krn ? designation + ".KRN" : "", prepared.value.count);
     ShowProgress(run, false);
 }
 

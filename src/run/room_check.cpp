@@ -1,6 +1,7 @@
 #include "run/room_check.hpp"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "clonefile/clone_file_size.hpp"
@@ -107,6 +108,23 @@ Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, cons
     // Every file of a run from the command line is written beside its old one.
     for (PlannedFile& file : files) {
         file.besideOld = true;
+    }
+    return FilesFit(files);
+}
+
+Result<> RecordFilesFit(const std::string& path, const std::string& designation, bool krn, const Tables& tables,
+                        const NominalOrbit& orbit, std::int32_t count) {
+    std::vector<PlannedFile> files;
+    if (krn) {
+        files.push_back({path, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0, true});
+    }
+    const TableRowsSize rows = SmallestTableRows(designation.size() + 1, orbit, count, 0);
+    for (const auto& [table, bytes] :
+         {std::pair{&tables.cart, rows.cart}, std::pair{&tables.com, rows.com}, std::pair{&tables.kep, rows.kep},
+          std::pair{&tables.phys, rows.phys}}) {
+        if (table->writer.file != nullptr) {
+            files.push_back({table->name, table->writer.block.size() + bytes, 0, true});
+        }
     }
     return FilesFit(files);
 }

@@ -10,6 +10,8 @@
 #include "common/result.hpp"
 #include "run/arguments.hpp"
 
+struct Tables;
+
 /*
  * CloneFileFits: whether the clone file of this run can fit where it goes.
  *
@@ -95,3 +97,12 @@ TableRowsSize SmallestTableRows(std::size_t idPrefix, const NominalOrbit& orbit,
  */
 [[nodiscard]] Result<> RunFilesFit(const std::string& name, const OutputFormats& formats, const NominalOrbit& orbit,
                      std::int32_t count, bool sigma);
+
+/*
+ * RecordFilesFit: FilesFit for one record of catalogue mode: its clone
+ * file path when krn, and its rows (ObjID DESIGNATION_k) in each of the
+ * shard's open tables, which keep the rows written so far and what waits
+ * in their blocks.
+ */
+[[nodiscard]] Result<> RecordFilesFit(const std::string& path, const std::string& designation, bool krn,
+                                      const Tables& tables, const NominalOrbit& orbit, std::int32_t count);

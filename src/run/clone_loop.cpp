@@ -1,0 +1,202 @@
+// The one clone loop: each clone computed, its record written to the clone
+// file and its rows to the tables, by the write path the mode chose.
+#include "run/clone_loop.hpp"
+
+#include "clonefile/block_writer.hpp"
+#include "clonefile/clone_file.hpp"
+#include "common/exit_status.hpp"
+#include "run/clone_step.hpp"
+#include "run/tables.hpp"
+#include "stats/keyed_source.hpp"
+#include "stats/sigma_points.hpp"
+#include "stats/uniform_source.hpp"
+#include "system/console.hpp"
+
+namespace {
+
+// The dialog's clone loop asks whether its terminal is gone once in this
+// many records (some 30 ms of writing).
+constexpr std::int64_t kTerminalCheckRecords = 1024;
+
+// True when a writer's block has reached a block's size.
+bool AnyBlockFull(const std::vector<BlockWriter*>& writers) {
+    for (const BlockWriter* writer : writers) {
+        if (writer->block.size() >= kBlockBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The blocks of every file a kBlocks loop writes, and the sizes at which
+// all of them last held the same whole records, wholeRecords of them.
+struct Rounds {
+    std::vector<BlockWriter*> writers;
+    std::vector<std::uint64_t> wholeSizes;
+    std::int64_t wholeRecords = 0;
+};
+
+// Writes every block; when all are written, records records are whole in
+// every file.  A write that fails names its table in end.failed (empty
+// for the clone file).
+[[nodiscard]] int WriteRound(Rounds& rounds, const BlockWriter& cloneWriter, LoopEnd& end, std::int64_t records) {
+    for (std::size_t i = 0; i < rounds.writers.size(); ++i) {
+        if (const int error = BlockFlush(*rounds.writers[i]); error != 0) {
+            end.failed = rounds.writers[i] == &cloneWriter ? std::string() : end.files[i];
+            return error;
+        }
+    }
+    for (std::size_t i = 0; i < rounds.writers.size(); ++i) {
+        rounds.wholeSizes[i] = rounds.writers[i]->file->written;
+    }
+    rounds.wholeRecords = records;
+    return 0;
+}
+
+// The status after clone k: the clones' status line, or catalogue mode's.
+void ShowLoopProgress(CloneSink& sink, std::int64_t k) {
+    if (sink.progress != nullptr) {
+        ProgressTick(*sink.progress, k + 1);
+    }
+    if (sink.clones != nullptr) {
+        ++*sink.clones;
+        if ((k & (kProgressCheckEvery - 1)) == 0 && sink.show != nullptr) {
+            sink.show(sink.context);
+        }
+    }
+}
+
+}  // namespace
+
+void SeedGenerator(Generator& generator, const Seeding& seeding, const std::string& designation, bool draws,
+                   ClockReading& reading) {
+    if (!draws) {
+        return;
+    }
+    if (seeding.kind == SeedKind::kNumber) {
+        generator.keyed = true;
+        SeedKeyedSource(generator.keyedState, seeding.number, DesignationHash(designation));
+        return;
+    }
+    reading = seeding.kind == SeedKind::kWallClock ? ReadWallClock() : seeding.reading;
+    SeedUniformSource(generator.uniform, ClockSeconds(reading));
+}
+
+LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling& sampling, ElementForms forms,
+                  Generator& generator) {
+    const bool blocks = sink.path == WritePath::kBlocks;
+    const NominalOrbit& orbit = prepared.orbit;
+    const std::int32_t n = orbit.n;
+    const std::int32_t count = prepared.count;
+    const bool sigma = sampling.method == Method::kSigma;
+    const Real sigmaScale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
+    ParamVector z = MakeParamVector(n);
+    ParamVector d = MakeParamVector(n);
+    LoopEnd end;
+    TextFile* const cloneFile = sink.cloneFile;
+    BlockWriter writer{cloneFile, {}};
+    Rounds rounds;
+    if (blocks && cloneFile != nullptr) {
+        rounds.writers.push_back(&writer);
+        end.files.push_back(sink.cloneName);
+    }
+    if (blocks && sink.tables != nullptr) {
+        for (TableFile* table : OpenTableFiles(*sink.tables)) {
+            rounds.writers.push_back(&table->writer);
+            end.files.push_back(table->name);
+        }
+    }
+    for (BlockWriter* each : rounds.writers) {
+        each->ownerFlushes = true;
+    }
+    rounds.wholeSizes.assign(rounds.writers.size(), 0);
+
+    // 1. The epoch line (and the tables' headers) in a write of their own.
+    if (cloneFile != nullptr) {
+        end.error = blocks ? BlockAppend(writer, EpochLineText(orbit.epoch)) : WriteEpochLine(*cloneFile, orbit.epoch);
+    }
+    if (end.error == 0 && blocks) {
+        end.error = WriteRound(rounds, writer, end, 0);
+    }
+    // The dialog's file is whole up to here: the epoch line, or nothing.
+    std::uint64_t wholeBytes = cloneFile != nullptr ? cloneFile->written : 0;
+
+    // 2. The records.  The counter is 64 bits wide so that a count of
+    //    2^31 - 1 ends the loop.
+    std::int64_t k = 0;
+    for (; end.error == 0 && k <= count; ++k) {
+        end.stop = StopRequested();
+        // The dialog's terminal may go without a hang-up signal reaching
+        // the run (only its writes would fail): asked now and then, it
+        // stops the loop as a hang-up does.
+        if (end.stop == StopCause::kNone && sink.terminalCheck && k % kTerminalCheckRecords == 0 &&
+            ConsoleHungUp()) {
+            end.stop = StopCause::kHangUp;
+        }
+        if (end.stop != StopCause::kNone) {
+            break;
+        }
+        // Offsets, distance code and elements; then the clone's four lines
+        // and its rows of the tables.
+        const CloneValues clone = sigma ? SigmaStep(k, orbit, prepared.factor, sigmaScale, prepared.normal, forms, d)
+                                        : CloneStep(generator, k, orbit, prepared.factor, prepared.normal, forms, z, d);
+        if (cloneFile != nullptr && blocks) {
+            end.error = BlockAppendRecord(
+                writer, CloneRecordTexts(sink.cloneName, orbit.H, n, k, clone.elements, clone.code, d));
+        } else if (cloneFile != nullptr) {
+            end.error =
+                WriteCloneRecord(*cloneFile, sink.cloneName, orbit.H, n, k, clone.elements, clone.code, d);
+            if (end.error == 0) {
+                wholeBytes = cloneFile->written;
+            }
+        }
+        if (end.error == 0 && sink.tables != nullptr) {
+            end.error = AppendTableRows(*sink.tables, k, orbit, clone, d, end.failed);
+            if (end.error == kNotAnEllipse) {
+                end.refusal = sink.tables->refusal;
+            }
+        }
+        if (end.error == 0 && AnyBlockFull(rounds.writers)) {
+            end.error = WriteRound(rounds, writer, end, k + 1);
+        }
+        ShowLoopProgress(sink, k);
+    }
+    end.records = k;
+
+    // 3. The blocks written at every end (but after a stop that leaves
+    //    the record to its caller); the dialog's tables, if any, flushed.
+    if (end.error == 0 && blocks && (sink.cutBack || end.stop == StopCause::kNone)) {
+        end.error = WriteRound(rounds, writer, end, k);
+    }
+    if (end.error == 0 && !blocks && sink.tables != nullptr) {
+        end.error = FlushTables(*sink.tables, end.failed);
+    }
+    // Every record is in the dialog's file: a terminal lost from here on
+    // (a hang-up, a request to end) ends the run as a success that could
+    // not be shown.
+    if (!blocks && end.error == 0 && end.stop == StopCause::kNone) {
+        ConsoleSetGoneStatus(kExitCloneFileWritten);
+    }
+
+    // 4. A failed write may have left part of a record: the files go back
+    //    to their whole records, in blocks every file to the same record.
+    if (end.error != 0 && blocks && sink.cutBack) {
+        end.records = rounds.wholeRecords;
+        for (std::size_t i = 0; i < rounds.writers.size(); ++i) {
+            const int cutError = CutFile(*rounds.writers[i]->file, rounds.wholeSizes[i]);
+            if (cutError != 0 && end.cutError == 0) {
+                end.cutError = cutError;
+                end.cutFailed = end.files[i];
+            }
+        }
+    } else if (end.error != 0 && !blocks && end.failed.empty() && cloneFile != nullptr) {
+        // The loop counted the record whose write failed.
+        end.records = k > 0 ? k - 1 : 0;
+        end.cutError = CutFile(*cloneFile, wholeBytes);
+    }
+    // A hang-up leaves the terminal as it is: the status is not blanked.
+    if (sink.progress != nullptr && end.stop != StopCause::kHangUp) {
+        ProgressEnd(*sink.progress);
+    }
+    return end;
+}

@@ -1,0 +1,85 @@
+// The second step of the pipeline every mode walks (read, prepare, seed,
+// clone, finish): a record as read made ready for its clone loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/real.hpp"
+#include "common/result.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "run/arguments.hpp"
+
+struct Tables;
+
+// Which check refused a record: each mode words some of them its own way.
+enum class PrepareStep {
+    kNone,         // prepared
+    kRead,         // the reader's own failure, passed on
+    kFields,       // a header field that holds no number (HeaderFieldRefusal)
+    kCholesky,     // CholDec refused the covariance (not positive definite)
+    kEigen,        // the eigendecomposition refused it (FactorByEigen)
+    kSigmaSpread,  // --sigma gives a spread n + lambda not above 0
+    kSigmaTexts,   // the written texts cannot carry the sigma points
+    kRoom,         // a file of the record cannot fit where it goes
+};
+
+// Where a record's files go, for the room check.
+enum class RoomKind {
+    kCloneFile,    // the dialog: the clone file alone (CloneFileFits)
+    kRunFiles,     // argument mode: NAME.KRN and NAME's tables (RunFilesFit)
+    kRecordFiles,  // catalogue mode: OUTDIR/DESIGNATION.KRN and the shard's tables
+};
+
+struct RoomPlan {
+    RoomKind kind = RoomKind::kCloneFile;
+    std::string name;                // NAME.KRN, NAME, or OUTDIR/DESIGNATION.KRN
+    OutputFormats formats;           // argument and catalogue mode: the files asked for
+    std::string designation;         // catalogue mode: the ObjID's prefix, without "_"
+    const Tables* tables = nullptr;  // catalogue mode: the shard's tables as they stand
+};
+
+// How a mode prepares its records.
+struct PrepareRules {
+    Sampling sampling;         // the factorization and the sampler
+    std::int32_t count = 0;    // COUNT as asked (the sigma points set their own)
+    bool commandLine = false;  // the header fields are checked, and a covariance
+                               // that Cholesky refuses is given EigenFactorHint
+};
+
+// A record ready for its clone loop.
+struct PreparedOrbit {
+    NominalOrbit orbit;     // the nominal orbit, n included
+    ParamMatrix covariance; // as read (the listing shows it), whatever the factorization did
+    ParamMatrix normal;
+    ParamMatrix factor;     // the covariance's lower-triangular square root
+    std::int32_t count = 0; // the clones after the nominal orbit: COUNT, or 2n sigma points
+    std::string note;       // the eigendecomposition's note (eigenvalues set to 0), or empty
+    PrepareStep refused = PrepareStep::kNone;  // on failure, the check that refused
+    std::string hint;       // after kCholesky from the command line: EigenFactorHint, or empty
+};
+
+/*
+ * PrepareOrbit: a record as read, checked and factored for the loop.
+ *
+ * Given:   path   the orbit file's name, for the header fields' text
+ *          read   the reader's Result (ReadOrbitFile, ReadNamedOrbitRecord,
+ *                 ReadOrbitRecord)
+ *          rules  how the mode prepares
+ *          room   where the record's files go
+ * Returns: the record ready, or the failure with value.refused naming the
+ *          check: the reader's own (kRead) or, from the command line, a
+ *          header field that refuses the record; the factorization by
+ *          Cholesky (failure: "the covariance cannot be factored (it is not
+ *          positive definite)", value.hint the eigendecomposition's hint) or
+ *          by the eigendecomposition (FactorByEigen's failure, its note in
+ *          value.note on success); the sigma points' spread and their texts
+ *          (SigmaTextRefusal); the room for the files (the FilesFit texts).
+ *          The value holds the orbit and the matrices once they were read,
+ *          whatever check refused.
+ * Notes:   writes nothing: the echo, the listing and the messages are the
+ *          mode's.  The dialog (commandLine false) reads a field that holds
+ *          no number as 0, as it always has.
+ */
+[[nodiscard]] Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> read,
+                                                 const PrepareRules& rules, const RoomPlan& room);

@@ -1,0 +1,307 @@
+// Argument mode: the command line's three arguments walk the pipeline
+// every mode walks (read the orbit file, prepare the record, seed, the
+// clone loop, the closing message and the manifest), its files written in
+// blocks under temporary names and named when whole.
+#include "run/run_flow.hpp"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
+#include "common/result.hpp"
+#include "elements/equinoctial.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "orbitfile/record_stream.hpp"
+#include "run/clone_loop.hpp"
+#include "run/manifest.hpp"
+#include "run/messages.hpp"
+#include "run/prepare.hpp"
+#include "run/run_output.hpp"
+#include "run/scripted_text.hpp"
+#include "run/tables.hpp"
+#include "stats/sigma_points.hpp"
+#include "system/console.hpp"
+#include "system/files.hpp"
+#include "system/platform.hpp"
+
+namespace {
+
+// A failure of a run without the dialog: one line on standard error,
+// the names it quotes shown with their control bytes as \xHH.
+void ErrorLine(const std::string& text) {
+    StandardErrorMessage(text + "\n");
+}
+
+// The end of a run without the dialog that a stop asked for before the
+// clone file was begun.  Standard error may be the terminal that hung up:
+// then the line is lost, the status still tells.
+[[nodiscard]] int StoppedBeforeWriting(StopCause stop) {
+    ErrorLine("Interrupted: no clone file written");
+    return StoppedStatus(stop);
+}
+
+/*
+ * ReadAndPrepare: the first two steps: the orbit file read (with --record
+ * the named record), its echo and the covariance listing shown, the record
+ * prepared (PrepareOrbit, with the checks of the command line).
+ *
+ * Returns: the prepared record; on failure its status, the failure told
+ *          on standard error: 2 for a sigma spread not above 0 (with the
+ *          usage line), 1 for any other; a stop asked meanwhile (while the
+ *          run waited for a scratch file another run held, say) ends the
+ *          run as a stop.
+ */
+[[nodiscard]] Result<PreparedOrbit> ReadAndPrepare(const Arguments& arguments, int& status) {
+    Result<OrbitRead> read = arguments.record.empty()
+                                 ? ReadOrbitFile(arguments.orbitFileName, arguments.scratch)
+                                 : ReadNamedOrbitRecord(arguments.orbitFileName, arguments.record, arguments.scratch);
+    ShowEcho(read.value.echo);
+    const PrepareRules rules{.sampling = arguments.sampling, .count = arguments.count, .commandLine = true};
+    const RoomPlan room{.kind = RoomKind::kRunFiles, .name = arguments.name, .formats = arguments.formats,
+                        .designation = {}, .tables = nullptr};
+    Result<PreparedOrbit> prepared = PrepareOrbit(arguments.orbitFileName, std::move(read), rules, room);
+    const PreparedOrbit& value = prepared.value;
+    if (value.refused != PrepareStep::kRead && value.refused != PrepareStep::kFields) {
+        ListCovariance(value.covariance);
+    }
+    if (!value.note.empty()) {
+        ErrorLine("orbclone: " + value.note);
+    }
+    if (prepared.failure.empty()) {
+        return prepared;
+    }
+    status = kExitNoCloneFile;
+    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+        status = StoppedBeforeWriting(stop);
+        return prepared;
+    }
+    switch (value.refused) {
+        case PrepareStep::kCholesky:
+            ErrorLine("CholDec Failes!");
+            ErrorLine("Something wrong in the input file! Program terminated.");
+            if (!value.hint.empty()) {
+                ErrorLine("orbclone: " + value.hint);
+            }
+            break;
+        case PrepareStep::kEigen:
+        case PrepareStep::kSigmaTexts: ErrorLine("orbclone: " + prepared.failure); break;
+        case PrepareStep::kSigmaSpread:
+            ErrorLine("orbclone: " + prepared.failure + "; " + UsageText());
+            status = kExitUsage;
+            break;
+        case PrepareStep::kNone:
+        case PrepareStep::kRead:
+        case PrepareStep::kFields:
+        case PrepareStep::kRoom: ErrorLine(prepared.failure); break;
+    }
+    return prepared;
+}
+
+// The files of a run as the loop left them named, or removed: one that
+// could not be cut back to whole records goes, as does a KEP table that
+// refused a clone; the manifest of an earlier run goes before any other
+// takes its name, so that no manifest vouches for files this run has
+// rewritten.  A failure to do so is end's.
+void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& cloneOutput, Tables& tables,
+                    OutputFile* manifest) {
+    if (!end.refusal.empty()) {
+        DiscardOutput(tables.kep.output);
+        tables.kep.writer.file = nullptr;
+        std::erase(end.files, tables.kep.name);
+    }
+    if (end.cutFailed == cloneFileName) {
+        DiscardOutput(cloneOutput);
+    }
+    for (TableFile* table : OpenTableFiles(tables)) {
+        if (table->name == end.cutFailed) {
+            DiscardOutput(table->output);
+            table->writer.file = nullptr;
+        }
+    }
+    std::string failed;
+    int error = 0;
+    if (manifest != nullptr) {
+        // Held until now; given back, since a file held without sharing
+        // cannot be removed on every system.
+        CloseFile(manifest->held);
+        if (FileExists(manifest->path)) {
+            error = RemoveFile(manifest->path);
+            failed = manifest->path;
+        }
+    }
+    if (error != 0) {
+        DiscardOutput(cloneOutput);
+        CloseTables(tables);
+    }
+    if (error == 0 && cloneOutput.file.mode == FileMode::kWriting) {
+        error = CommitOutput(cloneOutput);
+        failed = cloneFileName;
+    }
+    std::string tableFailed;
+    if (const int tableError = CommitTables(tables, tableFailed); tableError != 0 && error == 0) {
+        error = tableError;
+        failed = tableFailed;
+    }
+    if (error != 0 && end.error == 0) {
+        end.error = error;
+        end.failed = failed == cloneFileName ? std::string() : failed;
+        end.committed = false;
+    }
+}
+
+/*
+ * WriteRunFiles: the sink of argument mode: NAME.KRN (with krn) and the
+ * tables of --format opened under temporary names, the generator seeded,
+ * the clone loop writing every file's block together whenever one fills,
+ * the files named (CommitRunFiles).
+ *
+ * Given:   manifest  the run's manifest, open since the run began
+ *                    (nullptr: none)
+ * Returns: how the loop ended; a file that cannot be opened is its error
+ *          (failed names a table).  The files are closed at every end; a
+ *          KEP table that refused a clone is removed.  After a stop or a
+ *          failed write every file holds the records they all hold.
+ */
+[[nodiscard]] LoopEnd WriteRunFiles(const Arguments& arguments, const PreparedOrbit& prepared,
+                                    OutputFile* manifest) {
+    const std::string cloneFileName = arguments.name + ".KRN";
+    const OutputFormats& formats = arguments.formats;
+    const Sampling& sampling = arguments.sampling;
+    LoopEnd end;
+    OutputFile cloneOutput;
+    if (formats.krn) {
+        end.error = OpenOutput(cloneFileName, cloneOutput);
+    }
+    Tables tables;
+    tables.sigmaWeights = sampling.method == Method::kSigma;
+    if (tables.sigmaWeights) {
+        tables.weights = SigmaPointWeights(prepared.orbit.n, sampling.sigma);
+    }
+    const bool withTables = formats.cart || formats.com || formats.kep || tables.sigmaWeights;
+    if (end.error == 0 && withTables) {
+        end.error = OpenTables(tables, arguments.name, formats, prepared.orbit, end.failed);
+    }
+    if (end.error == 0) {
+        Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(prepared.count) + 1);
+        Generator generator{};
+        ClockReading reading;
+        SeedGenerator(generator, arguments.seeding, prepared.orbit.designation,
+                      sampling.method != Method::kSigma && prepared.count > 0, reading);
+        CloneSink sink;
+        sink.path = WritePath::kBlocks;
+        sink.cloneFile = formats.krn ? &cloneOutput.file : nullptr;
+        sink.cloneName = cloneFileName;
+        sink.tables = withTables ? &tables : nullptr;
+        sink.progress = &progress;
+        end = CloneLoop(sink, prepared, sampling, ElementFormsFor(formats), generator);
+        end.opened = true;
+        end.reading = reading;
+        CommitRunFiles(end, cloneFileName, cloneOutput, tables, manifest);
+    }
+    DiscardOutput(cloneOutput);
+    CloseTables(tables);
+    if (!end.refusal.empty() && OutputNameRefused(tables.kep.name) == 0) {
+        static_cast<void>(RemoveFile(tables.kep.name));  // a failure here goes untold
+    }
+    return end;
+}
+
+/*
+ * FinishRun: the last step: how the loop ended told (a failed write names
+ * the file; a stop tells how far the files go), and for a whole run, with
+ * --format, the manifest written last, then the files named and the line
+ * that repeats the run.
+ */
+[[nodiscard]] int FinishRun(const Arguments& arguments, const PreparedOrbit& prepared, const LoopEnd& end,
+                            OutputFile& manifest, const std::string& orbitSha256) {
+    const std::string cloneFileName = arguments.name + ".KRN";
+    const std::string manifestName = arguments.name + ".json";
+    const std::int32_t count = prepared.count;
+    if (end.error != 0) {
+        ErrorLine(ScriptedFailureText(cloneFileName, count, end));
+        return kExitNoCloneFile;
+    }
+    if (end.stop != StopCause::kNone) {
+        ErrorLine("Interrupted: " + FilesHoldText(count, end));
+        return StoppedStatus(end.stop);
+    }
+    // The manifest is written only when every file is complete, and never
+    // left in part.
+    if (!arguments.formats.given) {
+        ShowWrittenFile(cloneFileName, true);
+    } else {
+        ManifestFacts facts = FactsOfRun(arguments, count, prepared.orbit, end, orbitSha256);
+        std::string failed;
+        if (const int error = WriteManifest(manifest, facts, failed); error != 0) {
+            ErrorLine(CannotText(failed == manifestName ? "write" : "read", failed, ErrorText(error)));
+            return kExitNoCloneFile;
+        }
+        for (const ManifestFile& file : facts.files) {
+            ShowWrittenFile(file.path, true);
+        }
+        ShowWrittenFile(manifestName, true);
+    }
+    ConsoleWrite(RepeatLine(count, arguments.seeding, arguments.sampling, end));
+    ConsoleLineEnd();
+    return kExitCloneFileWritten;
+}
+
+// RunScripted once the stop watch is on.
+[[nodiscard]] int RunScriptedWatched(const Arguments& arguments) {
+    // 1 and 2. The orbit file read and its record prepared: one that
+    //    cannot be, ends the run at once.
+    int status = 0;
+    const Result<PreparedOrbit> prepared = ReadAndPrepare(arguments, status);
+    if (!prepared.failure.empty()) {
+        return status;
+    }
+    const PreparedOrbit& orbit = prepared.value;
+    // With --format, the digest of the orbit file as it was read.
+    const OutputFormats& formats = arguments.formats;
+    std::string orbitSha256;
+    if (formats.given) {
+        if (const int error = Sha256OfFile(arguments.orbitFileName, orbitSha256); error != 0) {
+            ErrorLine(CannotText("read", arguments.orbitFileName, ErrorText(error)));
+            return kExitNoCloneFile;
+        }
+    }
+    if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
+        return StoppedBeforeWriting(stop);
+    }
+    // A nominal orbit that the KEP table cannot hold is refused before a
+    // file is touched; a clone, when the loop meets it.
+    if (std::string refusal;
+        formats.kep && !KepHolds(EquinoctialToKeplerian(orbit.orbit.a, orbit.orbit.h, orbit.orbit.k, orbit.orbit.p,
+                                                        orbit.orbit.q, orbit.orbit.lambda),
+                                 0, refusal)) {
+        ErrorLine(CannotText("write", arguments.name + ".kep.csv", refusal));
+        return kExitNoCloneFile;
+    }
+    // 3 and 4. The generator seeded and the clone loop, into the files
+    //    held from here on: the manifest of an earlier run goes before the
+    //    files take their names; until then the earlier run's files stand
+    //    whole under their names.
+    OutputFile manifest;
+    const std::string manifestName = arguments.name + ".json";
+    if (formats.given) {
+        if (const int error = OpenOutput(manifestName, manifest); error != 0) {
+            ErrorLine(CannotText("write", manifestName, ErrorText(error)));
+            return kExitNoCloneFile;
+        }
+    }
+    const LoopEnd end = WriteRunFiles(arguments, orbit, formats.given ? &manifest : nullptr);
+    // 5. The end told, the manifest last.
+    return FinishRun(arguments, orbit, end, manifest, orbitSha256);
+}
+
+}  // namespace
+
+int RunScripted(const Arguments& arguments) {
+    StopWatchStart(true);
+    const int status = RunScriptedWatched(arguments);
+    StopWatchEnd();
+    return status;
+}

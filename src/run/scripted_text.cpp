@@ -1,0 +1,190 @@
+// The texts of argument mode.
+#include "run/scripted_text.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
+#include "system/files.hpp"
+
+namespace {
+
+// Names in a list: "A", "A and B", "A, B and C".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == names.size() ? " and " : ", ";
+        }
+        list += names[i];
+    }
+    return list;
+}
+
+// An argument as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially, else in single quotes.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.,/:+=@%-") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// The --format list as a command line gives it, krn, cart, com, kep in
+// order.
+std::string FormatList(const OutputFormats& formats) {
+    std::string list;
+    for (const auto& [chosen, word] : {std::pair{formats.krn, "krn"}, std::pair{formats.cart, "cart"},
+                                      std::pair{formats.com, "com"}, std::pair{formats.kep, "kep"}}) {
+        if (chosen) {
+            if (!list.empty()) {
+                list += ',';
+            }
+            list += word;
+        }
+    }
+    return list;
+}
+
+}  // namespace
+
+int StoppedStatus(StopCause stop) {
+    switch (stop) {
+        case StopCause::kInterrupt: return kExitInterrupted;
+        case StopCause::kTerminate: return kExitTerminated;
+        case StopCause::kHangUp:
+        case StopCause::kNone: break;
+    }
+    return kExitNoCloneFile;
+}
+
+std::string FilesHoldText(std::int32_t count, const LoopEnd& end) {
+    std::vector<std::string> kept;
+    for (const std::string& file : end.files) {
+        if (file != end.cutFailed) {
+            kept.push_back(file);
+        }
+    }
+    const std::string tail = std::to_string(end.records) + " of " + (kept.size() == 1 ? "its " : "their ") +
+                             std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
+    return NameList(kept) + (kept.size() == 1 ? " holds the first " : " hold the first ") + tail;
+}
+
+std::string ScriptedFailureText(const std::string& cloneFileName, std::int32_t count, const LoopEnd& end) {
+    const std::string failed = end.failed.empty() ? cloneFileName : end.failed;
+    std::string text = CannotText("write", failed, end.refusal.empty() ? ErrorText(end.error) : end.refusal);
+    if (!end.opened || !end.committed) {
+        return text;
+    }
+    if (end.cutError != 0) {
+        text += "; " + end.cutFailed + " could not be cut back to whole records (" + ErrorText(end.cutError) +
+                ") and is removed";
+        if (end.files.size() == 1) {
+            return text;
+        }
+    }
+    if (end.files.empty()) {
+        return text;
+    }
+    if (end.files.size() == 1 && end.cutError == 0 && end.files.front() == failed) {
+        return text + "; it holds the first " + std::to_string(end.records) + " of its " +
+               std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
+    }
+    return text + "; " + FilesHoldText(count, end);
+}
+
+std::string RepeatLine(std::int32_t count, const Seeding& seeding, const Sampling& sampling,
+                       const LoopEnd& end) {
+    if (sampling.method == Method::kSigma) {
+        // The clone file holds the nominal orbit too: count + 1 records.
+        return "the nominal orbit and its " + std::to_string(count) +
+               " sigma points written; they draw nothing at random";
+    }
+    std::string line = std::to_string(count) + " clones written; ";
+    if (seeding.kind == SeedKind::kNumber) {
+        return line + "repeat with --seed " + std::to_string(seeding.number);
+    }
+    if (seeding.kind == SeedKind::kClockGiven) {
+        return line + "repeat with --clock " + ClockReadingText(seeding.reading);
+    }
+    // With clones, the clock read before the loop seeded them.
+    if (count > 0) {
+        return line + "repeat with --clock " + ClockReadingText(end.reading);
+    }
+    // No clone drew, so no clock was read: any seeding writes the same.
+    return line + "the nominal orbit needs no seed";
+}
+
+ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const NominalOrbit& orbit,
+                         const LoopEnd& end, const std::string& orbitSha256) {
+    ManifestFacts facts;
+    facts.orbitFile = arguments.orbitFileName;
+    facts.orbitSha256 = orbitSha256;
+    facts.orbit = orbit;
+    facts.count = count;
+    const Seeding& seeding = arguments.seeding;
+    const Sampling& sampling = arguments.sampling;
+    const bool sigma = sampling.method == Method::kSigma;
+    std::string options;
+    if (sigma) {
+        facts.seeding = "none";
+    } else if (seeding.kind == SeedKind::kNumber) {
+        facts.seeding = "seed";
+        facts.seedValue = std::to_string(seeding.number);
+        options = " --seed " + facts.seedValue;
+    } else if (seeding.kind == SeedKind::kClockGiven || count > 0) {
+        facts.seeding = "clock";
+        facts.seedValue =
+            ClockReadingText(seeding.kind == SeedKind::kClockGiven ? seeding.reading : end.reading);
+        options = " --clock " + facts.seedValue;
+    } else {
+        facts.seeding = "none";
+    }
+    if (!arguments.record.empty()) {
+        options += " --record " + ShellWord(arguments.record);
+    }
+    if (sampling.factor == Factor::kEigen) {
+        options += " --factor eigen";
+    }
+    facts.repeatLine = RepeatLine(count, seeding, sampling, end);
+    // The sigma points' spread is given as it was typed, which the run does
+    // not keep: their command line is not repeated here.
+    if (!sigma) {
+        facts.repeatCommand = "orbclone" + options + " --format " + FormatList(arguments.formats) + " " +
+                              ShellWord(arguments.orbitFileName) + " " + ShellWord(arguments.name) + " " +
+                              std::to_string(count);
+    }
+    const std::string& name = arguments.name;
+    const OutputFormats& formats = arguments.formats;
+    if (formats.krn) {
+        facts.files.push_back({name + ".KRN", "krn", {}});
+    }
+    if (formats.cart) {
+        facts.files.push_back({name + ".cart.csv", "cart", {}});
+    }
+    if (formats.com) {
+        facts.files.push_back({name + ".com.csv", "com", {}});
+    }
+    if (formats.kep) {
+        facts.files.push_back({name + ".kep.csv", "kep", {}});
+    }
+    const bool orbitTables = formats.cart || formats.com || formats.kep;
+    if (orbitTables) {
+        facts.files.push_back({name + ".phys.csv", "phys", {}});
+    }
+    if (orbitTables || sigma) {
+        facts.files.push_back({name + ".clones.csv", "clones", {}});
+    }
+    return facts;
+}
