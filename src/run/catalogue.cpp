@@ -1,747 +1,251 @@
-// Catalogue mode: the sources read as one stream of records, each record
-// of this shard cloned into OUTDIR/DESIGNATION.KRN from the keyed
-// generator, and a manifest of the shard written last.
+// Catalogue mode: the shard begun (the seed, OUTDIR, the manifest under
+// its working name, the tables), its records cloned (catalogue_records),
+// and the shard ended: the tables named, the manifest written last.
 #include "run/catalogue.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "clonefile/block_writer.hpp"
-#include "clonefile/clone_file.hpp"
-#include "clonefile/clone_file_size.hpp"
+#include "common/escaped_text.hpp"
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
-#include "common/file_names.hpp"
-#include "common/real.hpp"
-#include "common/escaped_text.hpp"
-#include "common/utf8.hpp"
-#include "orbitfile/labelled_orbit_file.hpp"
-#include "orbitfile/orbit_file.hpp"
-#include "orbitfile/orbit_layout.hpp"
-#include "orbitfile/record_stream.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue_manifest.hpp"
-#include "run/clone_loop.hpp"
-#include "run/clone_step.hpp"
-#include "run/designation_table.hpp"
-#include "run/json_text.hpp"
+#include "run/catalogue_run.hpp"
 #include "run/manifest.hpp"
 #include "run/messages.hpp"
-#include "run/prepare.hpp"
 #include "run/progress.hpp"
-#include "run/room_check.hpp"
 #include "run/tables.hpp"
-#include "stats/cholesky.hpp"
-#include "stats/gaussian_source.hpp"
-#include "stats/keyed_source.hpp"
-#include "stats/sigma_points.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
 #include "system/random_source.hpp"
 
 namespace {
 
-constexpr std::string_view kCatalogueOption = "--catalogue";
-
-// ---------------------------------------------------------------------
-// Designations as file names
-
-/*
- * DesignationRefusal: why a designation cannot name a clone file as it
- * stands, or empty text when it can.
- *
- * Notes: the same rules on every platform, so a catalogue gives the same
- * files everywhere: not empty, no leading ".", no trailing "." (Windows
- * drops it), no control byte, none of / \ : * ? " < > | (folder
- * separators on one system or another, or refused by Windows), not a
- * device name with or without an extension (IsReservedName), at most
- * 200 bytes.
- */
-std::string DesignationRefusal(std::string_view designation) {
-    if (designation.empty()) {
-        return "the record has no designation (no name line)";
-    }
-    if (designation.front() == '.') {
-        return "its designation " + std::string(designation) + " starts with \".\"";
-    }
-    if (designation.back() == '.') {
-        return "its designation " + std::string(designation) + " ends with \".\"";
-    }
-    if (designation.size() > 200) {
-        return "its designation is longer than 200 bytes";
-    }
-    for (const char c : designation) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            return "its designation holds a control byte";
-        }
-        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
-            return "its designation " + std::string(designation) + " holds \"" + std::string(1, c) +
-                   "\", which a file name cannot";
-        }
-    }
-    if (IsReservedName(designation)) {
-        return "its designation " + std::string(designation) + " is a device name";
-    }
-    return std::string();
-}
-
-// ---------------------------------------------------------------------
-// The run
-
-// How one record ended.
-struct RecordEnd {
-    bool written = false;
-    std::string reason;  // why it failed, when not written
-    StopCause stop = StopCause::kNone;
-};
-
-// Everything the run carries from record to record.
-struct CatalogueRun {
-    const CatalogueArguments* arguments = nullptr;
-    std::uint64_t seed = 0;
-    std::uint64_t record = 0;         // r of the last record met
-    std::uint64_t written = 0;        // records of the shard written
-    std::uint64_t failed = 0;         // records of the shard failed
-    std::uint64_t total = 0;          // records of the shard, when counted (0: not)
-    std::int64_t clones = 0;          // clone records written
-    std::int64_t startMs = 0;
-    std::uint64_t unreadable = 0;     // sources of other shards' records that cannot be read
-    DesignationTable designations;    // every record's designation met, the shard's or not
-    TextFile manifest;
-    int manifestError = 0;
-    bool firstEntry = true;
-    StopCause stop = StopCause::kNone;
-    bool tablesFailed = false;        // a shared table could not be written: the run ends
-    std::string tableCutFailed;       // a table that could not be cut back: not whole
-    Tables tables;                    // the shard's tables (cart, com, kep, phys), when asked
-    bool withTables = false;
-    Progress progress;
-};
-
-// "1 record", "2 records".
-std::string Records(std::uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " record" : " records");
-}
-
-bool Mine(const CatalogueRun& run, std::uint64_t r) {
-    return (r - 1) % run.arguments->shards == run.arguments->shard - 1;
-}
-
-void ManifestWrite(CatalogueRun& run, std::string_view text) {
-    if (run.manifestError == 0) {
-        run.manifestError = WriteText(run.manifest, text);
-    }
-}
-
-// The progress line: records done of the shard, clones per second, time left.
-void ShowProgress(CatalogueRun& run, bool force) {
-    if (!run.progress.active) {
-        return;
-    }
-    const std::int64_t now = MonotonicMilliseconds();
-    if (!force && !ProgressDue(run.progress, now)) {
-        return;
-    }
-    const std::uint64_t done = run.written + run.failed;
-    const std::int64_t elapsed = now - run.startMs;
-    std::string text = "Records: " + std::to_string(done);
-    if (run.total > 0) {
-        text += " of " + std::to_string(run.total);
-    }
-    if (elapsed > 0) {
-        text += ", " + std::to_string(run.clones * 1000 / elapsed) + " clones/s";
-        if (run.total > done && done > 0) {
-            const auto left = static_cast<std::int64_t>(
-                static_cast<double>(elapsed) / static_cast<double>(done) * static_cast<double>(run.total - done) /
-                1000.0);
-            text += ", " + std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
-        }
-    }
-    const std::size_t width = StandardErrorStatusWidth();
-    if (width == 0) {
-        return;
-    }
-    StandardErrorShowStatus(text.substr(0, width));
-    run.progress.shown = true;
-}
-
-void ClearProgress(CatalogueRun& run) {
-    if (run.progress.shown) {
-        StandardErrorClearStatus();
-        run.progress.shown = false;
-    }
-}
-
-// A record that failed: named on standard error with its source and in
-// the manifest.
-void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
-                  std::string_view reason) {
-    ++run.failed;
-    ClearProgress(run);
-    StandardErrorMessage(std::string(source) + ": record " + std::to_string(r) +
-                       (designation.empty() ? std::string() : " (" + std::string(designation) + ")") + ": " +
-                       std::string(reason) + "\n");
-    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
-                           JsonMember("source", source) + ", " + JsonMember("designation", designation) + ", " +
-                           JsonMember("failed", reason) + "}");
-    run.firstEntry = false;
-}
-
-// A record written: its entry in the manifest, with its n and epoch.
-void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
-                   const NominalOrbit& orbit, std::string_view file, std::int32_t count) {
-    ++run.written;
-    ManifestWrite(run, CatalogueWrittenText(run.firstEntry, source, r, designation, orbit, count, file));
-    run.firstEntry = false;
-}
-
-// Where each open table of the run ends now: its bytes written and those
-// waiting in its block.
-std::uint64_t TableEnd(const TableFile& table) {
-    return table.output.file.written + table.writer.block.size();
-}
-
-// The sizes of every table (TableList's order) when a record starts.
-using TableSizes = std::array<std::uint64_t, 5>;
-
-TableSizes TableEnds(Tables& tables) {
-    TableSizes sizes{};
-    const auto every = TableList(tables);
-    for (std::size_t i = 0; i < every.size(); ++i) {
-        sizes[i] = TableEnd(*every[i]);
-    }
-    return sizes;
-}
-
-// Takes each open table back to the sizes a record started from, so that
-// the rows of a record that failed or was stopped do not stay: the rows
-// in its block go unwritten, those written are cut off.  A table that
-// cannot be cut is not whole: it is named in run.tableCutFailed and the
-// run ends.
-void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
-    const auto every = TableList(run.tables);
-    for (std::size_t i = 0; i < every.size(); ++i) {
-        if (every[i]->writer.file == nullptr) {
-            continue;
-        }
-        every[i]->writer.block.clear();
-        every[i]->writer.textsInBlock = 0;
-        // A write that failed part way left bytes that written does not
-        // count: the cut is made whatever written says.
-        if (CutFile(every[i]->output.file, sizes[i]) != 0) {
-            run.tablesFailed = true;
-            run.tableCutFailed = every[i]->name;
-        }
-    }
-}
-
-// The catalogue's status, called by the clone loop every
-// kProgressCheckEvery clones.
-void ShowLoopStatus(void* context) {
-    ShowProgress(*static_cast<CatalogueRun*>(context), false);
-}
-
-/*
- * WriteRecordClones: the sink of catalogue mode for one prepared record:
- * OUTDIR/DESIGNATION.KRN, the generator keyed on the designation's
- * stream, the clone loop into the clone file and the shard's tables.
- *
- * Returns how it ended.  The clone file is written under a temporary
- * name and named when whole; its rows are in the tables' files before
- * it is named, so that the tables hold exactly the records written.  A
- * record that failed or was stopped leaves no file of its own (what was
- * at its name stays as it was) and no row.
- */
-[[nodiscard]] RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
-                                          const PreparedOrbit& prepared) {
-    RecordEnd end;
-    const bool krn = run.arguments->formats.krn;
-    OutputFile output;
-    if (krn) {
-        if (const int error = OpenOutput(path, output); error != 0) {
-            end.reason = CannotText("write", path, ErrorText(error));
-            return end;
-        }
-    }
-    // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
-    const TableSizes tableSizes = TableEnds(run.tables);
-    if (run.withTables) {
-        TablesForOrbit(run.tables, designation + "_", prepared.orbit);
-    }
-    const Sampling& sampling = run.arguments->sampling;
-    Generator generator{};
-    ClockReading unused;
-    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
-    SeedGenerator(generator, seeding, designation, sampling.method != Method::kSigma && prepared.count > 0, unused);
-    CloneSink sink;
-    sink.path = WritePath::kBlocks;
-    sink.cloneFile = krn ? &output.file : nullptr;
-    sink.cloneName = path;
-    sink.tables = run.withTables ? &run.tables : nullptr;
-    sink.cutBack = false;
-    sink.clones = &run.clones;
-    sink.show = ShowLoopStatus;
-    sink.context = &run;
-    const LoopEnd loop = CloneLoop(sink, prepared, sampling, ElementFormsFor(run.arguments->formats), generator);
-    end.stop = loop.stop;
-    int error = loop.error;
-    if (krn && error == 0 && end.stop == StopCause::kNone) {
-        error = CommitOutput(output);
-    }
-    if (error == 0 && end.stop == StopCause::kNone) {
-        end.written = true;
-        return end;
-    }
-    DiscardOutput(output);
-    // A clone the KEP table cannot hold fails its record only; a table
-    // that cannot be written ends the run.
-    if (error == kNotAnEllipse) {
-        end.reason = loop.refusal;
-    } else if (error != 0 && (loop.failed.empty() || loop.error == 0)) {
-        end.reason = CannotText("write", path, ErrorText(error));
-    } else if (error != 0) {
-        end.reason = CannotText("write", loop.failed, ErrorText(error));
-        run.tablesFailed = true;
-    }
-    if (run.withTables) {
-        CutTablesBack(run, tableSizes);
-    }
-    return end;
-}
-
-// Why a record fails before it is read, by its lines, its designation and
-// its size, or empty text: the same for every shard, which sees every
-// record.  A record without an EQU line (a broken one, which the stream
-// ends at the next name line) holds no orbit.
-std::string RecordRefusal(const CatalogueRun& run, const std::vector<std::string>& lines,
-                          const std::string& designation, bool tooLong) {
-    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
-        return "the record has no EQU line";
-    }
-    if (std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
-        return refusal;
-    }
-    if (run.withTables && designation.find_first_of(",\"") != std::string::npos) {
-        return "its designation holds a comma or a quote, which the tables' ObjID cannot";
-    }
-    if (tooLong) {
-        return "the record is longer than a record may be";
-    }
-    return std::string();
-}
-
-/*
- * CloneRecord: one record of this shard, checked, read, factored and
- * cloned.
- *
- * Given:   refusal  RecordRefusal of the record
- *          earlier  the first record of the run with its designation (up
- *                   to ASCII case), whichever shard took it; 0 for none
- */
-void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
-                 const std::vector<std::string>& lines, const std::string& designation,
-                 const std::string& refusal, std::uint64_t earlier) {
-    if (!refusal.empty()) {
-        RecordFailed(run, source, r, designation, refusal);
-        return;
-    }
-    // Two records of one designation would write one file, as would two
-    // that differ in case on a file system that ignores case.
-    if (earlier != 0) {
-        RecordFailed(run, source, r, designation,
-                     "record " + std::to_string(earlier) +
-                         " of this run has the same designation, or one that differs from it only in "
-                         "case; nothing overwritten");
-        return;
-    }
-
-    // Read and prepared as every mode prepares its records.
-    const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
-    const PrepareRules rules{.sampling = run.arguments->sampling, .count = run.arguments->count, .commandLine = true};
-    const RoomPlan room{.kind = RoomKind::kRecordFiles, .name = path, .formats = run.arguments->formats,
-                        .designation = designation, .tables = &run.tables};
-    const Result<PreparedOrbit> prepared = PrepareOrbit(source, ReadOrbitRecord(source, lines, false), rules, room);
-    if (!prepared.value.note.empty()) {
-        ClearProgress(run);
-        StandardErrorMessage(source + ": record " + std::to_string(r) + " (" + designation + "): " +
-                             prepared.value.note + "\n");
-    }
-    if (!prepared.failure.empty()) {
-        const std::string& hint = prepared.value.hint;
-        RecordFailed(run, source, r, designation, prepared.failure + (hint.empty() ? std::string() : "; " + hint));
-        return;
-    }
-    const RecordEnd end = WriteRecordClones(run, path, designation, prepared.value);
-    if (end.stop != StopCause::kNone) {
-        run.stop = end.stop;
-        return;
-    }
-    if (!end.written) {
-        RecordFailed(run, source, r, designation, end.reason);
-        return;
-    }
-    RecordWritten(run, source, r, designation, prepared.value.orbit,
-                  run.arguments->formats.krn ? designation + ".KRN" : "", prepared.value.count);
-    ShowProgress(run, false);
-}
-
-// The records of one orbit file; counting only, when count is set.
-// A source that gives no record (a file that cannot be read, a list line
-// that names none) counts as one record r.  Every shard names it and
-// fails: it is the catalogue's fault, not a record's, and a shard that
-// passed over it would end as if the catalogue were whole.
-void SourceFailed(CatalogueRun& run, const std::string& source, std::string_view reason, bool countOnly) {
-    const std::uint64_t r = ++run.record;
-    const bool mine = Mine(run, r);
-    if (countOnly) {
-        run.total += mine ? 1U : 0U;
-        return;
-    }
-    if (mine) {
-        RecordFailed(run, source, r, "", reason);
-        return;
-    }
-    ++run.unreadable;
-    ClearProgress(run);
-    StandardErrorMessage(source + ": record " + std::to_string(r) + ": " + std::string(reason) + "\n");
-    const std::uint64_t owner = (r - 1) % run.arguments->shards + 1;
-    ManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
-                           JsonMember("source", source) + ", \"designation\": \"\", " + JsonMember("failed", reason) +
-                           ", \"shard\": " + std::to_string(owner) + "}");
-    run.firstEntry = false;
-}
-
-// The records of one orbit file; counting only, when count is set.
-void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
-    Result<OrbitRecords> open = OpenOrbitRecords(source);
-    OrbitRecords& records = open.value;
-    if (const std::string& failure = open.failure; !failure.empty()) {
-        SourceFailed(run, source, failure, countOnly);
-        return;
-    }
-    std::vector<std::string> lines;
-    bool tooLong = false;
-    while (run.stop == StopCause::kNone && !run.tablesFailed && NextOrbitRecord(records, lines, tooLong)) {
-        const std::uint64_t r = ++run.record;
-        if (countOnly) {
-            run.total += Mine(run, r) ? 1U : 0U;
-            continue;
-        }
-        // Every record's designation is met, the shard's or not, so that
-        // each shard applies the whole run's rule of the first record.
-        const std::string designation = RecordLinesDesignation(lines);
-        const std::string refusal = RecordRefusal(run, lines, designation, tooLong);
-        const std::uint64_t earlier = refusal.empty() ? ClaimDesignation(run.designations, designation, r) : 0;
-        if (!Mine(run, r)) {
-            continue;
-        }
-        run.stop = StopRequested();
-        if (run.stop != StopCause::kNone) {
-            return;
-        }
-        CloneRecord(run, source, r, lines, designation, refusal, earlier);
-    }
-}
-
-// The longest line of a list: the longest path the systems take (Linux's
-// PATH_MAX, 4096 bytes with its NUL), so that a list that is no list (a
-// device, a binary file) is never held whole.
-constexpr std::size_t kLongestListLine = 4095;
-
-/*
- * CloneList: the sources a @LIST names, one a line, read to the list's
- * real end (a Ctrl+Z is a byte as any other; a line of Ctrl+Z alone, an
- * end-of-text mark, is passed over as an empty line is).
- *
- * Returns: 0, or 1 after naming the list's fault: a failed read, or a
- *          line longer than kLongestListLine (the list is read no
- *          further).  A line holding a control byte names no file: it
- *          fails as a source that cannot be read.
- */
-[[nodiscard]] int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly) {
-    std::string line;
-    bool whole = true;
-    for (std::uint64_t number = 1; run.stop == StopCause::kNone && !run.tablesFailed; ++number) {
-        run.stop = countOnly ? StopCause::kNone : StopRequested();
-        if (run.stop != StopCause::kNone) {
-            break;
-        }
-        // A list from a pipe or a terminal may keep the run waiting for
-        // its next line: Ctrl+C and SIGTERM end the wait.
-        if (!countOnly && WaitForBytes(file) == EINTR) {
-            run.stop = StopRequested();
-            break;
-        }
-        const int error = ReadLinePart(file, line, kLongestListLine, whole);
-        if (error == ENODATA) {
-            break;
-        }
-        std::string fault;
-        if (error != 0) {
-            fault = CannotText("read", list, ErrorText(error));
-        } else if (!whole) {
-            fault = CannotText("read", list, "line " + std::to_string(number) + " is longer than " +
-                                                 std::to_string(kLongestListLine) +
-                                                 " bytes, the longest path there is; the list is read no further");
-        }
-        if (!fault.empty()) {
-            if (!countOnly) {
-                ClearProgress(run);
-                StandardErrorMessage(fault + "\n");
-            }
-            return kExitNoCloneFile;
-        }
-        if (line.empty() || line.find_first_not_of('\x1a') == std::string::npos) {
-            continue;
-        }
-        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-        });
-        if (control) {
-            SourceFailed(run, list, "line " + std::to_string(number) + " holds a control byte, which no file name may",
-                         countOnly);
-            continue;
-        }
-        CloneFile(run, line, countOnly);
-    }
-    return 0;
-}
-
-// Every source in order: orbit files, and the files a @LIST names.
-// Returns 0, or the status of a list that cannot be read (1).
-[[nodiscard]] int CloneSources(CatalogueRun& run, bool countOnly) {
-    run.record = 0;
-    for (const std::string& source : run.arguments->sources) {
-        if (run.stop != StopCause::kNone || run.tablesFailed) {
-            break;
-        }
-        if (!source.starts_with("@")) {
-            CloneFile(run, source, countOnly);
-            continue;
-        }
-        const std::string list = source.substr(1);
-        OpenResult opened = list == "-" ? OpenStandardInput() : OpenForReading(list);
-        if (opened.error != 0) {
-            if (countOnly) {
-                return kExitNoCloneFile;
-            }
-            ClearProgress(run);
-            StandardErrorMessage(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
-                               "\n");
-            return kExitNoCloneFile;
-        }
-        if (const int status = CloneList(run, opened.file, list == "-" ? "standard input" : list, countOnly);
-            status != 0) {
-            return status;
-        }
-    }
-    return 0;
-}
-
 // Removes a file if it is there; true unless it stays.
-bool RemoveStale(const std::string& path) {
+[[nodiscard]] bool RemoveStale(const std::string& path) {
     const int error = RemoveFile(path);
     return error == 0 || !FileExists(path);
 }
 
-[[nodiscard]] int RunCatalogue(const CatalogueArguments& arguments) {
-    CatalogueRun run;
-    run.arguments = &arguments;
+// The names of a shard's manifest: final, after a stop, and while written.
+struct ShardNames {
+    std::string manifest;
+    std::string interrupted;
+    std::string part;
+};
 
-    // 1. The seed: given, or drawn and printed so the run can be repeated.
+ShardNames ShardNamesOf(const CatalogueArguments& arguments) {
+    const std::string shardName = arguments.outDir + "/manifest-" + std::to_string(arguments.shard) + "-of-" +
+                                  std::to_string(arguments.shards);
+    return {shardName + ".json", shardName + ".interrupted.json", shardName + ".json.part"};
+}
+
+/*
+ * BeginShard: the seed (given, or drawn and printed so the run can be
+ * repeated), OUTDIR, and the manifest begun under its working name: a
+ * manifest of an earlier run of this shard goes first, so that none
+ * stands while the shard is incomplete.
+ *
+ * Returns: true, or false after naming the failure on standard error.
+ */
+[[nodiscard]] bool BeginShard(CatalogueRun& run, const ShardNames& names) {
+    const CatalogueArguments& arguments = *run.arguments;
     run.seed = arguments.seed;
-    const bool sigma = arguments.sampling.method == Method::kSigma;
-    if (!arguments.seedGiven && !sigma) {
+    if (!arguments.seedGiven && arguments.sampling.method != Method::kSigma) {
         if (SystemRandomSeed(run.seed) != 0) {
             StandardErrorMessage("Cannot draw a seed from the system's random source; give --seed N\n");
-            return kExitNoCloneFile;
+            return false;
         }
         StandardOutputWrite("Seed " + std::to_string(run.seed) + " drawn; repeat with --seed " +
                             std::to_string(run.seed) + "\n");
     }
-
-    // 2. OUTDIR, and the manifest begun under its working name; a manifest
-    //    of an earlier run of this shard goes first, so that none stands
-    //    while the shard is incomplete.
     if (const int error = MakeDirectories(arguments.outDir); error != 0) {
         StandardErrorMessage(CannotText("create", arguments.outDir, ErrorText(error)) + "\n");
-        return kExitNoCloneFile;
+        return false;
     }
-    const std::string shardName =
-        "manifest-" + std::to_string(arguments.shard) + "-of-" + std::to_string(arguments.shards);
-    const std::string manifestPath = arguments.outDir + "/" + shardName + ".json";
-    const std::string interruptedPath = arguments.outDir + "/" + shardName + ".interrupted.json";
-    const std::string partPath = arguments.outDir + "/" + shardName + ".json.part";
-    for (const std::string& stale : {manifestPath, interruptedPath}) {
+    for (const std::string& stale : {names.manifest, names.interrupted}) {
         if (const int refused = OutputNameRefused(stale); refused != 0) {
             StandardErrorMessage(CannotText("write", stale, ErrorText(refused)) + "\n");
-            return kExitNoCloneFile;
+            return false;
         }
         if (!RemoveStale(stale)) {
             StandardErrorMessage(CannotText("remove", stale, ErrorText(RemoveFile(stale))) + "\n");
-            return kExitNoCloneFile;
+            return false;
         }
     }
-    OpenResult manifest = OpenForWritingNoFollow(partPath);
+    OpenResult manifest = OpenForWritingNoFollow(names.part);
     if (manifest.error != 0) {
-        StandardErrorMessage(CannotText("write", partPath, ErrorText(manifest.error)) + "\n");
-        return kExitNoCloneFile;
+        StandardErrorMessage(CannotText("write", names.part, ErrorText(manifest.error)) + "\n");
+        return false;
     }
     run.manifest = std::move(manifest.file);
+    return true;
+}
 
-    // The shard's tables: every record's rows in one file per format, and
-    // with them the physical table (ObjID, H).  The companion of argument
-    // mode is not written: its columns depend on each record's parameters.
-    CatalogueManifestHead head{.seed = run.seed, .shard = arguments.shard, .shards = arguments.shards,
-                               .sigma = sigma, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
-    run.withTables = arguments.formats.cart || arguments.formats.com || arguments.formats.kep;
-    if (run.withTables) {
-        const std::string tableName = arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" +
-                                      std::to_string(arguments.shards);
-        std::string failed;
-        run.tables.withCompanion = false;
-        // The headers are written at once: a record's rows start on disk.
-        int error = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{}, failed);
-        if (error == 0) {
-            error = FlushTables(run.tables, failed);
-        }
-        if (error != 0) {
-            CloseTables(run.tables);
-            CloseFile(run.manifest);
-            (void)RemoveFile(partPath);  // the table's failure is the one told
-            StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
-            return kExitNoCloneFile;
-        }
-        // The tables the run opened, named as in OUTDIR.
-        for (TableFile* table : TableList(run.tables)) {
-            if (table->writer.file != nullptr) {
-                const std::string file = table->name.substr(arguments.outDir.size() + 1);
-                head.tables.push_back({file, TableFormatOf(file), {}});
-            }
-        }
+/*
+ * OpenShardTables: the shard's tables: every record's rows in one file per
+ * format, and with them the physical table (ObjID, H).  The companion of
+ * argument mode is not written: its columns depend on each record's
+ * parameters.  The headers are written at once, so a record's rows start
+ * on disk.
+ *
+ * Returned: head.tables  the tables opened, named as in OUTDIR
+ * Returns:  true, or false after removing the manifest begun and naming
+ *           the failure.
+ */
+[[nodiscard]] bool OpenShardTables(CatalogueRun& run, CatalogueManifestHead& head, const ShardNames& names) {
+    const CatalogueArguments& arguments = *run.arguments;
+    const std::string tableName =
+        arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" + std::to_string(arguments.shards);
+    std::string failed;
+    run.tables.withCompanion = false;
+    int error = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{}, failed);
+    if (error == 0) {
+        error = FlushTables(run.tables, failed);
     }
-    ManifestWrite(run, CatalogueManifestHeadText(head));
-
-    // 3. On a terminal, the records of the shard are counted first for the
-    //    time left (standard input can be read only once).
-    StopWatchStart(true);
-    run.startMs = MonotonicMilliseconds();
-    if (StandardErrorStatusWidth() > 0) {
-        run.progress = ProgressBegun(0, run.startMs);
-        bool onceOnly = false;
-        for (const std::string& source : arguments.sources) {
-            onceOnly = onceOnly || source == "@-";
-        }
-        // A list that cannot be read is told when the records are read.
-        if (!onceOnly) {
-            static_cast<void>(CloneSources(run, true));
-        }
-    }
-
-    // 4. The records.
-    const int listStatus = CloneSources(run, false);
-    StopWatchEnd();
-    ClearProgress(run);
-    // The tables hold the rows of the records written and no other: they
-    // take their names, but one that could not be cut back goes.
-    if (run.withTables) {
-        std::vector<std::string> kept;
-        for (TableFile* table : OpenTableFiles(run.tables)) {
-            if (table->name == run.tableCutFailed) {
-                DiscardOutput(table->output);
-                table->writer.file = nullptr;
-                // Not among the files the manifest hashes either.
-                std::erase_if(head.tables, [&](const ManifestFile& file) {
-                    return arguments.outDir + "/" + file.path == table->name;
-                });
-                StandardErrorMessage(table->name + " could not be cut back to whole rows and is removed\n");
-            } else {
-                kept.push_back(table->name);
-            }
-        }
-        std::string failed;
-        if (const int error = CommitTables(run.tables, failed); error != 0) {
-            run.tablesFailed = true;
-            StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
-        } else if (run.tablesFailed && !kept.empty()) {
-            std::string names;
-            for (std::size_t i = 0; i < kept.size(); ++i) {
-                names += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
-            }
-            StandardErrorMessage(names + (kept.size() == 1 ? " holds" : " hold") + " the rows of the " +
-                                 Records(run.written) + " written, cut back to whole rows\n");
-        }
+    if (error != 0) {
         CloseTables(run.tables);
+        CloseFile(run.manifest);
+        static_cast<void>(RemoveFile(names.part));  // the table's failure is the one told
+        StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
+        return false;
     }
+    for (TableFile* table : TableList(run.tables)) {
+        if (table->writer.file != nullptr) {
+            const std::string file = table->name.substr(arguments.outDir.size() + 1);
+            head.tables.push_back({file, TableFormatOf(file), {}});
+        }
+    }
+    return true;
+}
 
-    // 5. The manifest's end, then its name: complete, or interrupted.
-    //    Each table's digest is of its bytes as they stand.
-    const bool complete = run.stop == StopCause::kNone && listStatus == 0 && !run.tablesFailed;
+// True when standard input is among the sources: they can be read once only.
+bool ReadsStandardInput(const CatalogueArguments& arguments) {
+    return std::any_of(arguments.sources.begin(), arguments.sources.end(),
+                       [](const std::string& source) { return source == "@-"; });
+}
+
+// The tables hold the rows of the records written and no other: they take
+// their names, but one that could not be cut back goes (and is not among
+// the files the manifest hashes either).
+void CommitShardTables(CatalogueRun& run, CatalogueManifestHead& head) {
+    const std::string& outDir = run.arguments->outDir;
+    std::vector<std::string> kept;
+    for (TableFile* table : OpenTableFiles(run.tables)) {
+        if (table->name == run.tableCutFailed) {
+            DiscardOutput(table->output);
+            table->writer.file = nullptr;
+            std::erase_if(head.tables,
+                          [&](const ManifestFile& file) { return outDir + "/" + file.path == table->name; });
+            StandardErrorMessage(table->name + " could not be cut back to whole rows and is removed\n");
+        } else {
+            kept.push_back(table->name);
+        }
+    }
+    std::string failed;
+    if (const int error = CommitTables(run.tables, failed); error != 0) {
+        run.tablesFailed = true;
+        StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
+    } else if (run.tablesFailed && !kept.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            list += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+        }
+        StandardErrorMessage(list + (kept.size() == 1 ? " holds" : " hold") + " the rows of the " +
+                             RecordCount(run.written) + " written, cut back to whole rows\n");
+    }
+    CloseTables(run.tables);
+}
+
+/*
+ * EndManifest: the manifest's end (each table's digest of its bytes as
+ * they stand), then its name: complete, or interrupted.
+ *
+ * Returned: finalPath  the name it was to take
+ * Returns:  0, or the error number that kept it from its name (named on
+ *           standard error; the working file is removed).
+ */
+[[nodiscard]] int EndManifest(CatalogueRun& run, CatalogueManifestHead& head, const ShardNames& names,
+                              bool complete, std::string& finalPath) {
     if (std::string failed; run.manifestError == 0) {
-        run.manifestError = HashManifestFiles(arguments.outDir, head.tables, failed);
+        run.manifestError = HashManifestFiles(run.arguments->outDir, head.tables, failed);
         if (run.manifestError != 0) {
             StandardErrorMessage(CannotText("read", failed, ErrorText(run.manifestError)) + "\n");
         }
     }
-    ManifestWrite(run, CatalogueManifestEndText(!run.firstEntry, head.tables, run.written, run.failed, complete));
+    ShardManifestWrite(run, CatalogueManifestEndText(!run.firstEntry, head.tables, run.written, run.failed, complete));
     CloseFile(run.manifest);
-    const std::string& finalPath = complete ? manifestPath : interruptedPath;
+    finalPath = complete ? names.manifest : names.interrupted;
     int manifestError = run.manifestError;
     if (manifestError == 0) {
-        manifestError = ReplaceFile(partPath, finalPath);
+        manifestError = ReplaceFile(names.part, finalPath);
     }
     if (manifestError != 0) {
-        (void)RemoveFile(partPath);  // the manifest's failure is the one told
+        static_cast<void>(RemoveFile(names.part));  // the manifest's failure is the one told
         StandardErrorMessage(CannotText("write", finalPath, ErrorText(manifestError)) + "\n");
     }
+    return manifestError;
+}
 
-    // 6. How it ended: the records not reached, when the run ended early
-    //    (counted now, when standard input is not among the sources).
-    std::string notReached;
-    if (run.stop == StopCause::kNone && (listStatus != 0 || run.tablesFailed)) {
-        const bool onceOnly = std::any_of(arguments.sources.begin(), arguments.sources.end(),
-                                          [](const std::string& source) { return source == "@-"; });
-        const std::uint64_t lastMet = run.record;
-        if (run.total == 0 && !onceOnly) {
-            const bool tablesFailed = std::exchange(run.tablesFailed, false);
-            static_cast<void>(CloneSources(run, true));
-            run.tablesFailed = tablesFailed;
-        }
-        const std::uint64_t reached = run.written + run.failed;
-        if (run.total > reached) {
-            notReached = Records(run.total - reached) + " of the shard not reached";
-        } else if (run.total == 0) {
-            notReached = lastMet == 0 ? std::string("the shard's records not reached")
-                                      : "the shard's records after record " + std::to_string(lastMet) + " not reached";
-        }
+// The records not reached, when the run ended early without a stop
+// (counted now, when standard input is not among the sources); else empty.
+std::string NotReachedText(CatalogueRun& run, int listStatus) {
+    if (run.stop != StopCause::kNone || (listStatus == 0 && !run.tablesFailed)) {
+        return std::string();
     }
+    const std::uint64_t lastMet = run.record;
+    if (run.total == 0 && !ReadsStandardInput(*run.arguments)) {
+        const bool tablesFailed = std::exchange(run.tablesFailed, false);
+        static_cast<void>(CloneSources(run, true));
+        run.tablesFailed = tablesFailed;
+    }
+    const std::uint64_t reached = run.written + run.failed;
+    if (run.total > reached) {
+        return RecordCount(run.total - reached) + " of the shard not reached";
+    }
+    if (run.total == 0) {
+        return lastMet == 0 ? std::string("the shard's records not reached")
+                            : "the shard's records after record " + std::to_string(lastMet) + " not reached";
+    }
+    return std::string();
+}
+
+/*
+ * EndStatus: how the shard ended, told, and its exit status: after a stop
+ * the records written and where they are listed; else the records
+ * written, with the seed that repeats them, and on standard error the
+ * failures, the unreadable sources of other shards and the records not
+ * reached.  A failed write of standard output, which carries the seed
+ * drawn, is said with where the seed stays.
+ */
+[[nodiscard]] int EndStatus(CatalogueRun& run, const std::string& finalPath, std::string notReached,
+                            bool failedEnd) {
+    const CatalogueArguments& arguments = *run.arguments;
+    const bool sigma = arguments.sampling.method == Method::kSigma;
     const std::string seedText = std::to_string(run.seed);
     int status = kExitCloneFileWritten;
     if (run.stop != StopCause::kNone) {
         if (run.total > run.written + run.failed) {
-            notReached = ", " + Records(run.total - run.written - run.failed) + " of the shard left to write";
+            notReached = ", " + RecordCount(run.total - run.written - run.failed) + " of the shard left to write";
         }
-        StandardErrorMessage("Interrupted: " + Records(run.written) + " written to " + arguments.outDir +
-                           ", listed in " + finalPath + notReached + "\n");
+        StandardErrorMessage("Interrupted: " + RecordCount(run.written) + " written to " + arguments.outDir +
+                             ", listed in " + finalPath + notReached + "\n");
         status = run.stop == StopCause::kInterrupt   ? kExitInterrupted
                  : run.stop == StopCause::kTerminate ? kExitTerminated
                                                      : kExitNoCloneFile;
     } else {
-        StandardOutputWrite(Records(run.written) + " written to " + EscapedText(arguments.outDir) + " (shard " +
+        StandardOutputWrite(RecordCount(run.written) + " written to " + EscapedText(arguments.outDir) + " (shard " +
                             std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
                             (sigma ? "); sigma points draw nothing at random\n"
                                    : "); repeat with --seed " + seedText + "\n"));
         std::string last;
         if (run.failed > 0) {
-            last = std::to_string(run.failed) + " of " + Records(run.written + run.failed) + " failed";
+            last = std::to_string(run.failed) + " of " + RecordCount(run.written + run.failed) + " failed";
         }
         if (run.unreadable > 0) {
             last += (last.empty() ? "" : "; ") +
@@ -755,16 +259,14 @@ bool RemoveStale(const std::string& path) {
         if (!last.empty()) {
             StandardErrorMessage(last + "\n");
         }
-        if (run.failed > 0 || run.unreadable > 0 || listStatus != 0 || manifestError != 0 || run.tablesFailed) {
+        if (run.failed > 0 || run.unreadable > 0 || failedEnd) {
             status = kExitNoCloneFile;
         }
     }
-    // Standard output carries the seed drawn and the run's outcome: a
-    // failed write of it is said here, with where the seed stays.
     if (const int outputError = StandardOutputFailure(); outputError != 0) {
         const bool drawn = !arguments.seedGiven && !sigma;
         StandardErrorMessage(CannotText("write", "standard output", ErrorText(outputError)) +
-                           (drawn ? "; the seed drawn, " + seedText + ", is in " + finalPath : std::string()) + "\n");
+                             (drawn ? "; the seed drawn, " + seedText + ", is in " + finalPath : std::string()) + "\n");
         if (status == kExitCloneFileWritten) {
             status = kExitNoCloneFile;
         }
@@ -772,103 +274,54 @@ bool RemoveStale(const std::string& path) {
     return status;
 }
 
-}  // namespace
+[[nodiscard]] int RunCatalogue(const CatalogueArguments& arguments) {
+    CatalogueRun run;
+    run.arguments = &arguments;
 
-bool AsksForCatalogue(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            return false;
-        }
-        if (arg == kCatalogueOption) {
-            return true;
-        }
+    // 1. The seed, OUTDIR, the manifest begun, the shard's tables.
+    const ShardNames names = ShardNamesOf(arguments);
+    if (!BeginShard(run, names)) {
+        return kExitNoCloneFile;
     }
-    return false;
-}
-
-bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
-                             std::string& error) {
-    arguments = CatalogueArguments{};
-    static constexpr std::string_view kValued[] = {"--seed", "--shard", "--format", "--method", "--sigma", "--factor"};
-    static constexpr std::string_view kFlags[] = {kCatalogueOption};
-    const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
-    if (!line.error.empty()) {
-        error = line.unknown.empty() ? line.error : "unknown option in catalogue mode: " + line.unknown;
-        return false;
-    }
-    std::vector<std::string> plain = line.plain;
-    for (const auto& [option, value] : line.options) {
-        if (option == "--seed") {
-            if (!ParseSeed(value, arguments.seed, error)) {
-                return false;
-            }
-            arguments.seedGiven = true;
-        } else if (option == "--shard") {
-            const std::size_t slash = value.find('/');
-            if (slash == std::string_view::npos ||
-                !DigitsValue(value.substr(0, slash), kLargestSeed, arguments.shard) ||
-                !DigitsValue(value.substr(slash + 1), kLargestSeed, arguments.shards) || arguments.shard < 1 ||
-                arguments.shard > arguments.shards) {
-                error = "--shard needs K/M with 1 <= K <= M, not " + std::string(value);
-                return false;
-            }
-        } else if (option == "--format") {
-            if (!ParseFormats(value, arguments.formats, error)) {
-                return false;
-            }
-        } else if (option != kCatalogueOption && !ParseSamplingOption(option, value, arguments.sampling, error)) {
-            return false;
-        }
-    }
-    // The sigma points: no COUNT, nothing random.
     const bool sigma = arguments.sampling.method == Method::kSigma;
-    if (Gives(line, "--sigma") && !sigma) {
-        error = "--sigma needs --method sigma";
-        return false;
+    CatalogueManifestHead head{.seed = run.seed, .shard = arguments.shard, .shards = arguments.shards,
+                               .sigma = sigma, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
+    run.withTables = arguments.formats.cart || arguments.formats.com || arguments.formats.kep;
+    if (run.withTables && !OpenShardTables(run, head, names)) {
+        return kExitNoCloneFile;
     }
-    if (sigma) {
-        std::uint64_t digits = 0;
-        if (arguments.seedGiven) {
-            error = "--method sigma draws nothing at random, so it takes no --seed";
-            return false;
+    ShardManifestWrite(run, CatalogueManifestHeadText(head));
+
+    // 2. On a terminal, the records of the shard are counted first for the
+    //    time left (standard input can be read only once); a list that
+    //    cannot be read is told when the records are read.
+    StopWatchStart(true);
+    run.startMs = MonotonicMilliseconds();
+    if (StandardErrorStatusWidth() > 0) {
+        run.progress = ProgressBegun(0, run.startMs);
+        if (!ReadsStandardInput(arguments)) {
+            static_cast<void>(CloneSources(run, true));
         }
-        if (!plain.empty() && DigitsValue(plain.back(), kLargestSeed, digits)) {
-            error = "--method sigma takes no COUNT, it writes the 2n sigma points: " + plain.back();
-            return false;
-        }
-        if (plain.size() < 2) {
-            error = "expected SOURCE... OUTDIR, got " + std::to_string(plain.size()) +
-                    (plain.size() == 1 ? " argument" : " arguments");
-            return false;
-        }
-        plain.emplace_back("0");
     }
-    if (plain.size() < 3) {
-        error = "expected SOURCE... OUTDIR COUNT, got " + std::to_string(plain.size()) +
-                (plain.size() == 1 ? " argument" : " arguments");
-        return false;
+
+    // 3. The records, each read, prepared and cloned (catalogue_records).
+    const int listStatus = CloneSources(run, false);
+    StopWatchEnd();
+    ClearShardProgress(run);
+
+    // 4. The tables named, the manifest's end and its name; how it ended.
+    if (run.withTables) {
+        CommitShardTables(run, head);
     }
-    std::uint64_t count = 0;
-    if (!DigitsValue(plain.back(), static_cast<std::uint64_t>(kLargestCount), count)) {
-        error = "COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
-                " in decimal digits, not " + plain.back();
-        return false;
-    }
-    arguments.count = static_cast<std::int32_t>(count);
-    arguments.outDir = plain[plain.size() - 2];
-    if (arguments.outDir.empty()) {
-        error = "OUTDIR must not be empty";
-        return false;
-    }
-    arguments.sources.assign(plain.begin(), plain.end() - 2);
-    return true;
+    const bool complete = run.stop == StopCause::kNone && listStatus == 0 && !run.tablesFailed;
+    std::string finalPath;
+    const int manifestError = EndManifest(run, head, names, complete, finalPath);
+    std::string notReached = NotReachedText(run, listStatus);
+    return EndStatus(run, finalPath, std::move(notReached),
+                     listStatus != 0 || manifestError != 0 || run.tablesFailed);
 }
 
-std::string CatalogueUsageText() {
-    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] "
-           "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
-           "[--factor cholesky|eigen] SOURCE... OUTDIR";
-}
+}  // namespace
 
 int RunCatalogueCommand(const std::vector<std::string>& args) {
     StandardStreamsForScripts();
@@ -892,3 +345,4 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
     }
     return RunCatalogue(arguments);
 }
+

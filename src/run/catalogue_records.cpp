@@ -1,0 +1,528 @@
+// Catalogue mode's records: the sources read as one stream of records,
+// each record of this shard read, prepared and cloned (the pipeline every
+// mode walks) into OUTDIR/DESIGNATION.KRN and the shard's tables.
+#include "run/catalogue_run.hpp"
+
+#include "run/catalogue.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
+#include "common/file_names.hpp"
+#include "common/real.hpp"
+#include "common/escaped_text.hpp"
+#include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
+#include "orbitfile/record_stream.hpp"
+#include "run/arguments.hpp"
+#include "run/catalogue_manifest.hpp"
+#include "run/clone_loop.hpp"
+#include "run/clone_step.hpp"
+#include "run/designation_table.hpp"
+#include "run/json_text.hpp"
+#include "run/messages.hpp"
+#include "run/prepare.hpp"
+#include "run/progress.hpp"
+#include "run/tables.hpp"
+#include "system/files.hpp"
+#include "system/platform.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------------
+// Designations as file names
+
+/*
+ * DesignationRefusal: why a designation cannot name a clone file as it
+ * stands, or empty text when it can.
+ *
+ * Notes: the same rules on every platform, so a catalogue gives the same
+ * files everywhere: not empty, no leading ".", no trailing "." (Windows
+ * drops it), no control byte, none of / \ : * ? " < > | (folder
+ * separators on one system or another, or refused by Windows), not a
+ * device name with or without an extension (IsReservedName), at most
+ * 200 bytes.
+ */
+std::string DesignationRefusal(std::string_view designation) {
+    if (designation.empty()) {
+        return "the record has no designation (no name line)";
+    }
+    if (designation.front() == '.') {
+        return "its designation " + std::string(designation) + " starts with \".\"";
+    }
+    if (designation.back() == '.') {
+        return "its designation " + std::string(designation) + " ends with \".\"";
+    }
+    if (designation.size() > 200) {
+        return "its designation is longer than 200 bytes";
+    }
+    for (const char c : designation) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            return "its designation holds a control byte";
+        }
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
+            return "its designation " + std::string(designation) + " holds \"" + std::string(1, c) +
+                   "\", which a file name cannot";
+        }
+    }
+    if (IsReservedName(designation)) {
+        return "its designation " + std::string(designation) + " is a device name";
+    }
+    return std::string();
+}
+
+// ---------------------------------------------------------------------
+// The run
+
+// How one record ended.
+struct RecordEnd {
+    bool written = false;
+    std::string reason;  // why it failed, when not written
+    StopCause stop = StopCause::kNone;
+};
+
+}  // namespace
+
+// "1 record", "2 records".
+std::string RecordCount(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+namespace {
+
+bool Mine(const CatalogueRun& run, std::uint64_t r) {
+    return (r - 1) % run.arguments->shards == run.arguments->shard - 1;
+}
+
+}  // namespace
+
+void ShardManifestWrite(CatalogueRun& run, std::string_view text) {
+    if (run.manifestError == 0) {
+        run.manifestError = WriteText(run.manifest, text);
+    }
+}
+
+namespace {
+
+// The progress line: records done of the shard, clones per second, time left.
+void ShowProgress(CatalogueRun& run, bool force) {
+    if (!run.progress.active) {
+        return;
+    }
+    const std::int64_t now = MonotonicMilliseconds();
+    if (!force && !ProgressDue(run.progress, now)) {
+        return;
+    }
+    const std::uint64_t done = run.written + run.failed;
+    const std::int64_t elapsed = now - run.startMs;
+    std::string text = "Records: " + std::to_string(done);
+    if (run.total > 0) {
+        text += " of " + std::to_string(run.total);
+    }
+    if (elapsed > 0) {
+        text += ", " + std::to_string(run.clones * 1000 / elapsed) + " clones/s";
+        if (run.total > done && done > 0) {
+            const auto left = static_cast<std::int64_t>(
+                static_cast<double>(elapsed) / static_cast<double>(done) * static_cast<double>(run.total - done) /
+                1000.0);
+            text += ", " + std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
+        }
+    }
+    const std::size_t width = StandardErrorStatusWidth();
+    if (width == 0) {
+        return;
+    }
+    StandardErrorShowStatus(text.substr(0, width));
+    run.progress.shown = true;
+}
+
+}  // namespace
+
+void ClearShardProgress(CatalogueRun& run) {
+    if (run.progress.shown) {
+        StandardErrorClearStatus();
+        run.progress.shown = false;
+    }
+}
+
+namespace {
+
+// A record that failed: named on standard error with its source and in
+// the manifest.
+void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
+                  std::string_view reason) {
+    ++run.failed;
+    ClearShardProgress(run);
+    StandardErrorMessage(std::string(source) + ": record " + std::to_string(r) +
+                       (designation.empty() ? std::string() : " (" + std::string(designation) + ")") + ": " +
+                       std::string(reason) + "\n");
+    ShardManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
+                           JsonMember("source", source) + ", " + JsonMember("designation", designation) + ", " +
+                           JsonMember("failed", reason) + "}");
+    run.firstEntry = false;
+}
+
+// A record written: its entry in the manifest, with its n and epoch.
+void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
+                   const NominalOrbit& orbit, std::string_view file, std::int32_t count) {
+    ++run.written;
+    ShardManifestWrite(run, CatalogueWrittenText(run.firstEntry, source, r, designation, orbit, count, file));
+    run.firstEntry = false;
+}
+
+// Where each open table of the run ends now: its bytes written and those
+// waiting in its block.
+std::uint64_t TableEnd(const TableFile& table) {
+    return table.output.file.written + table.writer.block.size();
+}
+
+// The sizes of every table (TableList's order) when a record starts.
+using TableSizes = std::array<std::uint64_t, 5>;
+
+TableSizes TableEnds(Tables& tables) {
+    TableSizes sizes{};
+    const auto every = TableList(tables);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        sizes[i] = TableEnd(*every[i]);
+    }
+    return sizes;
+}
+
+// Takes each open table back to the sizes a record started from, so that
+// the rows of a record that failed or was stopped do not stay: the rows
+// in its block go unwritten, those written are cut off.  A table that
+// cannot be cut is not whole: it is named in run.tableCutFailed and the
+// run ends.
+void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
+    const auto every = TableList(run.tables);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        if (every[i]->writer.file == nullptr) {
+            continue;
+        }
+        every[i]->writer.block.clear();
+        every[i]->writer.textsInBlock = 0;
+        // A write that failed part way left bytes that written does not
+        // count: the cut is made whatever written says.
+        if (CutFile(every[i]->output.file, sizes[i]) != 0) {
+            run.tablesFailed = true;
+            run.tableCutFailed = every[i]->name;
+        }
+    }
+}
+
+// The catalogue's status, called by the clone loop every
+// kProgressCheckEvery clones.
+void ShowLoopStatus(void* context) {
+    ShowProgress(*static_cast<CatalogueRun*>(context), false);
+}
+
+/*
+ * WriteRecordClones: the sink of catalogue mode for one prepared record:
+ * OUTDIR/DESIGNATION.KRN, the generator keyed on the designation's
+ * stream, the clone loop into the clone file and the shard's tables.
+ *
+ * Returns how it ended.  The clone file is written under a temporary
+ * name and named when whole; its rows are in the tables' files before
+ * it is named, so that the tables hold exactly the records written.  A
+ * record that failed or was stopped leaves no file of its own (what was
+ * at its name stays as it was) and no row.
+ */
+[[nodiscard]] RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
+                                          const PreparedOrbit& prepared) {
+    RecordEnd end;
+    const bool krn = run.arguments->formats.krn;
+    OutputFile output;
+    if (krn) {
+        if (const int error = OpenOutput(path, output); error != 0) {
+            end.reason = CannotText("write", path, ErrorText(error));
+            return end;
+        }
+    }
+    // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
+    const TableSizes tableSizes = TableEnds(run.tables);
+    if (run.withTables) {
+        TablesForOrbit(run.tables, designation + "_", prepared.orbit);
+    }
+    const Sampling& sampling = run.arguments->sampling;
+    Generator generator{};
+    ClockReading unused;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
+    SeedGenerator(generator, seeding, designation, sampling.method != Method::kSigma && prepared.count > 0, unused);
+    CloneSink sink;
+    sink.path = WritePath::kBlocks;
+    sink.cloneFile = krn ? &output.file : nullptr;
+    sink.cloneName = path;
+    sink.tables = run.withTables ? &run.tables : nullptr;
+    sink.cutBack = false;
+    sink.clones = &run.clones;
+    sink.show = ShowLoopStatus;
+    sink.context = &run;
+    const LoopEnd loop = CloneLoop(sink, prepared, sampling, ElementFormsFor(run.arguments->formats), generator);
+    end.stop = loop.stop;
+    int error = loop.error;
+    if (krn && error == 0 && end.stop == StopCause::kNone) {
+        error = CommitOutput(output);
+    }
+    if (error == 0 && end.stop == StopCause::kNone) {
+        end.written = true;
+        return end;
+    }
+    DiscardOutput(output);
+    // A clone the KEP table cannot hold fails its record only; a table
+    // that cannot be written ends the run.
+    if (error == kNotAnEllipse) {
+        end.reason = loop.refusal;
+    } else if (error != 0 && (loop.failed.empty() || loop.error == 0)) {
+        end.reason = CannotText("write", path, ErrorText(error));
+    } else if (error != 0) {
+        end.reason = CannotText("write", loop.failed, ErrorText(error));
+        run.tablesFailed = true;
+    }
+    if (run.withTables) {
+        CutTablesBack(run, tableSizes);
+    }
+    return end;
+}
+
+// Why a record fails before it is read, by its lines, its designation and
+// its size, or empty text: the same for every shard, which sees every
+// record.  A record without an EQU line (a broken one, which the stream
+// ends at the next name line) holds no orbit.
+std::string RecordRefusal(const CatalogueRun& run, const std::vector<std::string>& lines,
+                          const std::string& designation, bool tooLong) {
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
+        return "the record has no EQU line";
+    }
+    if (std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
+        return refusal;
+    }
+    if (run.withTables && designation.find_first_of(",\"") != std::string::npos) {
+        return "its designation holds a comma or a quote, which the tables' ObjID cannot";
+    }
+    if (tooLong) {
+        return "the record is longer than a record may be";
+    }
+    return std::string();
+}
+
+/*
+ * CloneRecord: one record of this shard, checked, read, factored and
+ * cloned.
+ *
+ * Given:   refusal  RecordRefusal of the record
+ *          earlier  the first record of the run with its designation (up
+ *                   to ASCII case), whichever shard took it; 0 for none
+ */
+void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
+                 const std::vector<std::string>& lines, const std::string& designation,
+                 const std::string& refusal, std::uint64_t earlier) {
+    if (!refusal.empty()) {
+        RecordFailed(run, source, r, designation, refusal);
+        return;
+    }
+    // Two records of one designation would write one file, as would two
+    // that differ in case on a file system that ignores case.
+    if (earlier != 0) {
+        RecordFailed(run, source, r, designation,
+                     "record " + std::to_string(earlier) +
+                         " of this run has the same designation, or one that differs from it only in "
+                         "case; nothing overwritten");
+        return;
+    }
+
+    // Read and prepared as every mode prepares its records.
+    const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
+    const PrepareRules rules{.sampling = run.arguments->sampling, .count = run.arguments->count, .commandLine = true};
+    const RoomPlan room{.kind = RoomKind::kRecordFiles, .name = path, .formats = run.arguments->formats,
+                        .designation = designation, .tables = &run.tables};
+    const Result<PreparedOrbit> prepared = PrepareOrbit(source, ReadOrbitRecord(source, lines, false), rules, room);
+    if (!prepared.value.note.empty()) {
+        ClearShardProgress(run);
+        StandardErrorMessage(source + ": record " + std::to_string(r) + " (" + designation + "): " +
+                             prepared.value.note + "\n");
+    }
+    if (!prepared.failure.empty()) {
+        const std::string& hint = prepared.value.hint;
+        RecordFailed(run, source, r, designation, prepared.failure + (hint.empty() ? std::string() : "; " + hint));
+        return;
+    }
+    const RecordEnd end = WriteRecordClones(run, path, designation, prepared.value);
+    if (end.stop != StopCause::kNone) {
+        run.stop = end.stop;
+        return;
+    }
+    if (!end.written) {
+        RecordFailed(run, source, r, designation, end.reason);
+        return;
+    }
+    RecordWritten(run, source, r, designation, prepared.value.orbit,
+                  run.arguments->formats.krn ? designation + ".KRN" : "", prepared.value.count);
+    ShowProgress(run, false);
+}
+
+// The records of one orbit file; counting only, when count is set.
+// A source that gives no record (a file that cannot be read, a list line
+// that names none) counts as one record r.  Every shard names it and
+// fails: it is the catalogue's fault, not a record's, and a shard that
+// passed over it would end as if the catalogue were whole.
+void SourceFailed(CatalogueRun& run, const std::string& source, std::string_view reason, bool countOnly) {
+    const std::uint64_t r = ++run.record;
+    const bool mine = Mine(run, r);
+    if (countOnly) {
+        run.total += mine ? 1U : 0U;
+        return;
+    }
+    if (mine) {
+        RecordFailed(run, source, r, "", reason);
+        return;
+    }
+    ++run.unreadable;
+    ClearShardProgress(run);
+    StandardErrorMessage(source + ": record " + std::to_string(r) + ": " + std::string(reason) + "\n");
+    const std::uint64_t owner = (r - 1) % run.arguments->shards + 1;
+    ShardManifestWrite(run, std::string(run.firstEntry ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
+                           JsonMember("source", source) + ", \"designation\": \"\", " + JsonMember("failed", reason) +
+                           ", \"shard\": " + std::to_string(owner) + "}");
+    run.firstEntry = false;
+}
+
+// The records of one orbit file; counting only, when count is set.
+void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
+    Result<OrbitRecords> open = OpenOrbitRecords(source);
+    OrbitRecords& records = open.value;
+    if (const std::string& failure = open.failure; !failure.empty()) {
+        SourceFailed(run, source, failure, countOnly);
+        return;
+    }
+    std::vector<std::string> lines;
+    bool tooLong = false;
+    while (run.stop == StopCause::kNone && !run.tablesFailed && NextOrbitRecord(records, lines, tooLong)) {
+        const std::uint64_t r = ++run.record;
+        if (countOnly) {
+            run.total += Mine(run, r) ? 1U : 0U;
+            continue;
+        }
+        // Every record's designation is met, the shard's or not, so that
+        // each shard applies the whole run's rule of the first record.
+        const std::string designation = RecordLinesDesignation(lines);
+        const std::string refusal = RecordRefusal(run, lines, designation, tooLong);
+        const std::uint64_t earlier = refusal.empty() ? ClaimDesignation(run.designations, designation, r) : 0;
+        if (!Mine(run, r)) {
+            continue;
+        }
+        run.stop = StopRequested();
+        if (run.stop != StopCause::kNone) {
+            return;
+        }
+        CloneRecord(run, source, r, lines, designation, refusal, earlier);
+    }
+}
+
+// The longest line of a list: the longest path the systems take (Linux's
+// PATH_MAX, 4096 bytes with its NUL), so that a list that is no list (a
+// device, a binary file) is never held whole.
+constexpr std::size_t kLongestListLine = 4095;
+
+/*
+ * CloneList: the sources a @LIST names, one a line, read to the list's
+ * real end (a Ctrl+Z is a byte as any other; a line of Ctrl+Z alone, an
+ * end-of-text mark, is passed over as an empty line is).
+ *
+ * Returns: 0, or 1 after naming the list's fault: a failed read, or a
+ *          line longer than kLongestListLine (the list is read no
+ *          further).  A line holding a control byte names no file: it
+ *          fails as a source that cannot be read.
+ */
+[[nodiscard]] int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly) {
+    std::string line;
+    bool whole = true;
+    for (std::uint64_t number = 1; run.stop == StopCause::kNone && !run.tablesFailed; ++number) {
+        run.stop = countOnly ? StopCause::kNone : StopRequested();
+        if (run.stop != StopCause::kNone) {
+            break;
+        }
+        // A list from a pipe or a terminal may keep the run waiting for
+        // its next line: Ctrl+C and SIGTERM end the wait.
+        if (!countOnly && WaitForBytes(file) == EINTR) {
+            run.stop = StopRequested();
+            break;
+        }
+        const int error = ReadLinePart(file, line, kLongestListLine, whole);
+        if (error == ENODATA) {
+            break;
+        }
+        std::string fault;
+        if (error != 0) {
+            fault = CannotText("read", list, ErrorText(error));
+        } else if (!whole) {
+            fault = CannotText("read", list, "line " + std::to_string(number) + " is longer than " +
+                                                 std::to_string(kLongestListLine) +
+                                                 " bytes, the longest path there is; the list is read no further");
+        }
+        if (!fault.empty()) {
+            if (!countOnly) {
+                ClearShardProgress(run);
+                StandardErrorMessage(fault + "\n");
+            }
+            return kExitNoCloneFile;
+        }
+        if (line.empty() || line.find_first_not_of('\x1a') == std::string::npos) {
+            continue;
+        }
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        });
+        if (control) {
+            SourceFailed(run, list, "line " + std::to_string(number) + " holds a control byte, which no file name may",
+                         countOnly);
+            continue;
+        }
+        CloneFile(run, line, countOnly);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Every source in order: orbit files, and the files a @LIST names.
+// Returns 0, or the status of a list that cannot be read (1).
+int CloneSources(CatalogueRun& run, bool countOnly) {
+    run.record = 0;
+    for (const std::string& source : run.arguments->sources) {
+        if (run.stop != StopCause::kNone || run.tablesFailed) {
+            break;
+        }
+        if (!source.starts_with("@")) {
+            CloneFile(run, source, countOnly);
+            continue;
+        }
+        const std::string list = source.substr(1);
+        OpenResult opened = list == "-" ? OpenStandardInput() : OpenForReading(list);
+        if (opened.error != 0) {
+            if (countOnly) {
+                return kExitNoCloneFile;
+            }
+            ClearShardProgress(run);
+            StandardErrorMessage(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
+                               "\n");
+            return kExitNoCloneFile;
+        }
+        if (const int status = CloneList(run, opened.file, list == "-" ? "standard input" : list, countOnly);
+            status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
