@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/file_names.hpp"
+#include "common/result.hpp"
 #include "system/clock.hpp"
 #include "system/files.hpp"
 
@@ -213,6 +216,131 @@ bool ParseSamplingOption(std::string_view option, std::string_view value, Sampli
     return true;
 }
 
+namespace {
+
+// The options of a run from the command line taken into arguments; the
+// failure is the usage error's text.
+[[nodiscard]] Result<> TakeOptions(const ScannedLine& line, Arguments& arguments) {
+    for (const auto& [option, value] : line.options) {
+        std::string fault;
+        if (option == kNoScratchOption) {
+            arguments.scratch = false;
+        } else if (option == kCheckOption) {
+            continue;
+        } else if (option == kFormatOption) {
+            if (!ParseFormats(value, arguments.formats, fault)) {
+                return {{}, fault};
+            }
+        } else if (option == kRecordOption) {
+            if (value.empty()) {
+                return {{}, "--record needs a designation"};
+            }
+            arguments.record = value;
+        } else if (option == kClockOption) {
+            if (!ParseClockReading(value, arguments.seeding.reading)) {
+                return {{}, "--clock needs HH:MM:SS.mmm, not " + std::string(value)};
+            }
+            arguments.seeding.kind = SeedKind::kClockGiven;
+        } else if (option == kSeedOption) {
+            if (!ParseSeed(value, arguments.seeding.number, fault)) {
+                return {{}, fault};
+            }
+            arguments.seeding.kind = SeedKind::kNumber;
+        } else if (!ParseSamplingOption(option, value, arguments.sampling, fault)) {
+            return {{}, fault};
+        }
+    }
+    return {};
+}
+
+// Options that exclude each other: --clock and --seed, --sigma without
+// --method sigma, a seeding for the sigma points.
+[[nodiscard]] Result<> OptionsAgree(const ScannedLine& line, const Arguments& arguments) {
+    const bool sigma = arguments.sampling.method == Method::kSigma;
+    if (Gives(line, kClockOption) && Gives(line, kSeedOption)) {
+        return {{}, "--clock and --seed exclude each other"};
+    }
+    if (Gives(line, kSigmaOption) && !sigma) {
+        return {{}, "--sigma needs --method sigma"};
+    }
+    if (sigma && arguments.seeding.kind != SeedKind::kWallClock) {
+        return {{}, "--method sigma draws nothing at random, so it takes no " +
+                        std::string(arguments.seeding.kind == SeedKind::kNumber ? kSeedOption : kClockOption)};
+    }
+    return {};
+}
+
+// The dialog takes none of the options of a run's files or its sampling.
+[[nodiscard]] Result<> DialogOptions(const ScannedLine& line) {
+    for (const std::string_view option : {kRecordOption, kNoScratchOption}) {
+        if (Gives(line, option)) {
+            return {{}, std::string(option) + " needs ORBIT_FILE NAME COUNT"};
+        }
+    }
+    if (Gives(line, kFormatOption)) {
+        return {{}, "--format needs ORBIT_FILE NAME COUNT"};
+    }
+    for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
+        if (Gives(line, option)) {
+            return {{}, std::string(option) + " needs ORBIT_FILE and NAME: the dialog takes no " + std::string(option)};
+        }
+    }
+    return {};
+}
+
+// The plain arguments of a run: ORBIT_FILE NAME COUNT, or ORBIT_FILE NAME
+// for the sigma points (count 0); the value is COUNT.
+[[nodiscard]] Result<std::uint64_t> PlainArguments(const std::vector<std::string>& plain, bool sigma) {
+    std::uint64_t count = 0;
+    if (sigma) {
+        if (plain.size() == 3) {
+            return {0, "--method sigma takes no COUNT, it writes the 2n sigma points: " + plain[2]};
+        }
+        if (plain.size() != 2) {
+            return {0, "expected ORBIT_FILE NAME, got " + std::to_string(plain.size()) +
+                           (plain.size() == 1 ? " argument" : " arguments")};
+        }
+        return {0, {}};
+    }
+    if (plain.size() != 3) {
+        return {0, "expected ORBIT_FILE NAME COUNT, got " + std::to_string(plain.size()) +
+                       (plain.size() == 1 ? " argument" : " arguments")};
+    }
+    if (!DigitsValue(plain[2], kLargestCount, count)) {
+        return {0, "COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
+                       " in decimal digits, not " + plain[2]};
+    }
+    return {count, {}};
+}
+
+// Whether NAME can name the run's files.
+[[nodiscard]] Result<> NameFits(const std::string& name, const OutputFormats& formats) {
+    // NAME.KRN must be a file of its own in the folder NAME names: a NAME
+    // whose last part is empty, "." or ".." would give a hidden ".KRN",
+    // "..KRN" or "...KRN" that every such NAME shares.
+    const std::size_t lastSeparator = name.find_last_of(FolderSeparators());
+    const std::string_view lastPart =
+        lastSeparator == std::string::npos ? std::string_view(name) : std::string_view(name).substr(lastSeparator + 1);
+    if (lastPart.empty() || lastPart == "." || lastPart == "..") {
+        return {{}, "NAME must end in a file name, not \"" + name + "\""};
+    }
+    // A device name of Windows, with any extension, would send the clone
+    // file there (and writes a file no Windows program can open here).
+    if (IsReservedName(lastPart)) {
+        return {{}, "NAME must not end in a device name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to "
+                    "LPT9, CONIN$, CONOUT$, with any extension): " + name};
+    }
+    // The ObjIDs of the tables are NAME's last part and the clone's index,
+    // written without quotes: nothing in it may end a field or a row.
+    if ((formats.cart || formats.com || formats.kep) && lastPart.find_first_of(",\"\r\n") != std::string_view::npos) {
+        return {{}, "with --format cart, com or kep, NAME must not end in a part holding a comma, "
+                    "a quote or a line break: " + name};
+    }
+    return {};
+}
+
+}  // namespace
+
 Arguments ParseArguments(const std::vector<std::string>& args) {
     // 1. --help and --version answer whatever else stands there.
     for (const std::string& arg : args) {
@@ -237,34 +365,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     }
     Arguments arguments;
     const std::vector<std::string>& plain = line.plain;
-    for (const auto& [option, value] : line.options) {
-        std::string fault;
-        if (option == kNoScratchOption) {
-            arguments.scratch = false;
-        } else if (option == kCheckOption) {
-            continue;
-        } else if (option == kFormatOption) {
-            if (!ParseFormats(value, arguments.formats, fault)) {
-                return UsageError(fault);
-            }
-        } else if (option == kRecordOption) {
-            if (value.empty()) {
-                return UsageError("--record needs a designation");
-            }
-            arguments.record = value;
-        } else if (option == kClockOption) {
-            if (!ParseClockReading(value, arguments.seeding.reading)) {
-                return UsageError("--clock needs HH:MM:SS.mmm, not " + std::string(value));
-            }
-            arguments.seeding.kind = SeedKind::kClockGiven;
-        } else if (option == kSeedOption) {
-            if (!ParseSeed(value, arguments.seeding.number, fault)) {
-                return UsageError(fault);
-            }
-            arguments.seeding.kind = SeedKind::kNumber;
-        } else if (!ParseSamplingOption(option, value, arguments.sampling, fault)) {
-            return UsageError(fault);
-        }
+    if (Result<> taken = TakeOptions(line, arguments); !taken.failure.empty()) {
+        return UsageError(std::move(taken.failure));
     }
 
     // --check: the two files and nothing else.
@@ -281,84 +383,29 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         arguments.name = plain[1];
         return arguments;
     }
-    const bool sigma = arguments.sampling.method == Method::kSigma;
-    if (Gives(line, kClockOption) && Gives(line, kSeedOption)) {
-        return UsageError("--clock and --seed exclude each other");
-    }
-    if (Gives(line, kSigmaOption) && !sigma) {
-        return UsageError("--sigma needs --method sigma");
-    }
-    if (sigma && arguments.seeding.kind != SeedKind::kWallClock) {
-        return UsageError("--method sigma draws nothing at random, so it takes no " +
-                          std::string(arguments.seeding.kind == SeedKind::kNumber ? kSeedOption
-                                                                                  : kClockOption));
+    if (Result<> agree = OptionsAgree(line, arguments); !agree.failure.empty()) {
+        return UsageError(std::move(agree.failure));
     }
 
     // 3. No plain argument: the dialog, which takes no sampling options;
     //    three, or two for the sigma points: a scripted run.
     if (plain.empty()) {
-        for (const std::string_view option : {kRecordOption, kNoScratchOption}) {
-            if (Gives(line, option)) {
-                return UsageError(std::string(option) + " needs ORBIT_FILE NAME COUNT");
-            }
-        }
-        if (Gives(line, kFormatOption)) {
-            return UsageError("--format needs ORBIT_FILE NAME COUNT");
-        }
-        for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
-            if (Gives(line, option)) {
-                return UsageError(std::string(option) + " needs ORBIT_FILE and NAME: the dialog takes no " +
-                                  std::string(option));
-            }
+        if (Result<> dialog = DialogOptions(line); !dialog.failure.empty()) {
+            return UsageError(std::move(dialog.failure));
         }
         return arguments;
     }
-    std::uint64_t count = 0;
-    if (sigma) {
-        if (plain.size() == 3) {
-            return UsageError("--method sigma takes no COUNT, it writes the 2n sigma points: " + plain[2]);
-        }
-        if (plain.size() != 2) {
-            return UsageError("expected ORBIT_FILE NAME, got " + std::to_string(plain.size()) +
-                              (plain.size() == 1 ? " argument" : " arguments"));
-        }
-    } else {
-        if (plain.size() != 3) {
-            return UsageError("expected ORBIT_FILE NAME COUNT, got " + std::to_string(plain.size()) +
-                              (plain.size() == 1 ? " argument" : " arguments"));
-        }
-        if (!DigitsValue(plain[2], kLargestCount, count)) {
-            return UsageError("COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
-                              " in decimal digits, not " + plain[2]);
-        }
+    Result<std::uint64_t> count = PlainArguments(plain, arguments.sampling.method == Method::kSigma);
+    if (!count.failure.empty()) {
+        return UsageError(std::move(count.failure));
     }
-    // NAME.KRN must be a file of its own in the folder NAME names: a NAME
-    // whose last part is empty, "." or ".." would give a hidden ".KRN",
-    // "..KRN" or "...KRN" that every such NAME shares.
-    const std::string_view name = plain[1];
-    const std::size_t lastSeparator = name.find_last_of(FolderSeparators());
-    const std::string_view lastPart =
-        lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
-    if (lastPart.empty() || lastPart == "." || lastPart == "..") {
-        return UsageError("NAME must end in a file name, not \"" + plain[1] + "\"");
-    }
-    // A device name of Windows, with any extension, would send the clone
-    // file there (and writes a file no Windows program can open here).
-    if (IsReservedName(lastPart)) {
-        return UsageError("NAME must not end in a device name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to "
-                          "LPT9, CONIN$, CONOUT$, with any extension): " + plain[1]);
-    }
-    // The ObjIDs of the tables are NAME's last part and the clone's index,
-    // written without quotes: nothing in it may end a field or a row.
-    if ((arguments.formats.cart || arguments.formats.com || arguments.formats.kep) &&
-        lastPart.find_first_of(",\"\r\n") != std::string_view::npos) {
-        return UsageError("with --format cart, com or kep, NAME must not end in a part holding a comma, "
-                          "a quote or a line break: " + plain[1]);
+    if (Result<> fits = NameFits(plain[1], arguments.formats); !fits.failure.empty()) {
+        return UsageError(std::move(fits.failure));
     }
     arguments.action = Action::kScripted;
     arguments.orbitFileName = plain[0];
     arguments.name = plain[1];
-    arguments.count = static_cast<std::int32_t>(count);
+    arguments.count = static_cast<std::int32_t>(count.value);
     return arguments;
 }
 
