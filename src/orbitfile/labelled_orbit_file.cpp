@@ -1,21 +1,22 @@
-// Labelled orbit files: the layout checks and the reading by labels.  The
-// lines are already in memory; nothing here touches a file or the console.
+// Labelled orbit files: the reading by labels.  The lines are already in
+// memory; nothing here touches a file or the console.
 #include "orbitfile/labelled_orbit_file.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/failure_text.hpp"
 #include "common/real.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"
+#include "orbitfile/orbit_lines.hpp"
 
 namespace {
 
@@ -25,10 +26,8 @@ constexpr std::size_t kNumbersOffset = 4;
 // Which number of the LSP line is the dimension (1-based).
 constexpr std::size_t kDimensionNumber = 3;
 
-// A blank between fields: a space or a TAB.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+// The echo is five lines.
+constexpr std::size_t kEchoLines = 5;
 
 /*
  * NextField: the next blank-separated field of a text.
@@ -98,16 +97,6 @@ Real CheckedNumberOf(std::span<const std::string> lines, std::size_t lineIndex, 
     return NumericValue(text);
 }
 
-// The 0-based index of the first line with label; kNoLine when none.
-std::size_t FirstLine(std::span<const std::string> lines, std::string_view label) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (IsLabelLine(lines[i], label)) {
-            return i;
-        }
-    }
-    return kNoLine;
-}
-
 // The first run of consecutive lines with label; count 0 when none.
 LineRun FirstRun(std::span<const std::string> lines, std::string_view label) {
     LineRun run;
@@ -141,24 +130,6 @@ std::size_t EndOfRecord(std::span<const std::string> lines, std::size_t within) 
     return lines.size();
 }
 
-// True for a line of a header: a keyword, blanks and "=", or END_OF_HEADER.
-bool IsHeaderLine(std::string_view line) {
-    if (IsHeaderEnd(line)) {
-        return true;
-    }
-    std::size_t at = 0;
-    while (at < line.size() && (std::isalnum(static_cast<unsigned char>(line[at])) != 0 || line[at] == '_')) {
-        ++at;
-    }
-    if (at == 0 || at == line.size() || line[at] != ' ') {
-        return false;
-    }
-    while (at < line.size() && line[at] == ' ') {
-        ++at;
-    }
-    return at < line.size() && line[at] == '=';
-}
-
 /*
  * FirstRecordLines: the lines up to where the first record ends when it
  * has no EQU line, as the record stream delimits records.
@@ -186,20 +157,6 @@ std::span<const std::string> FirstRecordLines(std::span<const std::string> lines
     return lines;
 }
 
-// True when lines first to last (1-based) all exist and carry label.
-bool LinesCarry(std::span<const std::string> lines, std::string_view label, std::size_t first,
-                std::size_t last) {
-    if (lines.size() < last) {
-        return false;
-    }
-    for (std::size_t number = first; number <= last; ++number) {
-        if (!IsLabelLine(lines[number - 1], label)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // "Cannot read NAME: detail".
 std::string Failure(std::string_view name, std::string_view detail) {
     return CannotText("read", name, detail);
@@ -218,16 +175,14 @@ std::string MissingLine(std::string_view name, std::string_view label) {
  *          run        the block's lines
  *          blockName  the block as the failure text names it
  *          n          the parameter count
- * Returned:
- *          matrix     size n, symmetric: the leading n x n block of the
- *                     m x m matrix whose upper triangle the run lists
- *          failure    the message when the count is not m(m + 1)/2 with
- *                     m >= n
- * Returns: true on success.
+ * Returns: size n, symmetric: the leading n x n block of the m x m matrix
+ *          whose upper triangle the run lists; the message when the count
+ *          is not m(m + 1)/2 with m >= n.
  */
-bool ReadTriangle(std::string_view name, std::span<const std::string> lines, LineRun run,
-                  std::string_view blockName, std::int32_t n, ParamMatrix& matrix,
-                  std::string& failure) {
+Result<ParamMatrix> ReadTriangle(std::string_view name, std::span<const std::string> lines,
+                                 LineRun run, std::string_view blockName, std::int32_t n) {
+    Result<ParamMatrix> read;
+    ParamMatrix& matrix = read.value;
     // 1. Count the numbers of the run.
     std::uint64_t count = 0;
     for (std::size_t r = run.first; r < run.first + run.count; ++r) {
@@ -245,10 +200,10 @@ bool ReadTriangle(std::string_view name, std::span<const std::string> lines, Lin
         ++m;
     }
     if (m * (m + 1) / 2 != count || m < static_cast<std::uint64_t>(n)) {
-        failure = Failure(name, std::string(blockName) + " holds " + std::to_string(count) +
-                                    " numbers, not the upper triangle of an n x n matrix with n >= " +
-                                    std::to_string(n));
-        return false;
+        read.failure = Failure(name, std::string(blockName) + " holds " + std::to_string(count) +
+                                         " numbers, not the upper triangle of an n x n matrix with n >= " +
+                                         std::to_string(n));
+        return read;
     }
 
     // 3. Walk the triangle row by row: entry (i, j), j from i to m.  Keep
@@ -276,68 +231,10 @@ bool ReadTriangle(std::string_view name, std::span<const std::string> lines, Lin
             }
         }
     }
-    return true;
+    return read;
 }
 
 }  // namespace
-
-bool IsLabelLine(std::string_view line, std::string_view label) {
-    return line.size() > label.size() && line[0] == ' ' &&
-           line.substr(1, label.size()) == label;
-}
-
-bool IsNameLine(std::string_view line) {
-    return !line.empty() && line[0] != ' ' && line[0] != '!';
-}
-
-bool NamesRecord(std::string_view line) {
-    return IsNameLine(line) && !IsHeaderLine(line);
-}
-
-std::string RecordDesignation(std::span<const std::string> lines, std::size_t equLine) {
-    for (std::size_t i = equLine; i-- > 0 && i < lines.size();) {
-        if (IsHeaderEnd(lines[i])) {
-            return std::string();
-        }
-        if (IsNameLine(lines[i])) {
-            std::string_view name = lines[i];
-            while (!name.empty() && IsBlank(name.back())) {
-                name.remove_suffix(1);
-            }
-            return std::string(name);
-        }
-    }
-    return std::string();
-}
-
-bool IsHeaderEnd(std::string_view line) {
-    std::size_t end = line.size();
-    while (end > 0 && IsBlank(line[end - 1])) {
-        --end;
-    }
-    return line.substr(0, end) == kHeaderEnd;
-}
-
-bool FixedLayoutHolds(std::span<const std::string> lines) {
-    // 1. Line 7 is the EQU line.
-    // 2. Lines 15 to 21 are COV lines and lines 22 to 28 NOR lines.
-    return LinesCarry(lines, kEquLabel, kElementLine, kElementLine) &&
-           LinesCarry(lines, kCovLabel, kCovarianceFirst, kCovarianceFirst + kBlockLines - 1) &&
-           LinesCarry(lines, kNorLabel, kNormalFirst, kNormalFirst + kBlockLines - 1);
-}
-
-bool IsLabelledOrbitFile(std::span<const std::string> lines) {
-    for (const std::string& line : lines) {
-        if (IsHeaderEnd(line)) {
-            // An END_OF_HEADER line: labelled when an EQU line follows.
-            return FirstLine(lines, kEquLabel) != kNoLine;
-        }
-        if (IsLabelLine(line, kEquLabel)) {
-            return false;
-        }
-    }
-    return false;
-}
 
 Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::string> allLines) {
     Result<LabelledOrbit> read;
@@ -405,10 +302,13 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
         failure = MissingLine(name, kCovLabel);
         return read;
     }
-    if (!ReadTriangle(name, lines, result.covarianceRun, "covariance block (COV)", n,
-                      result.covariance, failure)) {
+    Result<ParamMatrix> covariance =
+        ReadTriangle(name, lines, result.covarianceRun, "covariance block (COV)", n);
+    if (!covariance.failure.empty()) {
+        failure = std::move(covariance.failure);
         return read;
     }
+    result.covariance = std::move(covariance.value);
 
     // 5. The normal matrix from the first run of NOR lines.
     result.normalRun = FirstRun(lines, kNorLabel);
@@ -416,8 +316,10 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
         failure = MissingLine(name, kNorLabel);
         return read;
     }
-    ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n, result.normal,
-                 failure);
+    Result<ParamMatrix> normal =
+        ReadTriangle(name, lines, result.normalRun, "normal-matrix block (NOR)", n);
+    failure = std::move(normal.failure);
+    result.normal = std::move(normal.value);
     return read;
 }
 
@@ -442,4 +344,33 @@ void ReadDynamicalParameters(std::span<const std::string> lines, NominalOrbit& o
             orbit.extraNominal[at] = NumberOf(lines[valueLine], static_cast<std::size_t>(number));
         }
     }
+}
+
+Result<OrbitRead> ReadLabelledLayout(std::string_view path, std::span<const std::string> lines,
+                                     MatrixBlocks& blocks) {
+    // 1. Read by the labels.
+    Result<LabelledOrbit> labelled = ReadByLabels(path, lines);
+    LabelledOrbit& found = labelled.value;
+    Result<OrbitRead> read;
+
+    // 2. The echo: the five lines from the first EQU line on, even when a
+    //    later step of the reading failed.
+    if (found.equLine != kNoLine) {
+        for (std::size_t i = found.equLine; i < found.equLine + kEchoLines; ++i) {
+            read.value.echo.push_back(i < lines.size() ? lines[i] : std::string());
+        }
+    }
+    if (!labelled.failure.empty()) {
+        read.failure = std::move(labelled.failure);
+        return read;
+    }
+
+    // 3. The block lines read, then the results.
+    blocks.covariance = lines.subspan(found.covarianceRun.first, found.covarianceRun.count);
+    blocks.normal = lines.subspan(found.normalRun.first, found.normalRun.count);
+    read.value.orbit = found.orbit;
+    read.value.faults = std::move(found.faults);
+    read.value.covariance = std::move(found.covariance);
+    read.value.normal = std::move(found.normal);
+    return read;
 }

@@ -1,11 +1,9 @@
-// Orbit files whose lines carry labels (" EQU", " MJD", " MAG", " LSP",
-// " COV", " NOR"): telling whether a file is one and whether its lines
-// stand at the fixed positions, and reading it by its labels when they
-// do not.
+// The reader of the labelled layout: orbit files whose lines carry labels
+// (" EQU", " MJD", " MAG", " LSP", " COV", " NOR"), read by their labels
+// wherever the lines stand.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,75 +11,14 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
-
-// True when line starts with a blank followed by label (for example " COV").
-bool IsLabelLine(std::string_view line, std::string_view label);
-
-// True when line, without trailing blanks, is "END_OF_HEADER".
-bool IsHeaderEnd(std::string_view line);
-
-// True when line opens a record: not empty, and starting with neither a
-// blank (a label line) nor "!" (a comment).
-bool IsNameLine(std::string_view line);
-
-// True when line names a record: a name line that is no header line (a
-// keyword, blanks and "=", as "format  = 'OEF2.0'", or END_OF_HEADER, as
-// a file's own header holds, or one inside files put end to end).
-bool NamesRecord(std::string_view line);
-
-/*
- * RecordDesignation: the designation of the record whose EQU line is given.
- *
- * Given:   lines    the file's lines
- *          equLine  0-based index of the record's EQU line
- * Returns: the nearest name line above equLine, without trailing blanks
- *          and TABs; empty when the search meets the END_OF_HEADER line or
- *          the file's start first.
- */
-std::string RecordDesignation(std::span<const std::string> lines, std::size_t equLine);
-
-/*
- * FixedLayoutHolds: do the lines stand at the fixed positions?
- *
- * Given:   lines  the lines the file has, line 1 first
- * Returns: true when line 7 is an EQU line, lines 15 to 21 are COV lines
- *          and lines 22 to 28 are NOR lines.  A file that ends before
- *          line 28 does not hold it.
- */
-bool FixedLayoutHolds(std::span<const std::string> lines);
-
-/*
- * IsLabelledOrbitFile: is there an END_OF_HEADER line before the first
- * EQU line?
- *
- * Given:   lines  the lines the file has, line 1 first
- * Returns: true when an EQU line exists and an END_OF_HEADER line comes
- *          before it; a file without an EQU line is not labelled.
- */
-bool IsLabelledOrbitFile(std::span<const std::string> lines);
+#include "orbitfile/orbit_lines.hpp"
+#include "orbitfile/orbit_read.hpp"
+#include "orbitfile/scratch_files.hpp"
 
 // A run of consecutive lines: the 0-based index of the first and the count.
 struct LineRun {
     std::size_t first = 0;
     std::size_t count = 0;
-};
-
-// Marks "no such line" in LabelledOrbit::equLine.
-constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
-
-// A header field that holds no number, and so reads as 0: blank, a word,
-// the bytes of another kind of file, or NaN.  In the fixed layout a field
-// is named by its line and columns; in a labelled record by its label
-// line and the place of the number on it.
-struct FieldFault {
-    std::int32_t line = 0;       // the line, 1-based, of the lines read
-    std::int32_t column = 0;     // fixed layout: the field's first column, 1-based
-    std::int32_t width = 0;      // fixed layout: its columns
-    std::string_view name;       // the value it holds: "a", "epoch", "H", ...
-    bool notFinite = false;      // it names NaN or Inf rather than holding nothing
-    std::string_view label;      // labelled: the line's label, "EQU", "MJD", "MAG"; else empty
-    std::int32_t number = 0;     // labelled: which number of that line, 1-based
-    bool absent = false;         // labelled: the line has fewer numbers than that
 };
 
 // What reading a labelled orbit file yields.
@@ -142,3 +79,23 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
  *          the NGR line leaves 0.
  */
 void ReadDynamicalParameters(std::span<const std::string> lines, NominalOrbit& orbit);
+
+/*
+ * ReadLabelledLayout: the orbit of a labelled file, as every reader
+ * hands it back.
+ *
+ * Given:   path    the orbit file's name, for the failure text
+ *          lines   the lines the file has, line 1 first
+ * Returned:
+ *          blocks  the COV and NOR lines read, for the scratch files
+ * Returns: ReadByLabels's orbit, matrices and faults, and the echo: the
+ *          five lines from the first EQU line on (a line the file lacks as
+ *          empty text), set on failure too once that line is found.  On
+ *          failure ReadByLabels's message.
+ * Notes:   the matrices come from the label lines' numbers; the block
+ *          lines still go to the scratch files, where the user always
+ *          finds them.
+ */
+Result<OrbitRead> ReadLabelledLayout(std::string_view path,
+                                                   std::span<const std::string> lines,
+                                                   MatrixBlocks& blocks);

@@ -22,6 +22,7 @@
 
 #include "system/files.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/layout_detection.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "support/real_bits.hpp"
@@ -271,7 +272,10 @@ TEST(LabelledLayoutTest, FixedLayoutAndLabelledFile) {
         Lines lines;
         bool fixedHolds;
         bool labelled;
+        OrbitLayout layout;  // the reader DetectLayout picks
     };
+    constexpr OrbitLayout kF = OrbitLayout::kFixed;
+    constexpr OrbitLayout kL = OrbitLayout::kLabelled;
     Lines noHeaderEnd = OlderFormat();
     noHeaderEnd[3] = "! no header end";
     Lines headerEndAfterEqu = OlderFormat();
@@ -290,23 +294,24 @@ TEST(LabelledLayoutTest, FixedLayoutAndLabelledFile) {
     Lines noEqu = fixed;
     noEqu[6] = "";
     const Case cases[] = {
-        {"fixed layout", fixed, true, true},
-        {"older format", OlderFormat(), false, true},
-        {"seven parameters", SevenParameters(), false, true},
-        {"no END_OF_HEADER", noHeaderEnd, false, false},
-        {"END_OF_HEADER after the first EQU line", headerEndAfterEqu, false, false},
-        {"element line not at line 7", elementLineMoved, false, true},
-        {"an extra COV line before line 15", covarianceStartsEarly, true, true},
-        {"a covariance line without its label", spoiltCovarianceLine, false, true},
-        {"an empty line in the normal block", emptyNormalLine, false, true},
-        {"file ends inside the first block", cutInsideFirstBlock, false, true},
-        {"file ends in the header", cutInHeader, false, true},
-        {"no EQU line", noEqu, false, false},
-        {"empty file", {}, false, false},
+        {"fixed layout", fixed, true, true, kF},
+        {"older format", OlderFormat(), false, true, kL},
+        {"seven parameters", SevenParameters(), false, true, kL},
+        {"no END_OF_HEADER", noHeaderEnd, false, false, kF},
+        {"END_OF_HEADER after the first EQU line", headerEndAfterEqu, false, false, kF},
+        {"element line not at line 7", elementLineMoved, false, true, kL},
+        {"an extra COV line before line 15", covarianceStartsEarly, true, true, kF},
+        {"a covariance line without its label", spoiltCovarianceLine, false, true, kL},
+        {"an empty line in the normal block", emptyNormalLine, false, true, kL},
+        {"file ends inside the first block", cutInsideFirstBlock, false, true, kL},
+        {"file ends in the header", cutInHeader, false, true, kL},
+        {"no EQU line", noEqu, false, false, kF},
+        {"empty file", {}, false, false, kF},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FixedLayoutHolds(c.lines), c.fixedHolds) << c.what;
         EXPECT_EQ(IsLabelledOrbitFile(c.lines), c.labelled) << c.what;
+        EXPECT_EQ(DetectLayout(c.lines), c.layout) << c.what;
     }
 }
 

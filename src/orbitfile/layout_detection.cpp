@@ -1,0 +1,54 @@
+// The layout checks: fixed positions, a header before the first EQU line.
+#include "orbitfile/layout_detection.hpp"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "orbitfile/orbit_layout.hpp"
+#include "orbitfile/orbit_lines.hpp"
+
+namespace {
+
+// True when lines first to last (1-based) all exist and carry label.
+bool LinesCarry(std::span<const std::string> lines, std::string_view label, std::size_t first,
+                std::size_t last) {
+    if (lines.size() < last) {
+        return false;
+    }
+    for (std::size_t number = first; number <= last; ++number) {
+        if (!IsLabelLine(lines[number - 1], label)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FixedLayoutHolds(std::span<const std::string> lines) {
+    // 1. Line 7 is the EQU line.
+    // 2. Lines 15 to 21 are COV lines and lines 22 to 28 NOR lines.
+    return LinesCarry(lines, kEquLabel, kElementLine, kElementLine) &&
+           LinesCarry(lines, kCovLabel, kCovarianceFirst, kCovarianceFirst + kBlockLines - 1) &&
+           LinesCarry(lines, kNorLabel, kNormalFirst, kNormalFirst + kBlockLines - 1);
+}
+
+bool IsLabelledOrbitFile(std::span<const std::string> lines) {
+    for (const std::string& line : lines) {
+        if (IsHeaderEnd(line)) {
+            // An END_OF_HEADER line: labelled when an EQU line follows.
+            return FirstLine(lines, kEquLabel) != kNoLine;
+        }
+        if (IsLabelLine(line, kEquLabel)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+OrbitLayout DetectLayout(std::span<const std::string> lines) {
+    return FixedLayoutHolds(lines) || !IsLabelledOrbitFile(lines) ? OrbitLayout::kFixed
+                                                                   : OrbitLayout::kLabelled;
+}

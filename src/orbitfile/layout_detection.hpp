@@ -1,0 +1,46 @@
+// Telling an orbit file's layout from its lines: the one look that picks
+// the reader.
+#pragma once
+
+#include <span>
+#include <string>
+
+// The layouts an orbit file may have; each has its own reader
+// (orbit_readers.hpp).
+enum class OrbitLayout {
+    kFixed,     // header fields by fixed line and column, lines 1 to 28
+    kLabelled,  // by the labels of its lines, wherever they stand
+};
+
+/*
+ * FixedLayoutHolds: do the lines stand at the fixed positions?
+ *
+ * Given:   lines  the lines the file has, line 1 first
+ * Returns: true when line 7 is an EQU line, lines 15 to 21 are COV lines
+ *          and lines 22 to 28 are NOR lines.  A file that ends before
+ *          line 28 does not hold it.
+ */
+bool FixedLayoutHolds(std::span<const std::string> lines);
+
+/*
+ * IsLabelledOrbitFile: is there an END_OF_HEADER line before the first
+ * EQU line?
+ *
+ * Given:   lines  the lines the file has, line 1 first
+ * Returns: true when an EQU line exists and an END_OF_HEADER line comes
+ *          before it; a file without an EQU line is not labelled.
+ */
+bool IsLabelledOrbitFile(std::span<const std::string> lines);
+
+/*
+ * DetectLayout: the layout of an orbit file, or of one record of it.
+ *
+ * Given:   lines  the lines the file has, line 1 first: at least its lines
+ *                 1 to 28 and, when they hold no EQU line, those up to its
+ *                 first (fewer when the file ends before)
+ * Returns: kFixed when the lines stand at the fixed positions, and for
+ *          any file that is not labelled; kLabelled otherwise.
+ * Notes:   a labelled file whose lines stand at the fixed positions (as
+ *          real files do) is read by position, as it always was.
+ */
+OrbitLayout DetectLayout(std::span<const std::string> lines);

@@ -1,0 +1,42 @@
+// The header fields that hold no number: their text, and which of them
+// refuse a record.
+#include "orbitfile/orbit_read.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+std::string FieldFaultText(std::string_view path, const FieldFault& fault) {
+    std::string text(path);
+    if (!fault.label.empty()) {
+        text += ": number " + std::to_string(fault.number) + " of the ";
+        text += fault.label;
+        text += " line (";
+        text += fault.name;
+        text += fault.absent ? ") is missing"
+                : fault.notFinite ? ") holds NaN or Inf, not a number" : ") holds no number";
+        return text;
+    }
+    text += ": line " + std::to_string(fault.line) + ", columns " + std::to_string(fault.column) +
+            " to " + std::to_string(fault.column + fault.width - 1) + " (";
+    text += fault.name;
+    text += fault.notFinite ? ") holds NaN or Inf, not a number" : ") holds no number";
+    return text;
+}
+
+std::string HeaderFieldRefusal(std::string_view path, std::span<const FieldFault> faults) {
+    for (const FieldFault& fault : faults) {
+        if (fault.notFinite || fault.name != "H") {
+            return FieldFaultText(path, fault);
+        }
+    }
+    return std::string();
+}
+
+Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read) {
+    if (read.failure.empty()) {
+        read.failure = HeaderFieldRefusal(path, read.value.faults);
+    }
+    return read;
+}

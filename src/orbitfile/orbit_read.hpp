@@ -1,0 +1,67 @@
+// The orbit value every reader hands back, whatever the file's layout,
+// and the header fields that refuse it from the command line.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/real.hpp"
+#include "common/result.hpp"
+
+// A header field that holds no number, and so reads as 0: blank, a word,
+// the bytes of another kind of file, or NaN.  In the fixed layout a field
+// is named by its line and columns; in a labelled record by its label
+// line and the place of the number on it.
+struct FieldFault {
+    std::int32_t line = 0;       // the line, 1-based, of the lines read
+    std::int32_t column = 0;     // fixed layout: the field's first column, 1-based
+    std::int32_t width = 0;      // fixed layout: its columns
+    std::string_view name;       // the value it holds: "a", "epoch", "H", ...
+    bool notFinite = false;      // it names NaN or Inf rather than holding nothing
+    std::string_view label;      // labelled: the line's label, "EQU", "MJD", "MAG"; else empty
+    std::int32_t number = 0;     // labelled: which number of that line, 1-based
+    bool absent = false;         // labelled: the line has fewer numbers than that
+};
+
+// What reading an orbit file yields.
+struct OrbitRead {
+    NominalOrbit orbit;               // the nominal orbit, n included
+    ParamMatrix covariance;           // symmetric, size n
+    ParamMatrix normal;               // symmetric, size n
+    std::vector<std::string> echo;    // the lines to show before anything else
+    std::vector<FieldFault> faults;   // the header fields that hold no number, in
+                                      // the order of the file: lines 7, 8 and 9 of the
+                                      // fixed layout; the six numbers of the EQU line
+                                      // and the first of the MJD and MAG lines of a
+                                      // labelled record
+};
+
+// "PATH: line L, columns C to D (NAME) holds no number", or "... holds
+// NaN or Inf, not a number" for a fault that names one; for a labelled
+// record "PATH: number K of the EQU line (NAME) holds no number" (or "...
+// is missing" when the line has fewer numbers).
+std::string FieldFaultText(std::string_view path, const FieldFault& fault);
+
+/*
+ * HeaderFieldRefusal: whether the header fields of a record refuse it.
+ *
+ * Given:   path    the orbit file's name, for the text
+ *          faults  the record's faults, as OrbitRead holds them
+ * Returns: empty when the record can be used; else the FieldFaultText of
+ *          the first fault that refuses it.
+ * Notes:   every element, the epoch and a NaN or Inf anywhere refuse the
+ *          record: each would read as 0 and give clones of an orbit the
+ *          file does not hold.  A blank H does not: it is the H = 0 of a
+ *          record without a MAG line, which real files have, and H only
+ *          labels the clones.  The dialog reads the fields without this
+ *          check, as it always has.
+ */
+std::string HeaderFieldRefusal(std::string_view path,
+                                             std::span<const FieldFault> faults);
+
+// The read, with HeaderFieldRefusal's text as its failure when it has
+// none yet: how every mode of the command line reads a record.
+Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read);

@@ -1,0 +1,39 @@
+// The readers by layout, and the scratch files as the step after them.
+#include "orbitfile/orbit_readers.hpp"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "orbitfile/fixed_layout.hpp"
+#include "orbitfile/labelled_orbit_file.hpp"
+
+namespace {
+
+// The readers, in the order of OrbitLayout.
+constexpr std::array<OrbitReader, 2> kReaders = {ReadFixedLayout, ReadLabelledLayout};
+
+}  // namespace
+
+OrbitReader ReaderOf(OrbitLayout layout) {
+    return kReaders[static_cast<std::size_t>(layout)];
+}
+
+Result<OrbitRead> ReadLayout(std::string_view path, OrbitLayout layout,
+                             std::span<const std::string> lines, bool scratch) {
+    // 1. The layout's reader.
+    MatrixBlocks blocks;
+    Result<OrbitRead> read = ReaderOf(layout)(path, lines, blocks);
+    if (!read.failure.empty() || !scratch) {
+        return read;
+    }
+
+    // 2. The blocks it read to COVAR.DAT and NORMAL.DAT.
+    if (Result<> written = WriteScratchFiles(blocks); !written.failure.empty()) {
+        read.failure = std::move(written.failure);
+    }
+    return read;
+}
