@@ -34,6 +34,6 @@
  *      written to the scratch files, formed here in memory, never read
  *      back from the files.
  */
-Result<OrbitRead> ReadFixedLayout(std::string_view path,
+[[nodiscard]] Result<OrbitRead> ReadFixedLayout(std::string_view path,
                                                 std::span<const std::string> lines,
                                                 MatrixBlocks& blocks);

@@ -62,7 +62,7 @@ struct LabelledOrbit {
  *      line, as the record stream ends it: such a file fails with "no EQU
  *      line", its next record's EQU line unused.
  */
-Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::string> lines);
+[[nodiscard]] Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::string> lines);
 
 /*
  * ReadDynamicalParameters: what the file says of parameters 7 to n.
@@ -96,6 +96,6 @@ void ReadDynamicalParameters(std::span<const std::string> lines, NominalOrbit& o
  *          lines still go to the scratch files, where the user always
  *          finds them.
  */
-Result<OrbitRead> ReadLabelledLayout(std::string_view path,
+[[nodiscard]] Result<OrbitRead> ReadLabelledLayout(std::string_view path,
                                                    std::span<const std::string> lines,
                                                    MatrixBlocks& blocks);

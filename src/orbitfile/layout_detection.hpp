@@ -20,7 +20,7 @@ enum class OrbitLayout {
  *          and lines 22 to 28 are NOR lines.  A file that ends before
  *          line 28 does not hold it.
  */
-bool FixedLayoutHolds(std::span<const std::string> lines);
+[[nodiscard]] bool FixedLayoutHolds(std::span<const std::string> lines);
 
 /*
  * IsLabelledOrbitFile: is there an END_OF_HEADER line before the first
@@ -30,7 +30,7 @@ bool FixedLayoutHolds(std::span<const std::string> lines);
  * Returns: true when an EQU line exists and an END_OF_HEADER line comes
  *          before it; a file without an EQU line is not labelled.
  */
-bool IsLabelledOrbitFile(std::span<const std::string> lines);
+[[nodiscard]] bool IsLabelledOrbitFile(std::span<const std::string> lines);
 
 /*
  * DetectLayout: the layout of an orbit file, or of one record of it.
@@ -43,4 +43,4 @@ bool IsLabelledOrbitFile(std::span<const std::string> lines);
  * Notes:   a labelled file whose lines stand at the fixed positions (as
  *          real files do) is read by position, as it always was.
  */
-OrbitLayout DetectLayout(std::span<const std::string> lines);
+[[nodiscard]] OrbitLayout DetectLayout(std::span<const std::string> lines);

@@ -44,5 +44,5 @@ struct ReadLimits {
  *          written: the matrices are read from the same bytes, formed in
  *          memory only.
  */
-Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch = true,
+[[nodiscard]] Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch = true,
                                               const ReadLimits& limits = {});

@@ -43,7 +43,7 @@ struct OrbitRead {
 // NaN or Inf, not a number" for a fault that names one; for a labelled
 // record "PATH: number K of the EQU line (NAME) holds no number" (or "...
 // is missing" when the line has fewer numbers).
-std::string FieldFaultText(std::string_view path, const FieldFault& fault);
+[[nodiscard]] std::string FieldFaultText(std::string_view path, const FieldFault& fault);
 
 /*
  * HeaderFieldRefusal: whether the header fields of a record refuse it.
@@ -59,9 +59,9 @@ std::string FieldFaultText(std::string_view path, const FieldFault& fault);
  *          labels the clones.  The dialog reads the fields without this
  *          check, as it always has.
  */
-std::string HeaderFieldRefusal(std::string_view path,
+[[nodiscard]] std::string HeaderFieldRefusal(std::string_view path,
                                              std::span<const FieldFault> faults);
 
 // The read, with HeaderFieldRefusal's text as its failure when it has
 // none yet: how every mode of the command line reads a record.
-Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read);
+[[nodiscard]] Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read);

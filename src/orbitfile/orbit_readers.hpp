@@ -29,7 +29,7 @@ using OrbitReader = Result<OrbitRead> (*)(std::string_view path, std::span<const
                                           MatrixBlocks& blocks);
 
 // The reader of a layout.
-OrbitReader ReaderOf(OrbitLayout layout);
+[[nodiscard]] OrbitReader ReaderOf(OrbitLayout layout);
 
 /*
  * ReadLayout: read the lines by their layout's reader, then write the
@@ -45,5 +45,5 @@ OrbitReader ReaderOf(OrbitLayout layout);
  *          failure ("Cannot write COVAR.DAT: Permission denied"), the
  *          echo kept.
  */
-Result<OrbitRead> ReadLayout(std::string_view path, OrbitLayout layout,
+[[nodiscard]] Result<OrbitRead> ReadLayout(std::string_view path, OrbitLayout layout,
                                            std::span<const std::string> lines, bool scratch);

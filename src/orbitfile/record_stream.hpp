@@ -33,7 +33,7 @@ struct OrbitRecords {
  *          before every EQU line; a file without one has none, and its
  *          first record starts with its first line.
  */
-Result<OrbitRecords> OpenOrbitRecords(std::string_view path);
+[[nodiscard]] Result<OrbitRecords> OpenOrbitRecords(std::string_view path);
 
 /*
  * NextOrbitRecord: the lines of the next record.
@@ -79,7 +79,7 @@ inline constexpr std::size_t kRecordByteLimit = std::size_t{64} << 20;
  *          that its failure is named; empty for a record without a name
  *          line.
  */
-std::string RecordLinesDesignation(std::span<const std::string> lines);
+[[nodiscard]] std::string RecordLinesDesignation(std::span<const std::string> lines);
 
 /*
  * ReadOrbitRecord: read one record of an orbit file whose lines are at hand.
@@ -96,7 +96,7 @@ std::string RecordLinesDesignation(std::span<const std::string> lines);
  *          positions, otherwise by fixed lines 1 to 28 (past them nothing
  *          of the record is looked at).
  */
-Result<OrbitRead> ReadOrbitRecord(std::string_view path,
+[[nodiscard]] Result<OrbitRead> ReadOrbitRecord(std::string_view path,
                                                 std::span<const std::string> recordLines,
                                                 bool scratch);
 
@@ -112,5 +112,5 @@ Result<OrbitRead> ReadOrbitRecord(std::string_view path,
  *          naming the designations it holds (the first 20, then how many
  *          more).
  */
-Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view designation,
+[[nodiscard]] Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view designation,
                                                      bool scratch = true);

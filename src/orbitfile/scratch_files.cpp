@@ -39,7 +39,7 @@ std::string WriteFailure(std::string_view name, int error) {
  * Returns: 0, or the errno of the first write that failed (the copy
  *          stops there).
  */
-int CopyBlock(TextFile& scratch, std::span<const std::string> block) {
+[[nodiscard]] int CopyBlock(TextFile& scratch, std::span<const std::string> block) {
     for (const std::string& line : block) {
         if (const int error = WriteText(scratch, Substring(line, kBlockDataColumn, kToEnd));
             error != 0) {

@@ -16,7 +16,7 @@ struct MatrixBlocks {
 
 // The bytes a block's lines give a scratch file: each line from column 7
 // on, followed by CR LF.
-std::string ScratchBytes(std::span<const std::string> block);
+[[nodiscard]] std::string ScratchBytes(std::span<const std::string> block);
 
 /*
  * WriteScratchFiles: create COVAR.DAT and NORMAL.DAT in the current
@@ -29,4 +29,4 @@ std::string ScratchBytes(std::span<const std::string> block);
  * Notes:   neither file is read back: what another run in the same folder
  *          writes there at the same moment never reaches this one.
  */
-Result<> WriteScratchFiles(const MatrixBlocks& blocks);
+[[nodiscard]] Result<> WriteScratchFiles(const MatrixBlocks& blocks);
