@@ -1,9 +1,11 @@
-// The orbit file read whole: lines 1 to 28 (and on to the first EQU line),
-// the layout they show, the rest of a labelled file, then the layout's
-// reader and the scratch files.
+// An orbit read from a file whole (lines 1 to 28, on to the first EQU
+// line, the layout they show, the rest of a labelled file) or from a
+// record's lines, then the layout's reader and the scratch files.
 #include "orbitfile/orbit_file.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,5 +92,19 @@ Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch, const ReadL
     }
 
     // 5. The layout's reader, then the scratch files.
+    return ReadLayout(path, layout, lines, scratch);
+}
+
+Result<OrbitRead> ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines,
+                                  bool scratch) {
+    // 1. The layout, told from the record's lines.
+    const OrbitLayout layout = DetectLayout(recordLines);
+    if (layout != OrbitLayout::kFixed) {
+        return ReadLayout(path, layout, recordLines, scratch);
+    }
+    // 2. The fixed layout reads the record's lines 1 to 28, a line it
+    //    lacks as empty text.
+    std::vector<std::string> lines(kFixedLines);
+    std::copy_n(recordLines.begin(), std::min(kFixedLines, recordLines.size()), lines.begin());
     return ReadLayout(path, layout, lines, scratch);
 }

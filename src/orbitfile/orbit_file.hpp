@@ -1,8 +1,10 @@
-// An orbit file read whole: its lines, its layout told once, the layout's
-// reader, the scratch files COVAR.DAT and NORMAL.DAT.
+// An orbit read from a file whole, or from a record's lines at hand: the
+// lines, their layout told once, the layout's reader, the scratch files
+// COVAR.DAT and NORMAL.DAT.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,3 +48,22 @@ struct ReadLimits {
  */
 [[nodiscard]] Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch = true,
                                               const ReadLimits& limits = {});
+
+/*
+ * ReadOrbitRecord: read one record of an orbit file whose lines are at hand.
+ *
+ * Given:   path         the orbit file's name, for the failure text
+ *          recordLines  the file's header lines (up to END_OF_HEADER) and
+ *                       the record's lines, as NextOrbitRecord gives them
+ *          scratch      true: the blocks go to COVAR.DAT and NORMAL.DAT as
+ *                       in ReadOrbitFile; false: no file is touched
+ * Returns: as ReadOrbitFile.
+ * Notes:   the record goes to the same DetectLayout and readers as a
+ *          file of that one record: by its labels when its header ends
+ *          before its EQU line and its lines do not stand at the fixed
+ *          positions, otherwise by fixed lines 1 to 28 (past them nothing
+ *          of the record is looked at).
+ */
+[[nodiscard]] Result<OrbitRead> ReadOrbitRecord(std::string_view path,
+                                                std::span<const std::string> recordLines,
+                                                bool scratch);

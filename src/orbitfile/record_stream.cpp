@@ -3,17 +3,15 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/failure_text.hpp"
-#include "orbitfile/layout_detection.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
-#include "orbitfile/orbit_readers.hpp"
+#include "orbitfile/orbit_file.hpp"
 
 namespace {
 
@@ -146,20 +144,6 @@ std::string RecordLinesDesignation(std::span<const std::string> lines) {
         }
     }
     return std::string();
-}
-
-Result<OrbitRead> ReadOrbitRecord(std::string_view path, std::span<const std::string> recordLines,
-                                  bool scratch) {
-    // 1. The layout, told from the record's lines.
-    const OrbitLayout layout = DetectLayout(recordLines);
-    if (layout != OrbitLayout::kFixed) {
-        return ReadLayout(path, layout, recordLines, scratch);
-    }
-    // 2. The fixed layout reads the record's lines 1 to 28, a line it
-    //    lacks as empty text.
-    std::vector<std::string> lines(kFixedLines);
-    std::copy_n(recordLines.begin(), std::min(kFixedLines, recordLines.size()), lines.begin());
-    return ReadLayout(path, layout, lines, scratch);
 }
 
 Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view designation,

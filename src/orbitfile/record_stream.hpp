@@ -10,7 +10,7 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
-#include "orbitfile/orbit_read.hpp"
+#include "orbitfile/orbit_file.hpp"
 #include "system/files.hpp"
 
 // An orbit file open for reading record by record.  Owns the open file.
@@ -80,25 +80,6 @@ inline constexpr std::size_t kRecordByteLimit = std::size_t{64} << 20;
  *          line.
  */
 [[nodiscard]] std::string RecordLinesDesignation(std::span<const std::string> lines);
-
-/*
- * ReadOrbitRecord: read one record of an orbit file whose lines are at hand.
- *
- * Given:   path         the orbit file's name, for the failure text
- *          recordLines  the file's header lines (up to END_OF_HEADER) and
- *                       the record's lines, as NextOrbitRecord gives them
- *          scratch      true: the blocks go to COVAR.DAT and NORMAL.DAT as
- *                       in ReadOrbitFile; false: no file is touched
- * Returns: as ReadOrbitFile.
- * Notes:   the record goes to the same DetectLayout and readers as a
- *          file of that one record: by its labels when its header ends
- *          before its EQU line and its lines do not stand at the fixed
- *          positions, otherwise by fixed lines 1 to 28 (past them nothing
- *          of the record is looked at).
- */
-[[nodiscard]] Result<OrbitRead> ReadOrbitRecord(std::string_view path,
-                                                std::span<const std::string> recordLines,
-                                                bool scratch);
 
 /*
  * ReadNamedOrbitRecord: read the record of an orbit file that has the
