@@ -160,8 +160,9 @@ bool Gives(const ScannedLine& line, std::string_view option) {
                        [option](const GivenOption& given) { return given.name == option; });
 }
 
-bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault) {
-    formats = OutputFormats{};
+Result<OutputFormats> ParseFormats(std::string_view list) {
+    Result<OutputFormats> parsed;
+    OutputFormats& formats = parsed.value;
     formats.given = true;
     formats.krn = false;
     std::size_t start = 0;
@@ -171,49 +172,46 @@ bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fa
         bool* chosen = item == "krn" ? &formats.krn : item == "cart" ? &formats.cart
                      : item == "com" ? &formats.com : item == "kep" ? &formats.kep : nullptr;
         if (chosen == nullptr) {
-            fault = "--format takes a comma list of krn, cart, com and kep, not " + std::string(list);
-            return false;
+            parsed.failure = "--format takes a comma list of krn, cart, com and kep, not " + std::string(list);
+            return parsed;
         }
         if (*chosen) {
-            fault = "--format names " + std::string(item) + " twice";
-            return false;
+            parsed.failure = "--format names " + std::string(item) + " twice";
+            return parsed;
         }
         *chosen = true;
         if (comma == std::string_view::npos) {
-            return true;
+            return parsed;
         }
         start = comma + 1;
     }
 }
 
-bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault) {
-    if (!DigitsValue(value, kLargestSeed, seed) || seed == 0) {
-        fault = "--seed needs a whole number from 1 to " + std::to_string(kLargestSeed) + ", not " + std::string(value);
-        return false;
+Result<std::uint64_t> ParseSeed(std::string_view value) {
+    Result<std::uint64_t> seed;
+    if (!DigitsValue(value, kLargestSeed, seed.value) || seed.value == 0) {
+        seed.failure =
+            "--seed needs a whole number from 1 to " + std::to_string(kLargestSeed) + ", not " + std::string(value);
     }
-    return true;
+    return seed;
 }
 
-bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling,
-                         std::string& error) {
+Result<> ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling) {
     if (option == kMethodOption) {
         if (value != "mc" && value != "sigma") {
-            error = "--method needs mc or sigma, not " + std::string(value);
-            return false;
+            return {{}, "--method needs mc or sigma, not " + std::string(value)};
         }
         sampling.method = value == "sigma" ? Method::kSigma : Method::kMonteCarlo;
     } else if (option == kFactorOption) {
         if (value != "cholesky" && value != "eigen") {
-            error = "--factor needs cholesky or eigen, not " + std::string(value);
-            return false;
+            return {{}, "--factor needs cholesky or eigen, not " + std::string(value)};
         }
         sampling.factor = value == "eigen" ? Factor::kEigen : Factor::kCholesky;
     } else if (!ParseSigmaParameters(value, sampling.sigma)) {
-        error = "--sigma needs ALPHA,BETA,KAPPA, three decimal numbers with ALPHA above 0, not " +
-                std::string(value);
-        return false;
+        return {{}, "--sigma needs ALPHA,BETA,KAPPA, three decimal numbers with ALPHA above 0, not " +
+                std::string(value)};
     }
-    return true;
+    return {};
 }
 
 namespace {
@@ -222,15 +220,16 @@ namespace {
 // failure is the usage error's text.
 [[nodiscard]] Result<> TakeOptions(const ScannedLine& line, Arguments& arguments) {
     for (const auto& [option, value] : line.options) {
-        std::string fault;
         if (option == kNoScratchOption) {
             arguments.scratch = false;
         } else if (option == kCheckOption) {
             continue;
         } else if (option == kFormatOption) {
-            if (!ParseFormats(value, arguments.formats, fault)) {
-                return {{}, fault};
+            Result<OutputFormats> formats = ParseFormats(value);
+            if (!formats.failure.empty()) {
+                return {{}, std::move(formats.failure)};
             }
+            arguments.formats = formats.value;
         } else if (option == kRecordOption) {
             if (value.empty()) {
                 return {{}, "--record needs a designation"};
@@ -242,12 +241,15 @@ namespace {
             }
             arguments.seeding.kind = SeedKind::kClockGiven;
         } else if (option == kSeedOption) {
-            if (!ParseSeed(value, arguments.seeding.number, fault)) {
-                return {{}, fault};
+            Result<std::uint64_t> seed = ParseSeed(value);
+            if (!seed.failure.empty()) {
+                return {{}, std::move(seed.failure)};
             }
+            arguments.seeding.number = seed.value;
             arguments.seeding.kind = SeedKind::kNumber;
-        } else if (!ParseSamplingOption(option, value, arguments.sampling, fault)) {
-            return {{}, fault};
+        } else if (Result<> sampling = ParseSamplingOption(option, value, arguments.sampling);
+                   !sampling.failure.empty()) {
+            return sampling;
         }
     }
     return {};

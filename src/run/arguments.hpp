@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.hpp"
 #include "stats/sigma_points.hpp"
 #include "system/clock.hpp"
 
@@ -141,18 +142,18 @@ struct ScannedLine {
 /*
  * ParseFormats: the comma list of --format.
  *
- * Given:    list     krn, cart, com and kep, each at most once, in any order
- * Returned: formats  given, and the chosen files; fault the one-line
- *                    reason when false
+ * Given:   list  krn, cart, com and kep, each at most once, in any order
+ * Returns: the formats: given, and the chosen files; or the failure, the
+ *          one-line reason
  */
-[[nodiscard]] bool ParseFormats(std::string_view list, OutputFormats& formats, std::string& fault);
+[[nodiscard]] Result<OutputFormats> ParseFormats(std::string_view list);
 
 /*
  * ParseSeed: the value of --seed, 1 to kLargestSeed in decimal digits.
  *
- * Returned: seed the number; fault the one-line reason when false
+ * Returns: the number, or the failure, the one-line reason
  */
-[[nodiscard]] bool ParseSeed(std::string_view value, std::uint64_t& seed, std::string& fault);
+[[nodiscard]] Result<std::uint64_t> ParseSeed(std::string_view value);
 
 /*
  * ParseSamplingOption: the value of --method, --sigma or --factor.
@@ -160,10 +161,10 @@ struct ScannedLine {
  * Given:    option  "--method", "--sigma" or "--factor"
  *           value   its value
  * Returned: sampling  with the option's part set
- *           error     on failure, what is wrong, one line
- * Returns:  false for a value out of form (see ParseArguments, note 5).
+ * Returns:  the failure, what is wrong in one line, for a value out of
+ *           form (see ParseArguments, note 5).
  */
-[[nodiscard]] bool ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling, std::string& error);
+[[nodiscard]] Result<> ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling);
 
 /*
  * ParseArguments: what a command line asks for.

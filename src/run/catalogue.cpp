@@ -338,11 +338,11 @@ int RunCatalogueCommand(const std::vector<std::string>& args) {
             return 0;
         }
     }
-    CatalogueArguments arguments;
-    if (std::string error; !ParseCatalogueArguments(args, arguments, error)) {
-        StandardErrorMessage("orbclone: " + error + "; " + CatalogueUsageText() + "\n");
+    const Result<CatalogueArguments> arguments = ParseCatalogueArguments(args);
+    if (!arguments.failure.empty()) {
+        StandardErrorMessage("orbclone: " + arguments.failure + "; " + CatalogueUsageText() + "\n");
         return kExitUsage;
     }
-    return RunCatalogue(arguments);
+    return RunCatalogue(arguments.value);
 }
 

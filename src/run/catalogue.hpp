@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "run/arguments.hpp"
 
 // What a catalogue command line asks for.
@@ -33,8 +34,8 @@ struct CatalogueArguments {
  * ParseCatalogueArguments: a catalogue command line.
  *
  * Given:    args       the arguments after the program's name
- * Returned: arguments  the values; error the one-line reason when false
- * Returns:  false for a command line that cannot be used: an unknown
+ * Returns:  the values, or as failure the one-line reason for a command
+ *           line that cannot be used: an unknown
  *           option (--clock and --record included), an option without
  *           its value or given twice, a seed out of 1 to 2^64 - 1, a shard
  *           that is not K/M with 1 <= K <= M, a format other than krn,
@@ -44,8 +45,7 @@ struct CatalogueArguments {
  *           argument of digits is refused as one) and no --seed, and
  *           --sigma needs it.
  */
-[[nodiscard]] bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
-                             std::string& error);
+[[nodiscard]] Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string>& args);
 
 // The usage line of catalogue mode, without a line end.
 std::string CatalogueUsageText();

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/result.hpp"
 #include "run/arguments.hpp"
 
 namespace {
@@ -26,22 +28,26 @@ bool AsksForCatalogue(const std::vector<std::string>& args) {
     return false;
 }
 
-bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArguments& arguments,
-                             std::string& error) {
-    arguments = CatalogueArguments{};
+Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string>& args) {
+    Result<CatalogueArguments> parsed;
+    CatalogueArguments& arguments = parsed.value;
+    std::string& error = parsed.failure;
     static constexpr std::string_view kValued[] = {"--seed", "--shard", "--format", "--method", "--sigma", "--factor"};
     static constexpr std::string_view kFlags[] = {kCatalogueOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
         error = line.unknown.empty() ? line.error : "unknown option in catalogue mode: " + line.unknown;
-        return false;
+        return parsed;
     }
     std::vector<std::string> plain = line.plain;
     for (const auto& [option, value] : line.options) {
         if (option == "--seed") {
-            if (!ParseSeed(value, arguments.seed, error)) {
-                return false;
+            Result<std::uint64_t> seed = ParseSeed(value);
+            if (!seed.failure.empty()) {
+                error = std::move(seed.failure);
+                return parsed;
             }
+            arguments.seed = seed.value;
             arguments.seedGiven = true;
         } else if (option == "--shard") {
             const std::size_t slash = value.find('/');
@@ -50,58 +56,64 @@ bool ParseCatalogueArguments(const std::vector<std::string>& args, CatalogueArgu
                 !DigitsValue(value.substr(slash + 1), kLargestSeed, arguments.shards) || arguments.shard < 1 ||
                 arguments.shard > arguments.shards) {
                 error = "--shard needs K/M with 1 <= K <= M, not " + std::string(value);
-                return false;
+                return parsed;
             }
         } else if (option == "--format") {
-            if (!ParseFormats(value, arguments.formats, error)) {
-                return false;
+            Result<OutputFormats> formats = ParseFormats(value);
+            if (!formats.failure.empty()) {
+                error = std::move(formats.failure);
+                return parsed;
             }
-        } else if (option != kCatalogueOption && !ParseSamplingOption(option, value, arguments.sampling, error)) {
-            return false;
+            arguments.formats = formats.value;
+        } else if (option != kCatalogueOption) {
+            if (Result<> sampling = ParseSamplingOption(option, value, arguments.sampling); !sampling.failure.empty()) {
+                error = std::move(sampling.failure);
+                return parsed;
+            }
         }
     }
     // The sigma points: no COUNT, nothing random.
     const bool sigma = arguments.sampling.method == Method::kSigma;
     if (Gives(line, "--sigma") && !sigma) {
         error = "--sigma needs --method sigma";
-        return false;
+        return parsed;
     }
     if (sigma) {
         std::uint64_t digits = 0;
         if (arguments.seedGiven) {
             error = "--method sigma draws nothing at random, so it takes no --seed";
-            return false;
+            return parsed;
         }
         if (!plain.empty() && DigitsValue(plain.back(), kLargestSeed, digits)) {
             error = "--method sigma takes no COUNT, it writes the 2n sigma points: " + plain.back();
-            return false;
+            return parsed;
         }
         if (plain.size() < 2) {
             error = "expected SOURCE... OUTDIR, got " + std::to_string(plain.size()) +
                     (plain.size() == 1 ? " argument" : " arguments");
-            return false;
+            return parsed;
         }
         plain.emplace_back("0");
     }
     if (plain.size() < 3) {
         error = "expected SOURCE... OUTDIR COUNT, got " + std::to_string(plain.size()) +
                 (plain.size() == 1 ? " argument" : " arguments");
-        return false;
+        return parsed;
     }
     std::uint64_t count = 0;
     if (!DigitsValue(plain.back(), static_cast<std::uint64_t>(kLargestCount), count)) {
         error = "COUNT must be a whole number from 0 to " + std::to_string(kLargestCount) +
                 " in decimal digits, not " + plain.back();
-        return false;
+        return parsed;
     }
     arguments.count = static_cast<std::int32_t>(count);
     arguments.outDir = plain[plain.size() - 2];
     if (arguments.outDir.empty()) {
         error = "OUTDIR must not be empty";
-        return false;
+        return parsed;
     }
     arguments.sources.assign(plain.begin(), plain.end() - 2);
-    return true;
+    return parsed;
 }
 
 std::string CatalogueUsageText() {

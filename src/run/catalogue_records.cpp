@@ -43,8 +43,8 @@ namespace {
 // Designations as file names
 
 /*
- * DesignationRefusal: why a designation cannot name a clone file as it
- * stands, or empty text when it can.
+ * DesignationFits: whether a designation can name a clone file as it
+ * stands; the failure says why not.
  *
  * Notes: the same rules on every platform, so a catalogue gives the same
  * files everywhere: not empty, no leading ".", no trailing "." (Windows
@@ -53,33 +53,33 @@ namespace {
  * device name with or without an extension (IsReservedName), at most
  * 200 bytes.
  */
-std::string DesignationRefusal(std::string_view designation) {
+[[nodiscard]] Result<> DesignationFits(std::string_view designation) {
     if (designation.empty()) {
-        return "the record has no designation (no name line)";
+        return {{}, "the record has no designation (no name line)"};
     }
     if (designation.front() == '.') {
-        return "its designation " + std::string(designation) + " starts with \".\"";
+        return {{}, "its designation " + std::string(designation) + " starts with \".\""};
     }
     if (designation.back() == '.') {
-        return "its designation " + std::string(designation) + " ends with \".\"";
+        return {{}, "its designation " + std::string(designation) + " ends with \".\""};
     }
     if (designation.size() > 200) {
-        return "its designation is longer than 200 bytes";
+        return {{}, "its designation is longer than 200 bytes"};
     }
     for (const char c : designation) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
-            return "its designation holds a control byte";
+            return {{}, "its designation holds a control byte"};
         }
         if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
-            return "its designation " + std::string(designation) + " holds \"" + std::string(1, c) +
-                   "\", which a file name cannot";
+            return {{}, "its designation " + std::string(designation) + " holds \"" + std::string(1, c) +
+                            "\", which a file name cannot"};
         }
     }
     if (IsReservedName(designation)) {
-        return "its designation " + std::string(designation) + " is a device name";
+        return {{}, "its designation " + std::string(designation) + " is a device name"};
     }
-    return std::string();
+    return {};
 }
 
 // ---------------------------------------------------------------------
@@ -295,32 +295,32 @@ void ShowLoopStatus(void* context) {
     return end;
 }
 
-// Why a record fails before it is read, by its lines, its designation and
-// its size, or empty text: the same for every shard, which sees every
-// record.  A record without an EQU line (a broken one, which the stream
+// Whether a record can be read, by its lines, its designation and its
+// size; the failure says why not, the same for every shard, which sees
+// every record.  A record without an EQU line (a broken one, which the stream
 // ends at the next name line) holds no orbit.
-std::string RecordRefusal(const CatalogueRun& run, const std::vector<std::string>& lines,
-                          const std::string& designation, bool tooLong) {
+[[nodiscard]] Result<> RecordFits(const CatalogueRun& run, const std::vector<std::string>& lines,
+                                    const std::string& designation, bool tooLong) {
     if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
-        return "the record has no EQU line";
+        return {{}, "the record has no EQU line"};
     }
-    if (std::string refusal = DesignationRefusal(designation); !refusal.empty()) {
-        return refusal;
+    if (Result<> fits = DesignationFits(designation); !fits.failure.empty()) {
+        return fits;
     }
     if (run.withTables && designation.find_first_of(",\"") != std::string::npos) {
-        return "its designation holds a comma or a quote, which the tables' ObjID cannot";
+        return {{}, "its designation holds a comma or a quote, which the tables' ObjID cannot"};
     }
     if (tooLong) {
-        return "the record is longer than a record may be";
+        return {{}, "the record is longer than a record may be"};
     }
-    return std::string();
+    return {};
 }
 
 /*
  * CloneRecord: one record of this shard, checked, read, factored and
  * cloned.
  *
- * Given:   refusal  RecordRefusal of the record
+ * Given:   refusal  RecordFits' failure for the record, or empty
  *          earlier  the first record of the run with its designation (up
  *                   to ASCII case), whichever shard took it; 0 for none
  */
@@ -416,8 +416,8 @@ void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
         // Every record's designation is met, the shard's or not, so that
         // each shard applies the whole run's rule of the first record.
         const std::string designation = RecordLinesDesignation(lines);
-        const std::string refusal = RecordRefusal(run, lines, designation, tooLong);
-        const std::uint64_t earlier = refusal.empty() ? ClaimDesignation(run.designations, designation, r) : 0;
+        const Result<> fits = RecordFits(run, lines, designation, tooLong);
+        const std::uint64_t earlier = fits.failure.empty() ? ClaimDesignation(run.designations, designation, r) : 0;
         if (!Mine(run, r)) {
             continue;
         }
@@ -425,7 +425,7 @@ void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
         if (run.stop != StopCause::kNone) {
             return;
         }
-        CloneRecord(run, source, r, lines, designation, refusal, earlier);
+        CloneRecord(run, source, r, lines, designation, fits.failure, earlier);
     }
 }
 

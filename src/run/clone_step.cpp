@@ -161,11 +161,11 @@ SigmaMomentErrors WrittenSigmaErrors(const NominalOrbit& orbit, const ParamMatri
 
 }  // namespace
 
-std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
-                             const SigmaParameters& parameters) {
+Result<> SigmaTextsFit(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
+                       const SigmaParameters& parameters) {
     const SigmaMomentErrors errors = WrittenSigmaErrors(orbit, covariance, factor, parameters);
     if (SigmaMomentsHold(errors)) {
-        return std::string();
+        return {};
     }
     std::string text = "--sigma: at ALPHA " + ShortNumber(parameters.alpha) +
                        " the sigma points lie too close together for the clone file's 17-digit texts: read "
@@ -194,7 +194,7 @@ std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covar
         smallest = alpha;
     }
     if (smallest == 0.0L) {
-        return text + "no ALPHA up to 1 gives points they carry for this orbit; no clone file written";
+        return {{}, text + "no ALPHA up to 1 gives points they carry for this orbit; no clone file written"};
     }
     const Real unit = std::pow(10.0L, std::floor(std::log10(smallest)) - 2.0L);
     Real digits = std::ceil(smallest / unit);
@@ -207,6 +207,6 @@ std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covar
             break;
         }
     }
-    return text + "ALPHA " + shown + " and every one tried above it (20 a decade, up to 1) give points they carry "
-                  "for this orbit; no clone file written";
+    return {{}, text + "ALPHA " + shown + " and every one tried above it (20 a decade, up to 1) give points they "
+                       "carry for this orbit; no clone file written"};
 }

@@ -97,18 +97,18 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
 std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance);
 
 /*
- * SigmaTextRefusal: whether the written texts can carry the sigma points.
+ * SigmaTextsFit: whether the written texts can carry the sigma points.
  *
  * Given:    orbit       the nominal orbit, n included
  *           covariance  its covariance (the diagonal as read)
  *           factor      the covariance's square root
  *           parameters  ALPHA, BETA, KAPPA, with a valid spread
- * Returns:  empty when the points, written as the run writes them (the
+ * Returns:  success when the points, written as the run writes them (the
  *           clone file's 17-digit Keplerian elements, the tables'
  *           weights) and read back as --check reads them, keep their
  *           weighted mean and covariance within kSigmaMeanTolerance and
  *           kSigmaCovarianceTolerance (SigmaMomentsError); else the
- *           refusal, naming both errors and the ALPHA from which on the
+ *           failure, naming both errors and the ALPHA from which on the
  *           points hold, for the same BETA and KAPPA (tried from 1 down,
  *           20 values a decade).  It starts with "--sigma: ".
  * Notes:    a small ALPHA brings the points within a few units of the
@@ -116,5 +116,5 @@ std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance);
  *           1 - n / (n + lambda), grows large and negative: the rounding
  *           then outweighs the spread.
  */
-[[nodiscard]] std::string SigmaTextRefusal(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
-                             const SigmaParameters& parameters);
+[[nodiscard]] Result<> SigmaTextsFit(const NominalOrbit& orbit, const ParamMatrix& covariance, const ParamMatrix& factor,
+                                     const SigmaParameters& parameters);

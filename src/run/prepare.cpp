@@ -76,9 +76,9 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
             return Refused(std::move(prepared), PrepareStep::kSigmaSpread,
                            "--sigma gives n + lambda = ALPHA^2 (n + KAPPA) not above 0 for n = " + std::to_string(n));
         }
-        if (std::string refusal = SigmaTextRefusal(prepared.orbit, covariance, prepared.factor, sampling.sigma);
-            !refusal.empty()) {
-            return Refused(std::move(prepared), PrepareStep::kSigmaTexts, std::move(refusal));
+        if (Result<> texts = SigmaTextsFit(prepared.orbit, covariance, prepared.factor, sampling.sigma);
+            !texts.failure.empty()) {
+            return Refused(std::move(prepared), PrepareStep::kSigmaTexts, std::move(texts.failure));
         }
         prepared.count = 2 * n;
     }

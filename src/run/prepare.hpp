@@ -74,7 +74,7 @@ struct PreparedOrbit {
  *          positive definite)", value.hint the eigendecomposition's hint) or
  *          by the eigendecomposition (FactorByEigen's failure, its note in
  *          value.note on success); the sigma points' spread and their texts
- *          (SigmaTextRefusal); the room for the files (the FilesFit texts).
+ *          (SigmaTextsFit); the room for the files (the FilesFit texts).
  *          The value holds the orbit and the matrices once they were read,
  *          whatever check refused.
  * Notes:   writes nothing: the echo, the listing and the messages are the

@@ -273,12 +273,13 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     }
     // A nominal orbit that the KEP table cannot hold is refused before a
     // file is touched; a clone, when the loop meets it.
-    if (std::string refusal;
-        formats.kep && !KepHolds(EquinoctialToKeplerian(orbit.orbit.a, orbit.orbit.h, orbit.orbit.k, orbit.orbit.p,
-                                                        orbit.orbit.q, orbit.orbit.lambda),
-                                 0, refusal)) {
-        ErrorLine(CannotText("write", arguments.name + ".kep.csv", refusal));
-        return kExitNoCloneFile;
+    if (formats.kep) {
+        const NominalOrbit& o = orbit.orbit;
+        if (const Result<> holds = KepHolds(EquinoctialToKeplerian(o.a, o.h, o.k, o.p, o.q, o.lambda), 0);
+            !holds.failure.empty()) {
+            ErrorLine(CannotText("write", arguments.name + ".kep.csv", holds.failure));
+            return kExitNoCloneFile;
+        }
     }
     // 3 and 4. The generator seeded and the clone loop, into the files
     //    held from here on: the manifest of an earlier run goes before the

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 #include "orbitfile/orbit_layout.hpp"
 
@@ -145,15 +146,16 @@ std::array<TableFile*, 5> TableList(Tables& tables) {
     return {&tables.cart, &tables.com, &tables.kep, &tables.phys, &tables.companion};
 }
 
-bool KepHolds(const KeplerianSet& elements, std::int64_t k, std::string& refusal) {
+Result<> KepHolds(const KeplerianSet& elements, std::int64_t k) {
     const bool eccentricity = elements.e >= 0.0L && elements.e < 1.0L;
     if (eccentricity && elements.a > 0.0L) {
-        return true;
+        return {};
     }
-    refusal = "clone " + std::to_string(k) + " is not an ellipse (" + (eccentricity ? "a = " : "e = ");
-    AppendShortest(refusal, eccentricity ? elements.a : elements.e);
-    refusal += "); the KEP table holds ellipses only: use --format com";
-    return false;
+    Result<> holds;
+    holds.failure = "clone " + std::to_string(k) + " is not an ellipse (" + (eccentricity ? "a = " : "e = ");
+    AppendShortest(holds.failure, eccentricity ? elements.a : elements.e);
+    holds.failure += "); the KEP table holds ellipses only: use --format com";
+    return holds;
 }
 
 int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
@@ -200,9 +202,12 @@ int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, c
     char digits[24];
     id.append(digits, std::to_chars(digits, digits + sizeof digits, k).ptr);
     std::string& row = tables.row;
-    if (tables.kep.writer.file != nullptr && !KepHolds(clone.elements, k, tables.refusal)) {
-        failed = tables.kep.name;
-        return kNotAnEllipse;
+    if (tables.kep.writer.file != nullptr) {
+        if (Result<> holds = KepHolds(clone.elements, k); !holds.failure.empty()) {
+            tables.refusal = std::move(holds.failure);
+            failed = tables.kep.name;
+            return kNotAnEllipse;
+        }
     }
     int error = 0;
     if (tables.cart.writer.file != nullptr) {

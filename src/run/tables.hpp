@@ -13,6 +13,7 @@
 
 #include "clonefile/block_writer.hpp"
 #include "common/real.hpp"
+#include "common/result.hpp"
 #include "elements/cartesian.hpp"
 #include "run/arguments.hpp"
 #include "run/clone_step.hpp"
@@ -114,8 +115,8 @@ struct Tables {
 std::array<TableFile*, 5> TableList(Tables& tables);
 
 // Whether a set of elements is an ellipse (0 <= e < 1, a > 0), which the
-// KEP table needs; when not, the reason as refusal gives it, for clone k.
-[[nodiscard]] bool KepHolds(const KeplerianSet& elements, std::int64_t k, std::string& refusal);
+// KEP table needs; when not, the failure gives the reason, for clone k.
+[[nodiscard]] Result<> KepHolds(const KeplerianSet& elements, std::int64_t k);
 
 // Sets what every row of the orbit's clones shares: the ObjID prefix,
 // the epoch (MJD) and its text, the text of H.
