@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/real.hpp"
-#include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/dynamical_parameters.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"

@@ -14,70 +14,16 @@
 
 #include "common/failure_text.hpp"
 #include "common/real.hpp"
+#include "orbitfile/dynamical_parameters.hpp"
+#include "orbitfile/label_numbers.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
 
 namespace {
 
-// The numbers of a label line start at this 0-based offset (column 5).
-constexpr std::size_t kNumbersOffset = 4;
-
-// Which number of the LSP line is the dimension (1-based).
-constexpr std::size_t kDimensionNumber = 3;
-
 // The echo is five lines.
 constexpr std::size_t kEchoLines = 5;
-
-/*
- * NextField: the next blank-separated field of a text.
- *
- * Given:   text   the text
- *          at     where to go on from (0-based)
- * Returned:
- *          at     just past the field
- *          field  the field's bytes
- * Returns: false when only blanks are left.
- */
-bool NextField(std::string_view text, std::size_t& at, std::string_view& field) {
-    // 1. Pass over the blanks.
-    while (at < text.size() && IsBlank(text[at])) {
-        ++at;
-    }
-    if (at >= text.size()) {
-        return false;
-    }
-    // 2. The field runs to the next blank or the end.
-    const std::size_t start = at;
-    while (at < text.size() && !IsBlank(text[at])) {
-        ++at;
-    }
-    field = text.substr(start, at - start);
-    return true;
-}
-
-// The numbers' part of a label line: column 5 on.
-std::string_view NumbersOf(std::string_view line) {
-    return line.size() > kNumbersOffset ? line.substr(kNumbersOffset) : std::string_view();
-}
-
-// The text of number k (1-based) of a label line; empty when it has fewer.
-std::string_view FieldText(std::string_view line, std::size_t k) {
-    const std::string_view numbers = NumbersOf(line);
-    std::size_t at = 0;
-    std::string_view field;
-    for (std::size_t i = 1; i <= k; ++i) {
-        if (!NextField(numbers, at, field)) {
-            return std::string_view();
-        }
-    }
-    return field;
-}
-
-// The value of number k (1-based) of a label line; 0 when it has fewer.
-Real NumberOf(std::string_view line, std::size_t k) {
-    return NumericValue(FieldText(line, k));
-}
 
 // The value of number k (1-based) of the label line at index lineIndex,
 // labelled; when it is no number, a fault is added for it.
@@ -321,29 +267,6 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
     failure = std::move(normal.failure);
     result.normal = std::move(normal.value);
     return read;
-}
-
-void ReadDynamicalParameters(std::span<const std::string> lines, NominalOrbit& orbit) {
-    const std::size_t listLine = FirstLine(lines, kLspLabel);
-    const std::size_t valueLine = FirstLine(lines, kNgrLabel);
-    for (std::int32_t p = kMinimumParameters + 1; p <= orbit.n; ++p) {
-        const std::size_t at = static_cast<std::size_t>(p);
-        orbit.extraNumber[at] = 0;
-        orbit.extraNominal[at] = 0.0L;
-        if (listLine == kNoLine) {
-            continue;
-        }
-        // The list follows the dimension, the third number.
-        const Real number = std::nearbyint(
-            NumberOf(lines[listLine], kDimensionNumber + static_cast<std::size_t>(p - kMinimumParameters)));
-        if (!(number >= 1.0L && number <= 99.0L)) {
-            continue;
-        }
-        orbit.extraNumber[at] = static_cast<std::int32_t>(number);
-        if (valueLine != kNoLine) {
-            orbit.extraNominal[at] = NumberOf(lines[valueLine], static_cast<std::size_t>(number));
-        }
-    }
 }
 
 Result<OrbitRead> ReadLabelledLayout(std::string_view path, std::span<const std::string> lines,

@@ -29,6 +29,10 @@ inline constexpr std::size_t kNormalFirst = 22;
 inline constexpr std::size_t kBlockLines = 7;
 inline constexpr std::size_t kFixedLines = 28;
 
+// Which number of the LSP line is the dimension (1-based); the list of
+// fitted dynamical parameters follows it.
+inline constexpr std::size_t kDimensionNumber = 3;
+
 // The parameter count lies between these bounds; the clone file has room
 // for three extra parameters.
 inline constexpr std::int32_t kMinimumParameters = 6;

@@ -22,6 +22,7 @@
 
 #include "system/files.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/dynamical_parameters.hpp"
 #include "orbitfile/layout_detection.hpp"
 #include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_file.hpp"
