@@ -336,59 +336,70 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
  *
  * Returns 0 when the catalogue is whole, 1 otherwise.
  */
-[[nodiscard]] int CatalogueStatus(const std::string& outDir) {
-    // 1. The manifests of the folder, by M, then K, the complete one first.
+// What the status of a catalogue gathers from its manifests.
+struct CatalogueState {
+    std::vector<ManifestName> files;  // the manifests, by M, then K, the complete one first
+    std::set<std::string> parts;      // manifest-K-of-M.json.part: a shard running, or killed
+    std::vector<Manifest> manifests;  // those read and used
+    std::vector<Entry> entries;       // their records
+    std::set<std::uint64_t> refused;  // shards whose manifest was refused
+    bool whole = true;
+    std::uint64_t shards = 0;                          // M of the first manifest
+    std::map<std::uint64_t, const Manifest*> shardOf;  // K -> its complete manifest, else its interrupted one
+    std::uint64_t missingShards = 0, interrupted = 0;
+};
+
+// The manifests of the folder, by M, then K, the complete one first; false
+// after naming why there are none.
+[[nodiscard]] bool FindManifests(const std::string& outDir, CatalogueState& state) {
     std::vector<std::string> names;
     if (const int error = FolderNames(outDir, names); error != 0) {
         StandardErrorMessage(CannotText("read", outDir, ErrorText(error)) + "\n");
-        return kExitNoCloneFile;
+        return false;
     }
-    std::vector<ManifestName> files;
-    std::set<std::string> parts;  // manifest-K-of-M.json.part: a shard running, or killed
     for (const std::string& name : names) {
         if (const auto file = ShardManifestName(name)) {
-            files.push_back(*file);
+            state.files.push_back(*file);
         } else if (name.ends_with(".json.part")) {
-            parts.insert(name.substr(0, name.size() - std::string_view(".part").size()));
+            state.parts.insert(name.substr(0, name.size() - std::string_view(".part").size()));
         }
     }
-    if (files.empty()) {
+    if (state.files.empty()) {
         StandardErrorMessage(outDir + ": no manifest-K-of-M.json of a catalogue run\n");
-        return kExitNoCloneFile;
+        return false;
     }
-    std::sort(files.begin(), files.end(), [](const ManifestName& a, const ManifestName& b) {
+    std::sort(state.files.begin(), state.files.end(), [](const ManifestName& a, const ManifestName& b) {
         return std::tie(a.shards, a.shard, a.interrupted) < std::tie(b.shards, b.shard, b.interrupted);
     });
+    return true;
+}
 
-    // 2. Each read and checked; the first one read is the one the others
-    //    must agree with.
-    bool whole = true;
-    std::vector<Manifest> manifests;
-    std::vector<Entry> entries;
+// Each manifest read and checked; the first one read is the one the
+// others must agree with.  False when none could be used or they are of
+// more than one run (said on standard output).
+[[nodiscard]] bool ReadManifests(const std::string& outDir, CatalogueState& state) {
     std::string failures;
     bool disagree = false;
-    std::set<std::uint64_t> refused;  // shards whose manifest was refused
-    for (const ManifestName& file : files) {
+    std::vector<Manifest>& manifests = state.manifests;
+    for (const ManifestName& file : state.files) {
         Manifest manifest;
         std::string lines;
-        const std::string refusal = ReadManifest(outDir, file, manifests.size(), manifest, entries, lines);
+        const std::string refusal = ReadManifest(outDir, file, manifests.size(), manifest, state.entries, lines);
         if (!refusal.empty()) {
             StandardErrorMessage(outDir + "/" + file.name + ": not a catalogue manifest of orbclone: " + refusal +
-                               "\n");
-            whole = false;
-            if (file.shards == files.front().shards) {
-                refused.insert(file.shard);
+                                 "\n");
+            state.whole = false;
+            if (file.shards == state.files.front().shards) {
+                state.refused.insert(file.shard);
             }
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [&](const Entry& e) { return e.manifest == manifests.size(); }),
-                          entries.end());
+            std::erase_if(state.entries, [&](const Entry& e) { return e.manifest == manifests.size(); });
             continue;
         }
         if (!manifests.empty()) {
             if (const auto key = Disagreement(manifests.front().agreed, manifest.agreed)) {
                 StandardErrorMessage(outDir + "/" + file.name + ": another run's: its " + *key + " is " +
-                                   manifest.agreed.at(*key).dump() + ", where " + manifests.front().file.name +
-                                   " has " + manifests.front().agreed.at(*key).dump() + "\n");
+                                     manifest.agreed.at(*key).dump() + ", where " + manifests.front().file.name +
+                                     " has " + manifests.front().agreed.at(*key).dump() + "\n");
                 disagree = true;
             }
         }
@@ -396,62 +407,76 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
         manifests.push_back(std::move(manifest));
     }
     if (manifests.empty()) {
-        return kExitNoCloneFile;
+        return false;
     }
     if (disagree) {
         StandardOutputWrite(EscapedText(outDir) + ": the manifests are of more than one run; not whole\n");
-        return kExitNoCloneFile;
+        return false;
     }
     StandardErrorWrite(failures);  // each piece escaped as read
+    return true;
+}
 
-    // 3. The shards: each K = 1..M complete, interrupted or missing.
-    const std::uint64_t shards = manifests.front().file.shards;
-    std::map<std::uint64_t, const Manifest*> shardOf;  // K -> its complete manifest, else its interrupted one
-    for (const Manifest& manifest : manifests) {
-        const Manifest*& held = shardOf[manifest.file.shard];
+// The shards: each K = 1..M complete, interrupted or missing, the latter
+// two named.
+void CountShards(CatalogueState& state) {
+    const std::uint64_t shards = state.shards = state.manifests.front().file.shards;
+    for (const Manifest& manifest : state.manifests) {
+        const Manifest*& held = state.shardOf[manifest.file.shard];
         if (held == nullptr || (!held->complete && manifest.complete)) {
             held = &manifest;
         }
     }
-    std::uint64_t missingShards = 0, interrupted = 0;
     std::uint64_t next = 1;  // the first K not yet accounted for
     auto missingUpTo = [&](std::uint64_t last) {  // the shards next..last have no manifest
         if (next > last) {
             return;
         }
-        missingShards += last - next + 1;
+        state.missingShards += last - next + 1;
         std::string part;
         const std::string name = "manifest-" + std::to_string(next) + "-of-" + std::to_string(shards) + ".json";
-        if (next == last && parts.count(name) > 0) {
+        if (next == last && state.parts.count(name) > 0) {
             part = " (its .json.part is there: the shard is running, or was killed)";
         }
-        if (next == last && refused.count(next) > 0) {
+        if (next == last && state.refused.count(next) > 0) {
             part = " that could be used";
         }
         StandardErrorMessage(ShardRange(next, last, shards) + ": missing, no manifest" + part + "\n");
     };
-    for (const auto& [shard, manifest] : shardOf) {
+    for (const auto& [shard, manifest] : state.shardOf) {
         missingUpTo(shard - 1);
         next = shard + 1;
         if (!manifest->complete) {
-            ++interrupted;
+            ++state.interrupted;
             StandardErrorMessage(ShardRange(shard, shard, shards) + ": interrupted (" + manifest->file.name + ": " +
-                               Counted(manifest->written, "record") + " written, " +
-                               std::to_string(manifest->failed) + " failed before it stopped)\n");
+                                 Counted(manifest->written, "record") + " written, " +
+                                 std::to_string(manifest->failed) + " failed before it stopped)\n");
         }
     }
     if (next <= shards) {
         missingUpTo(shards);
     }
+}
 
-    // 4. The records: each r once, in the shard that takes it.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return std::tie(a.r, a.manifest) < std::tie(b.r, b.manifest); });
+// The records' counts over the manifests.
+struct RecordCounts {
     std::uint64_t distinct = 0, written = 0, failed = 0, repeated = 0, misplaced = 0, filesMissing = 0;
     std::uint64_t tablesAmiss = 0;
+    std::uint64_t last = 0;  // N, the highest r listed
+};
+
+// The records, sorted by r: each r once, in the shard that takes it; a
+// repeat and a record in another shard named.
+RecordCounts CountRecords(const std::string& outDir, CatalogueState& state) {
+    std::vector<Entry>& entries = state.entries;
+    const std::vector<Manifest>& manifests = state.manifests;
+    const std::uint64_t shards = state.shards;
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return std::tie(a.r, a.manifest) < std::tie(b.r, b.manifest); });
+    RecordCounts counts;
     for (const Manifest& manifest : manifests) {
-        filesMissing += manifest.filesMissing;
-        tablesAmiss += manifest.tablesAmiss;
+        counts.filesMissing += manifest.filesMissing;
+        counts.tablesAmiss += manifest.tablesAmiss;
     }
     for (std::size_t i = 0; i < entries.size();) {
         std::size_t end = i + 1;
@@ -459,36 +484,41 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
             ++end;
         }
         const std::uint64_t r = entries[i].r;
-        ++distinct;
+        ++counts.distinct;
         bool anyFailed = false;
         for (std::size_t j = i; j < end; ++j) {
             const Manifest& manifest = manifests[entries[j].manifest];
             anyFailed = anyFailed || entries[j].failed;
             if ((r - 1) % shards != manifest.file.shard - 1) {
-                ++misplaced;
+                ++counts.misplaced;
                 StandardErrorMessage(outDir + "/" + manifest.file.name + ": record " + std::to_string(r) +
-                                   " is not of its shard (shard " + std::to_string((r - 1) % shards + 1) + " of " +
-                                   std::to_string(shards) + " takes it)\n");
+                                     " is not of its shard (shard " + std::to_string((r - 1) % shards + 1) + " of " +
+                                     std::to_string(shards) + " takes it)\n");
             }
         }
         if (end - i > 1) {
-            ++repeated;
+            ++counts.repeated;
             std::string where;
             for (std::size_t j = i; j < end; ++j) {
                 where += std::string(j == i ? "" : j + 1 == end ? " and " : ", ") + manifests[entries[j].manifest].file.name;
             }
             StandardErrorMessage("record " + std::to_string(r) + ": listed " + std::to_string(end - i) +
-                               " times, in " + where + "\n");
+                                 " times, in " + where + "\n");
         }
-        ++(anyFailed ? failed : written);
+        ++(anyFailed ? counts.failed : counts.written);
         i = end;
     }
-    //    N, the highest r listed; the records up to N that a complete shard
-    //    should list and does not are named (those of a missing or
-    //    interrupted shard are accounted for by its line).  Naming stops
-    //    after kMissingNamed, or after kMissingSearch records looked at:
-    //    the count of the summary is whole all the same.
-    const std::uint64_t last = entries.empty() ? 0 : entries.back().r;
+    counts.last = entries.empty() ? 0 : entries.back().r;
+    return counts;
+}
+
+// The records up to N that a complete shard should list and does not are
+// named (those of a missing or interrupted shard are accounted for by its
+// line).  Naming stops after kMissingNamed, or after kMissingSearch
+// records looked at: the count of the summary is whole all the same.
+void NameMissingRecords(const CatalogueState& state, std::uint64_t last) {
+    const std::vector<Entry>& entries = state.entries;
+    const std::uint64_t shards = state.shards;
     std::uint64_t named = 0, searched = 0;
     bool more = false;
     std::uint64_t from = 1;  // the first r not yet looked at
@@ -496,8 +526,8 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
         const std::uint64_t until = i < entries.size() ? entries[i].r : last + 1;  // from..until - 1 are missing
         for (std::uint64_t r = from; r < until && !more && searched < kMissingSearch; ++r, ++searched) {
             const std::uint64_t shard = (r - 1) % shards + 1;
-            const auto held = shardOf.find(shard);
-            if (held == shardOf.end() || !held->second->complete) {
+            const auto held = state.shardOf.find(shard);
+            if (held == state.shardOf.end() || !held->second->complete) {
                 continue;
             }
             if (named == kMissingNamed) {
@@ -506,7 +536,7 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
             }
             ++named;
             StandardErrorMessage("record " + std::to_string(r) + ": missing (" + ShardRange(shard, shard, shards) +
-                               " is complete without it)\n");
+                                 " is complete without it)\n");
         }
         if (i < entries.size()) {
             from = entries[i].r + 1;
@@ -515,22 +545,38 @@ std::string ShardRange(std::uint64_t first, std::uint64_t last, std::uint64_t sh
     if (more) {
         StandardErrorMessage("and more records missing from complete shards\n");
     }
-    const std::uint64_t missing = last - distinct;
-    whole = whole && missingShards == 0 && interrupted == 0 && repeated == 0 && misplaced == 0 && missing == 0 &&
-            failed == 0 && filesMissing == 0 && tablesAmiss == 0;
+}
+
+[[nodiscard]] int CatalogueStatus(const std::string& outDir) {
+    // 1 and 2. The manifests of the folder, each read and checked.
+    CatalogueState state;
+    if (!FindManifests(outDir, state) || !ReadManifests(outDir, state)) {
+        return kExitNoCloneFile;
+    }
+    // 3. The shards.
+    CountShards(state);
+    // 4. The records.
+    const RecordCounts counts = CountRecords(outDir, state);
+    NameMissingRecords(state, counts.last);
+    const std::uint64_t last = counts.last;
+    const std::uint64_t missing = last - counts.distinct;
+    const bool whole = state.whole && state.missingShards == 0 && state.interrupted == 0 && counts.repeated == 0 &&
+                       counts.misplaced == 0 && missing == 0 && counts.failed == 0 && counts.filesMissing == 0 &&
+                       counts.tablesAmiss == 0;
 
     // 5. The summary.
-    std::string summary = EscapedText(outDir) + ": " + Counted(shards, "shard") + " (" +
-                          std::to_string(shardOf.size() - interrupted) + " complete, " + std::to_string(interrupted) +
-                          " interrupted, " + std::to_string(missingShards) + " missing); " +
+    std::string summary = EscapedText(outDir) + ": " + Counted(state.shards, "shard") + " (" +
+                          std::to_string(state.shardOf.size() - state.interrupted) + " complete, " +
+                          std::to_string(state.interrupted) + " interrupted, " + std::to_string(state.missingShards) +
+                          " missing); " +
                           (last == 0 ? std::string("no records") : "records r = 1 to " + std::to_string(last)) + ": " +
-                          std::to_string(written) + " written, " + std::to_string(failed) + " failed, " +
-                          std::to_string(missing) + " missing, " + std::to_string(repeated) + " repeated";
-    if (filesMissing > 0) {
-        summary += ", " + Counted(filesMissing, "clone file") + " gone";
+                          std::to_string(counts.written) + " written, " + std::to_string(counts.failed) + " failed, " +
+                          std::to_string(missing) + " missing, " + std::to_string(counts.repeated) + " repeated";
+    if (counts.filesMissing > 0) {
+        summary += ", " + Counted(counts.filesMissing, "clone file") + " gone";
     }
-    if (tablesAmiss > 0) {
-        summary += ", " + Counted(tablesAmiss, "table") + " not as the manifests give";
+    if (counts.tablesAmiss > 0) {
+        summary += ", " + Counted(counts.tablesAmiss, "table") + " not as the manifests give";
     }
     StandardOutputWrite(summary + (whole ? "; whole\n" : "; not whole\n"));
     return whole ? kExitCloneFileWritten : kExitNoCloneFile;
