@@ -329,6 +329,133 @@ std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
 
 }  // namespace
 
+namespace {
+
+// The sums of the check begun from the orbit's covariance; the failure
+// says why there is no covariance to check against.
+[[nodiscard]] Result<> StartCheck(const std::string& orbitFileName, const OrbitRead& read, CloneCheck& check) {
+    switch (CloneCheckStart(read.orbit.n, read.covariance, read.normal, check)) {
+        case CovarianceFit::kFits:
+            break;
+        case CovarianceFit::kNotFinite:
+            return {{}, "orbclone: the covariance of " + orbitFileName +
+                            " holds a value that is not a finite number: no covariance to check against"};
+        case CovarianceFit::kNoSpread:
+            return {{}, "orbclone: the covariance of " + orbitFileName +
+                            " has no eigenvalue above 0: no covariance to check against"};
+        case CovarianceFit::kNotSemidefinite:
+            return {{}, "orbclone: the covariance of " + orbitFileName +
+                            " has an eigenvalue below -n eps lambda_max: no covariance to check against"};
+    }
+    return {};
+}
+
+// Every record of the clone file, streamed into the check: offsets,
+// margins, code, sums.  A value that is not finite, as read or carried to
+// the offsets, stops the check: no statistic of it could mean anything.
+// The value is the records read; the failure the reason the check stops.
+[[nodiscard]] Result<std::int64_t> CheckRecords(CloneFileReader& reader, const std::string& cloneFileName,
+                                                const std::string& notDrawn, const NominalOrbit& orbit,
+                                                const std::vector<std::string>& names, const Companion& companion,
+                                                CloneCheck& check) {
+    const std::int32_t n = orbit.n;
+    const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
+    const std::vector<Real>& wMean = companion.mean;
+    const std::vector<Real>& wCov = companion.cov;
+    const auto stopped = [](std::string text) { return Result<std::int64_t>{0, std::move(text)}; };
+    ParamVector d = MakeParamVector(n);
+    ParamVector margins = MakeParamVector(n);
+    const EquinoctialReference reference = ReferenceOf(
+        EquinoctialToKeplerian(orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda));
+    CloneRecordRead record;
+    std::int64_t k = 0;
+    for (;; ++k) {
+        const Result<RecordRead> taken = ReadCloneRecord(reader, n, record);
+        if (!taken.failure.empty()) {
+            return stopped(taken.failure);
+        }
+        if (taken.value == RecordRead::kEnd) {
+            break;
+        }
+        if (const std::string value = NotFiniteValue(record); !value.empty()) {
+            return stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) + " holds " + value +
+                           " as a value that is not a finite number");
+        }
+        // The margins are worked out only where they are needed: a code
+        // that differs as read, the nominal record, weighted points.
+        Offsets(orbit, reference, record, d);
+        if (const std::string offset = NotFiniteEntry(d, names); !offset.empty()) {
+            return stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
+                           " gives an offset of " + offset + " from the orbit that is not a finite number");
+        }
+        const bool codeAtOnce = CloneCheckCodeAtOnce(check, d, record.code);
+        if (!codeAtOnce || k == 0 || weighted) {
+            Margins(orbit, record, d, margins);
+            if (const std::string margin = NotFiniteEntry(margins, names); !margin.empty()) {
+                return stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
+                               " gives a rounding margin of " + margin + " that is not a finite number");
+            }
+        }
+        if (!codeAtOnce) {
+            CloneCheckCode(check, k, d, margins, record.code);
+        }
+        if (k == 0) {
+            CloneCheckNominal(check, d, margins);
+            if (check.nominal.verdict == Verdict::kFails) {
+                return stopped(notDrawn + "its nominal record is not the orbit's nominal (" +
+                               names[static_cast<std::size_t>(check.nominalParameter)] + " off by " +
+                               Number(check.nominal.found) + " sigma, where the texts' rounding allows " +
+                               Number(check.nominal.bound, 3) + ")");
+            }
+        }
+        if (weighted) {
+            if (static_cast<std::size_t>(k) < wMean.size()) {
+                const auto at = static_cast<std::size_t>(k);
+                CloneCheckWeighted(check, d, margins, wMean[at], wCov[at]);
+            }
+        } else if (k > 0) {
+            CloneCheckSample(check, d);
+        }
+    }
+
+    return {k, {}};
+}
+
+// The check's table: the epoch, the records against the weights, the
+// rest; the status 1 when a row fails.
+CheckOutcome CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion& companion,
+                        const std::string& companionName, const CloneCheck& check,
+                        const std::vector<std::string>& names) {
+    const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
+    const std::vector<Real>& wMean = companion.mean;
+    std::vector<CheckRow> rows = {epochRow};
+    std::vector<int> digits = {15};
+    if (weighted) {
+        CheckRow count;
+        count.quantity = "records, one per row of " + companionName;
+        count.expected = static_cast<Real>(wMean.size());
+        count.found = static_cast<Real>(k);
+        count.bound = 0.0L;
+        count.verdict = k == static_cast<std::int64_t>(wMean.size()) ? Verdict::kHolds : Verdict::kFails;
+        rows.push_back(count);
+        digits.push_back(12);
+    }
+    for (const CheckRow& row : CloneCheckRows(check, names)) {
+        rows.push_back(row);
+        digits.push_back(4);
+    }
+    CheckOutcome outcome;
+    outcome.table = Table(rows, digits);
+    for (const CheckRow& row : rows) {
+        if (row.verdict == Verdict::kFails) {
+            outcome.status = kExitNoCloneFile;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+
 CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName) {
     // 1. The orbit (its header fields refused as every mode refuses
     //    them), and the sums to check against it.
@@ -337,21 +464,10 @@ CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string&
         return Stopped(read.failure);
     }
     const NominalOrbit& orbit = read.value.orbit;
-    const std::int32_t n = orbit.n;
-    const std::vector<std::string> names = ParameterNames(n);
+    const std::vector<std::string> names = ParameterNames(orbit.n);
     CloneCheck check;
-    switch (CloneCheckStart(n, read.value.covariance, read.value.normal, check)) {
-        case CovarianceFit::kFits:
-            break;
-        case CovarianceFit::kNotFinite:
-            return Stopped("orbclone: the covariance of " + orbitFileName +
-                           " holds a value that is not a finite number: no covariance to check against");
-        case CovarianceFit::kNoSpread:
-            return Stopped("orbclone: the covariance of " + orbitFileName +
-                           " has no eigenvalue above 0: no covariance to check against");
-        case CovarianceFit::kNotSemidefinite:
-            return Stopped("orbclone: the covariance of " + orbitFileName +
-                           " has an eigenvalue below -n eps lambda_max: no covariance to check against");
+    if (Result<> started = StartCheck(orbitFileName, read.value, check); !started.failure.empty()) {
+        return Stopped(std::move(started.failure));
     }
 
     // 2. The clone file, its epoch against the orbit's, and its companion
@@ -380,100 +496,23 @@ CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string&
     if (!companion.failure.empty()) {
         return Stopped(companion.failure);
     }
-    const bool weighted = companion.value.kind == CompanionKind::kSigmaPoints;
-    const std::vector<Real>& wMean = companion.value.mean;
-    const std::vector<Real>& wCov = companion.value.cov;
 
-    // 3. Every record, streamed: offsets, margins, code, sums.  A value
-    //    that is not finite, as read or carried to the offsets, stops the
-    //    check: no statistic of it could mean anything.
-    ParamVector d = MakeParamVector(n);
-    ParamVector margins = MakeParamVector(n);
-    const EquinoctialReference reference = ReferenceOf(
-        EquinoctialToKeplerian(orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda));
-    CloneRecordRead record;
-    std::int64_t k = 0;
-    for (;; ++k) {
-        const Result<RecordRead> taken = ReadCloneRecord(reader, n, record);
-        if (!taken.failure.empty()) {
-            return Stopped(taken.failure);
-        }
-        if (taken.value == RecordRead::kEnd) {
-            break;
-        }
-        if (const std::string value = NotFiniteValue(record); !value.empty()) {
-            return Stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) + " holds " + value +
-                           " as a value that is not a finite number");
-        }
-        // The margins are worked out only where they are needed: a code
-        // that differs as read, the nominal record, weighted points.
-        Offsets(orbit, reference, record, d);
-        if (const std::string offset = NotFiniteEntry(d, names); !offset.empty()) {
-            return Stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
-                           " gives an offset of " + offset + " from the orbit that is not a finite number");
-        }
-        const bool codeAtOnce = CloneCheckCodeAtOnce(check, d, record.code);
-        if (!codeAtOnce || k == 0 || weighted) {
-            Margins(orbit, record, d, margins);
-            if (const std::string margin = NotFiniteEntry(margins, names); !margin.empty()) {
-                return Stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
-                               " gives a rounding margin of " + margin + " that is not a finite number");
-            }
-        }
-        if (!codeAtOnce) {
-            CloneCheckCode(check, k, d, margins, record.code);
-        }
-        if (k == 0) {
-            CloneCheckNominal(check, d, margins);
-            if (check.nominal.verdict == Verdict::kFails) {
-                return Stopped(notDrawn + "its nominal record is not the orbit's nominal (" +
-                               names[static_cast<std::size_t>(check.nominalParameter)] + " off by " +
-                               Number(check.nominal.found) + " sigma, where the texts' rounding allows " +
-                               Number(check.nominal.bound, 3) + ")");
-            }
-        }
-        if (weighted) {
-            if (static_cast<std::size_t>(k) < wMean.size()) {
-                const auto at = static_cast<std::size_t>(k);
-                CloneCheckWeighted(check, d, margins, wMean[at], wCov[at]);
-            }
-        } else if (k > 0) {
-            CloneCheckSample(check, d);
-        }
+    // 3. Every record, streamed.
+    const Result<std::int64_t> records =
+        CheckRecords(reader, cloneFileName, notDrawn, orbit, names, companion.value, check);
+    if (!records.failure.empty()) {
+        return Stopped(records.failure);
     }
 
     // A file of its epoch line alone holds not even the nominal record:
     // nothing in it can be checked, and a table of rows that do not apply
     // would pass it.
-    if (k == 0) {
+    if (records.value == 0) {
         return Stopped(CannotText("read", cloneFileName, "it holds its epoch line and no record"));
     }
 
     // 4. The table: the epoch, the records against the weights, the rest.
-    std::vector<CheckRow> rows = {epochRow};
-    std::vector<int> digits = {15};
-    if (weighted) {
-        CheckRow count;
-        count.quantity = "records, one per row of " + companionName;
-        count.expected = static_cast<Real>(wMean.size());
-        count.found = static_cast<Real>(k);
-        count.bound = 0.0L;
-        count.verdict = k == static_cast<std::int64_t>(wMean.size()) ? Verdict::kHolds : Verdict::kFails;
-        rows.push_back(count);
-        digits.push_back(12);
-    }
-    for (const CheckRow& row : CloneCheckRows(check, names)) {
-        rows.push_back(row);
-        digits.push_back(4);
-    }
-    CheckOutcome outcome;
-    outcome.table = Table(rows, digits);
-    for (const CheckRow& row : rows) {
-        if (row.verdict == Verdict::kFails) {
-            outcome.status = kExitNoCloneFile;
-        }
-    }
-    return outcome;
+    return CheckTable(epochRow, records.value, companion.value, companionName, check, names);
 }
 
 int RunCheck(const Arguments& arguments) {
