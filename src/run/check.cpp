@@ -1,12 +1,10 @@
 // orbclone --check: a clone file read back and compared with its orbit.
 #include "run/check.hpp"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +15,9 @@
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
+#include "run/companion_table.hpp"
 #include "run/messages.hpp"
 #include "stats/clone_check.hpp"
-#include "system/files.hpp"
 #include "system/platform.hpp"
 
 namespace {
@@ -45,95 +43,6 @@ std::vector<std::string> ParameterNames(std::int32_t n) {
     bool tooLong = false;
     NextOrbitRecord(open.value, lines, tooLong);
     return RefusingFaultyFields(path, ReadOrbitRecord(path, lines, false));
-}
-
-// The companion table of a clone file: NAME.clones.csv for NAME.KRN.
-std::string CompanionName(const std::string& cloneFile) {
-    const std::string stem = cloneFile.ends_with(".KRN") ? cloneFile.substr(0, cloneFile.size() - 4) : cloneFile;
-    return stem + ".clones.csv";
-}
-
-// What the companion table makes of a clone file's records.
-enum class CompanionKind { kNone, kMonteCarlo, kSigmaPoints };
-
-// The companion table: its kind and, for sigma points, a pair of weights
-// a row.
-struct Companion {
-    CompanionKind kind = CompanionKind::kNone;
-    std::vector<Real> mean;
-    std::vector<Real> cov;
-};
-
-// The cells a run's companion table starts its header with.
-constexpr std::string_view kCompanionHeader = "ObjID,H,d2,code";
-
-/*
- * ReadCompanion: the companion table at path.
- *
- * Returns: kNone when there is no file at path; kMonteCarlo for a header
- *          from ObjID,H,d2,code on without w_mean and w_cov; kSigmaPoints
- *          with the weights of every row for one with both.  A failure
- *          naming the table for one that cannot be opened or read, is
- *          empty, has another header, names only one of the two weight
- *          columns, or holds no row or a row without two numbers there.
- */
-[[nodiscard]] Result<Companion> ReadCompanion(const std::string& path) {
-    Result<Companion> companion;
-    if (!FileExists(path)) {
-        return companion;
-    }
-    const auto fail = [&](const std::string& reason) {
-        companion.failure = CannotText("read", path, reason);
-        return companion;
-    };
-    OpenResult opened = OpenForReading(path);
-    if (opened.error != 0) {
-        return fail(ErrorText(opened.error));
-    }
-    std::string line;
-    if (const int error = ReadLine(opened.file, line); error != 0) {
-        return fail(error == ENODATA ? "the file is empty" : ErrorText(error));
-    }
-    std::size_t mean = 0;
-    std::size_t cov = 0;
-    bool haveMean = false;
-    bool haveCov = false;
-    const bool weighted = WeightColumns(line, mean, cov, haveMean, haveCov);
-    if (haveMean != haveCov) {
-        return fail(std::string("its header has ") + (haveMean ? "w_mean but no w_cov" : "w_cov but no w_mean") +
-                    " column");
-    }
-    if (!weighted) {
-        if (line != kCompanionHeader && !line.starts_with(std::string(kCompanionHeader) + ",")) {
-            return fail("line 1 is neither a header from " + std::string(kCompanionHeader) +
-                        " on nor one with the columns w_mean and w_cov");
-        }
-        companion.value.kind = CompanionKind::kMonteCarlo;
-        return companion;
-    }
-    // A table of weights is one row per sigma point: a few dozen at most.
-    constexpr std::size_t kMostRows = 1000;
-    std::vector<Real>& wMean = companion.value.mean;
-    std::int64_t row = 2;
-    for (int error = 0; (error = ReadLine(opened.file, line)) != ENODATA; ++row) {
-        if (error != 0) {
-            return fail(ErrorText(error));
-        }
-        Real m = 0.0L;
-        Real c = 0.0L;
-        if (wMean.size() == kMostRows || !RowWeights(line, mean, cov, m, c)) {
-            return fail("line " + std::to_string(row) +
-                        (wMean.size() == kMostRows ? " is beyond the weights of any sigma points"
-                                                   : " has no two numbers as w_mean and w_cov"));
-        }
-        wMean.push_back(m);
-        companion.value.cov.push_back(c);
-    }
-    if (wMean.empty()) {
-        return fail("it holds no row of weights");
-    }
-    companion.value.kind = CompanionKind::kSigmaPoints;
-    return companion;
 }
 
 // The offsets of a record from the nominal orbit; the reference holds the
@@ -231,62 +140,6 @@ std::string Table(const std::vector<CheckRow>& rows, const std::vector<int>& dig
     return text;
 }
 
-// Hands each comma-separated cell of text, with its column (from 0), to
-// take, in order, until take returns false; returns false then.
-template <typename Take>
-bool ForEachCell(std::string_view text, Take take) {
-    for (std::size_t start = 0, column = 0;; ++column) {
-        const std::size_t comma = text.find(',', start);
-        if (!take(column, text.substr(start, comma == std::string_view::npos ? comma : comma - start))) {
-            return false;
-        }
-        if (comma == std::string_view::npos) {
-            return true;
-        }
-        start = comma + 1;
-    }
-}
-
-}  // namespace
-
-bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov) {
-    haveMean = false;
-    haveCov = false;
-    ForEachCell(header, [&](std::size_t column, std::string_view cell) {
-        if (cell == "w_mean") {
-            mean = column;
-            haveMean = true;
-        } else if (cell == "w_cov") {
-            cov = column;
-            haveCov = true;
-        }
-        return true;
-    });
-    return haveMean && haveCov;
-}
-
-bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& wMean, Real& wCov) {
-    bool haveMean = false;
-    bool haveCov = false;
-    const bool formed = ForEachCell(row, [&](std::size_t column, std::string_view cell) {
-        if (column != mean && column != cov) {
-            return true;
-        }
-        Real value = 0.0L;
-        const char* end = cell.data() + cell.size();
-        const auto [stop, error] = std::from_chars(cell.data(), end, value);
-        if (cell.empty() || error != std::errc{} || stop != end || !std::isfinite(value)) {
-            return false;
-        }
-        (column == mean ? wMean : wCov) = value;
-        (column == mean ? haveMean : haveCov) = true;
-        return true;
-    });
-    return formed && haveMean && haveCov;
-}
-
-namespace {
-
 [[nodiscard]] CheckOutcome Stopped(std::string text) {
     return {kExitNoCloneFile, {}, std::move(text)};
 }
@@ -326,10 +179,6 @@ std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
     return (k == 0 ? std::string("its nominal record") : "record " + std::to_string(k)) + " (lines " +
            std::to_string(reader.line - 3) + " to " + std::to_string(reader.line) + ")";
 }
-
-}  // namespace
-
-namespace {
 
 // The sums of the check begun from the orbit's covariance; the failure
 // says why there is no covariance to check against.

@@ -1,11 +1,8 @@
 // orbclone --check ORBIT_FILE CLONE_FILE: a clone file against its orbit.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
 
-#include "common/real.hpp"
 #include "run/arguments.hpp"
 
 /*
@@ -48,23 +45,3 @@ struct CheckOutcome {
 // table on standard output or its failure on standard error; returns
 // its status.
 [[nodiscard]] int RunCheck(const Arguments& arguments);
-
-/*
- * WeightColumns: where a companion table's header has w_mean and w_cov.
- *
- * Given:    header  the table's first line (CSV)
- * Returned: mean, cov          the two columns' places, from 0, where named
- *           haveMean, haveCov  whether each is named
- * Returns:  true when the header names both.
- */
-[[nodiscard]] bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov);
-
-/*
- * RowWeights: the two weights of a companion table's row.
- *
- * Given:    row        a line of the table after the header
- *           mean, cov  the columns' places (WeightColumns)
- * Returned: wMean, wCov  the numbers there
- * Returns:  true when both cells are decimal numbers.
- */
-[[nodiscard]] bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& wMean, Real& wCov);
