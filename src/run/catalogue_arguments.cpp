@@ -14,6 +14,40 @@ namespace {
 
 constexpr std::string_view kCatalogueOption = "--catalogue";
 
+// The options of a catalogue command line taken into arguments; the
+// failure is the usage error's text.
+[[nodiscard]] Result<> TakeCatalogueOptions(const ScannedLine& line, CatalogueArguments& arguments) {
+    for (const auto& [option, value] : line.options) {
+        if (option == "--seed") {
+            Result<std::uint64_t> seed = ParseSeed(value);
+            if (!seed.failure.empty()) {
+                return {{}, std::move(seed.failure)};
+            }
+            arguments.seed = seed.value;
+            arguments.seedGiven = true;
+        } else if (option == "--shard") {
+            const std::size_t slash = value.find('/');
+            if (slash == std::string_view::npos ||
+                !DigitsValue(value.substr(0, slash), kLargestSeed, arguments.shard) ||
+                !DigitsValue(value.substr(slash + 1), kLargestSeed, arguments.shards) || arguments.shard < 1 ||
+                arguments.shard > arguments.shards) {
+                return {{}, "--shard needs K/M with 1 <= K <= M, not " + std::string(value)};
+            }
+        } else if (option == "--format") {
+            Result<OutputFormats> formats = ParseFormats(value);
+            if (!formats.failure.empty()) {
+                return {{}, std::move(formats.failure)};
+            }
+            arguments.formats = formats.value;
+        } else if (option != kCatalogueOption) {
+            if (Result<> sampling = ParseSamplingOption(option, value, arguments.sampling); !sampling.failure.empty()) {
+                return sampling;
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 bool AsksForCatalogue(const std::vector<std::string>& args) {
@@ -39,39 +73,11 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
         error = line.unknown.empty() ? line.error : "unknown option in catalogue mode: " + line.unknown;
         return parsed;
     }
-    std::vector<std::string> plain = line.plain;
-    for (const auto& [option, value] : line.options) {
-        if (option == "--seed") {
-            Result<std::uint64_t> seed = ParseSeed(value);
-            if (!seed.failure.empty()) {
-                error = std::move(seed.failure);
-                return parsed;
-            }
-            arguments.seed = seed.value;
-            arguments.seedGiven = true;
-        } else if (option == "--shard") {
-            const std::size_t slash = value.find('/');
-            if (slash == std::string_view::npos ||
-                !DigitsValue(value.substr(0, slash), kLargestSeed, arguments.shard) ||
-                !DigitsValue(value.substr(slash + 1), kLargestSeed, arguments.shards) || arguments.shard < 1 ||
-                arguments.shard > arguments.shards) {
-                error = "--shard needs K/M with 1 <= K <= M, not " + std::string(value);
-                return parsed;
-            }
-        } else if (option == "--format") {
-            Result<OutputFormats> formats = ParseFormats(value);
-            if (!formats.failure.empty()) {
-                error = std::move(formats.failure);
-                return parsed;
-            }
-            arguments.formats = formats.value;
-        } else if (option != kCatalogueOption) {
-            if (Result<> sampling = ParseSamplingOption(option, value, arguments.sampling); !sampling.failure.empty()) {
-                error = std::move(sampling.failure);
-                return parsed;
-            }
-        }
+    if (Result<> taken = TakeCatalogueOptions(line, arguments); !taken.failure.empty()) {
+        error = std::move(taken.failure);
+        return parsed;
     }
+    std::vector<std::string> plain = line.plain;
     // The sigma points: no COUNT, nothing random.
     const bool sigma = arguments.sampling.method == Method::kSigma;
     if (Gives(line, "--sigma") && !sigma) {
