@@ -296,9 +296,9 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
     //    time left (standard input can be read only once); a list that
     //    cannot be read is told when the records are read.
     StopWatchStart(true);
-    run.startMs = MonotonicMilliseconds();
+    run.status.startMs = MonotonicMilliseconds();
     if (StandardErrorStatusWidth() > 0) {
-        run.progress = ProgressBegun(0, run.startMs);
+        run.status.progress = ProgressBegun(0, run.status.startMs);
         if (!ReadsStandardInput(arguments)) {
             static_cast<void>(CloneSources(run, true));
         }

@@ -115,45 +115,17 @@ void ShardManifestWrite(CatalogueRun& run, std::string_view text) {
 
 namespace {
 
-// The progress line: records done of the shard, clones per second, time left.
+// The status line: records done of the shard, clones per second, time left.
 void ShowProgress(CatalogueRun& run, bool force) {
-    if (!run.progress.active) {
-        return;
-    }
-    const std::int64_t now = MonotonicMilliseconds();
-    if (!force && !ProgressDue(run.progress, now)) {
-        return;
-    }
-    const std::uint64_t done = run.written + run.failed;
-    const std::int64_t elapsed = now - run.startMs;
-    std::string text = "Records: " + std::to_string(done);
-    if (run.total > 0) {
-        text += " of " + std::to_string(run.total);
-    }
-    if (elapsed > 0) {
-        text += ", " + std::to_string(run.clones * 1000 / elapsed) + " clones/s";
-        if (run.total > done && done > 0) {
-            const auto left = static_cast<std::int64_t>(
-                static_cast<double>(elapsed) / static_cast<double>(done) * static_cast<double>(run.total - done) /
-                1000.0);
-            text += ", " + std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
-        }
-    }
-    const std::size_t width = StandardErrorStatusWidth();
-    if (width == 0) {
-        return;
-    }
-    StandardErrorShowStatus(text.substr(0, width));
-    run.progress.shown = true;
+    run.status.done = run.written + run.failed;
+    run.status.total = run.total;
+    RecordProgressUpdate(run.status, force);
 }
 
 }  // namespace
 
 void ClearShardProgress(CatalogueRun& run) {
-    if (run.progress.shown) {
-        StandardErrorClearStatus();
-        run.progress.shown = false;
-    }
+    RecordProgressClear(run.status);
 }
 
 namespace {
@@ -221,12 +193,6 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     }
 }
 
-// The catalogue's status, called by the clone loop every
-// kProgressCheckEvery clones.
-void ShowLoopStatus(void* context) {
-    ShowProgress(*static_cast<CatalogueRun*>(context), false);
-}
-
 /*
  * WriteRecordClones: the sink of catalogue mode for one prepared record:
  * OUTDIR/DESIGNATION.KRN, the generator keyed on the designation's
@@ -265,9 +231,11 @@ void ShowLoopStatus(void* context) {
     sink.cloneName = path;
     sink.tables = run.withTables ? &run.tables : nullptr;
     sink.cutBack = false;
-    sink.clones = &run.clones;
-    sink.show = ShowLoopStatus;
-    sink.context = &run;
+    // The records done stay as they are while the record's clones are
+    // written; the loop counts the clones.
+    run.status.done = run.written + run.failed;
+    run.status.total = run.total;
+    sink.records = &run.status;
     const LoopEnd loop = CloneLoop(sink, prepared, sampling, ElementFormsFor(run.arguments->formats), generator);
     end.stop = loop.stop;
     int error = loop.error;

@@ -22,8 +22,6 @@ struct CatalogueRun {
     std::uint64_t written = 0;        // records of the shard written
     std::uint64_t failed = 0;         // records of the shard failed
     std::uint64_t total = 0;          // records of the shard, when counted (0: not)
-    std::int64_t clones = 0;          // clone records written
-    std::int64_t startMs = 0;
     std::uint64_t unreadable = 0;     // sources of other shards' records that cannot be read
     DesignationTable designations;    // every record's designation met, the shard's or not
     TextFile manifest;
@@ -34,7 +32,7 @@ struct CatalogueRun {
     std::string tableCutFailed;       // a table that could not be cut back: not whole
     Tables tables;                    // the shard's tables (cart, com, kep, phys), when asked
     bool withTables = false;
-    Progress progress;
+    RecordProgress status;            // the status line on standard error
 };
 
 // "1 record", "2 records".

@@ -58,10 +58,10 @@ void ShowLoopProgress(CloneSink& sink, std::int64_t k) {
     if (sink.progress != nullptr) {
         ProgressTick(*sink.progress, k + 1);
     }
-    if (sink.clones != nullptr) {
-        ++*sink.clones;
-        if ((k & (kProgressCheckEvery - 1)) == 0 && sink.show != nullptr) {
-            sink.show(sink.context);
+    if (sink.records != nullptr) {
+        ++sink.records->clones;
+        if ((k & (kProgressCheckEvery - 1)) == 0) {
+            RecordProgressUpdate(*sink.records, false);
         }
     }
 }

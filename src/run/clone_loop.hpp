@@ -37,11 +37,9 @@ struct CloneSink {
     bool cutBack = true;
     bool terminalCheck = false;     // the dialog: ConsoleHungUp every 1024 records
     Progress* progress = nullptr;   // the status of the clones written, or none
-    // Catalogue mode's status: each clone counted in *clones, and every
-    // kProgressCheckEvery clones show(context) called.
-    std::int64_t* clones = nullptr;
-    void (*show)(void* context) = nullptr;
-    void* context = nullptr;
+    // Catalogue mode's status of records, or none: each clone counted,
+    // an update every kProgressCheckEvery clones.
+    RecordProgress* records = nullptr;
 };
 
 // How a clone loop ended.

@@ -83,3 +83,41 @@ void ProgressEnd(Progress& progress) {
     progress.shown = false;
     progress.active = false;
 }
+
+void RecordProgressUpdate(RecordProgress& status, bool force) {
+    if (!status.progress.active) {
+        return;
+    }
+    const std::int64_t now = MonotonicMilliseconds();
+    if (!force && !ProgressDue(status.progress, now)) {
+        return;
+    }
+    const std::uint64_t done = status.done;
+    const std::uint64_t total = status.total;
+    const std::int64_t elapsed = now - status.startMs;
+    std::string text = "Records: " + std::to_string(done);
+    if (total > 0) {
+        text += " of " + std::to_string(total);
+    }
+    if (elapsed > 0) {
+        text += ", " + std::to_string(status.clones * 1000 / elapsed) + " clones/s";
+        if (total > done && done > 0) {
+            const auto left = static_cast<std::int64_t>(
+                static_cast<double>(elapsed) / static_cast<double>(done) * static_cast<double>(total - done) / 1000.0);
+            text += ", " + std::to_string(left / 60) + " min " + std::to_string(left % 60) + " s left";
+        }
+    }
+    const std::size_t width = StandardErrorStatusWidth();
+    if (width == 0) {
+        return;
+    }
+    StandardErrorShowStatus(text.substr(0, width));
+    status.progress.shown = true;
+}
+
+void RecordProgressClear(RecordProgress& status) {
+    if (status.progress.shown) {
+        StandardErrorClearStatus();
+        status.progress.shown = false;
+    }
+}

@@ -91,3 +91,23 @@ inline void ProgressTick(Progress& progress, std::int64_t done) {
 // When the loop is over, however it ended: a status on the row is blanked,
 // and nothing more is shown.
 void ProgressEnd(Progress& progress);
+
+/*
+ * RecordProgress: catalogue mode's status on standard error: "Records: D
+ * of T, C clones/s, M min S s left" (the total and the time left once the
+ * shard's records are counted), drawn as a loop's status is, first after
+ * kProgressDelayMs, then at most once every kProgressPeriodMs.
+ */
+struct RecordProgress {
+    Progress progress;         // active when standard error can show it
+    std::int64_t startMs = 0;  // steady-clock time the records began
+    std::uint64_t done = 0;    // records of the shard written or failed
+    std::uint64_t total = 0;   // records of the shard, when counted (0: not)
+    std::int64_t clones = 0;   // clone records written
+};
+
+// Draws the status when an update is due (force: at once), cut to the row.
+void RecordProgressUpdate(RecordProgress& status, bool force);
+
+// Blanks the status, when one is shown.
+void RecordProgressClear(RecordProgress& status);
