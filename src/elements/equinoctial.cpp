@@ -147,6 +147,15 @@ Real HalfTurnDegrees(Real x) {
     return x;
 }
 
+void OffsetsFromNominal(const EquinoctialSet& set, const NominalOrbit& orbit, ParamVector& d) {
+    d(1) = set.a - orbit.a;
+    d(2) = set.h - orbit.h;
+    d(3) = set.k - orbit.k;
+    d(4) = set.p - orbit.p;
+    d(5) = set.q - orbit.q;
+    d(6) = HalfTurnDegrees(set.lambda - orbit.lambda);
+}
+
 namespace {
 
 // sin and cos of a small x (|x| < kSeriesLimit) by their series.

@@ -73,6 +73,18 @@ EquinoctialSet KeplerianToEquinoctial(const KeplerianSet& set);
 // x in degrees reduced to (-180, 180] by whole turns; NaN stays NaN.
 Real HalfTurnDegrees(Real x);
 
+/*
+ * OffsetsFromNominal: an equinoctial set's offsets from the nominal orbit.
+ *
+ * Given:   set    equinoctial elements, lambda in degrees
+ *          orbit  the nominal orbit
+ * Returned: d     d(1..5) = set minus orbit for a, h, k, p, q; d(6) the
+ *                 mean longitudes' difference reduced to (-180, 180] by
+ *                 HalfTurnDegrees (they are compared modulo a turn);
+ *                 d(7..n) are left as they are
+ */
+void OffsetsFromNominal(const EquinoctialSet& set, const NominalOrbit& orbit, ParamVector& d);
+
 // The angles of a reference orbit, for converting sets near it quickly.
 struct EquinoctialReference {
     Real varpi = 0.0L;      // omega + node, degrees

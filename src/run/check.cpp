@@ -52,13 +52,7 @@ void Offsets(const NominalOrbit& orbit, const EquinoctialReference& reference, c
     const KeplerianSet values = {record.e.value,    record.i.value, record.omega.value,
                                  record.node.value, record.a.value, record.M.value};
     const EquinoctialSet e = KeplerianToEquinoctialNear(values, reference);
-    d(1) = e.a - orbit.a;
-    d(2) = e.h - orbit.h;
-    d(3) = e.k - orbit.k;
-    d(4) = e.p - orbit.p;
-    d(5) = e.q - orbit.q;
-    // The mean longitude is compared modulo a turn.
-    d(6) = HalfTurnDegrees(e.lambda - orbit.lambda);
+    OffsetsFromNominal(e, orbit, d);
     for (std::int32_t j = 0; j < record.extraCount; ++j) {
         d(7 + j) = record.extra[j].value;
     }

@@ -146,12 +146,7 @@ SigmaMomentErrors WrittenSigmaErrors(const NominalOrbit& orbit, const ParamMatri
                                    ReadBack(MaskFormat(kLongMask, {e.a})),    ReadBack(MaskFormat(kLongMask, {e.M}))};
         const EquinoctialSet back = KeplerianToEquinoctialNear(read, reference);
         ParamVector& y = offsets[k];
-        y(1) = back.a - orbit.a;
-        y(2) = back.h - orbit.h;
-        y(3) = back.k - orbit.k;
-        y(4) = back.p - orbit.p;
-        y(5) = back.q - orbit.q;
-        y(6) = HalfTurnDegrees(back.lambda - orbit.lambda);
+        OffsetsFromNominal(back, orbit, y);
         for (std::int32_t i = 7; i <= n; ++i) {
             y(i) = ReadBack(NumberText(d(i)));
         }

@@ -56,12 +56,7 @@ protected:
              ++k) {
             const EquinoctialSet e = KeplerianToEquinoctial({record.e.value, record.i.value, record.omega.value,
                                                              record.node.value, record.a.value, record.M.value});
-            d(1) = e.a - o.a;
-            d(2) = e.h - o.h;
-            d(3) = e.k - o.k;
-            d(4) = e.p - o.p;
-            d(5) = e.q - o.q;
-            d(6) = HalfTurnDegrees(e.lambda - o.lambda);
+            OffsetsFromNominal(e, o, d);
             if (k > 0) change(d);
             const std::int32_t code = DistanceCode(6, QuadraticForm(6, read.value.normal, d));
             const KeplerianSet set =

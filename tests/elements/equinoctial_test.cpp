@@ -222,4 +222,27 @@ TEST(KeplerianToEquinoctial, InvertsTheConversionToKeplerian) {
     }
 }
 
+// The offsets from the nominal orbit: plain differences (exact for these
+// binary fractions), the mean longitude across 0/360 the short way, and
+// the parameters past 6 left alone.
+TEST(OffsetsFromNominal, DifferencesWithTheLongitudeModuloATurn) {
+    NominalOrbit orbit;
+    orbit.a = 2.5L;
+    orbit.h = 0.25L;
+    orbit.k = -0.125L;
+    orbit.p = 0.0625L;
+    orbit.q = 0.5L;
+    orbit.lambda = 359.5L;
+    ParamVector d = MakeParamVector(7);
+    d(7) = 3.0L;
+    OffsetsFromNominal({2.75L, 0.5L, 0.125L, 0.0L, -0.5L, 0.25L}, orbit, d);
+    EXPECT_EQ(d(1), 0.25L);
+    EXPECT_EQ(d(2), 0.25L);
+    EXPECT_EQ(d(3), 0.25L);
+    EXPECT_EQ(d(4), -0.0625L);
+    EXPECT_EQ(d(5), -1.0L);
+    EXPECT_EQ(d(6), 0.75L);
+    EXPECT_EQ(d(7), 3.0L);
+}
+
 }  // namespace
