@@ -203,8 +203,12 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     }
     DiscardOutput(cloneOutput);
     CloseTables(tables);
+    // The other files took this run's records: a KEP table of an earlier
+    // run must not stand beside them.
     if (!end.refusal.empty() && OutputNameRefused(tables.kep.name) == 0) {
-        static_cast<void>(RemoveFile(tables.kep.name));  // a failure here goes untold
+        if (const int error = RemoveFile(tables.kep.name); error != 0 && FileExists(tables.kep.name)) {
+            end.refusal += "; " + CannotText("remove", tables.kep.name + " of an earlier run", ErrorText(error));
+        }
     }
     return end;
 }
