@@ -2,6 +2,7 @@
 // refuse a record.
 #include "orbitfile/orbit_read.hpp"
 
+#include <charconv>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,9 +35,31 @@ std::string HeaderFieldRefusal(std::string_view path, std::span<const FieldFault
     return std::string();
 }
 
+std::string EllipseRefusal(std::string_view path, const NominalOrbit& orbit) {
+    // The shortest text of the double nearest: for the message only.
+    const auto text = [](Real value) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value)).ptr;
+        return std::string(digits, end);
+    };
+    if (!(orbit.a > 0.0L)) {
+        return std::string(path) + ": its EQU line gives a = " + text(orbit.a) +
+               ", not above 0: it holds no elliptic orbit";
+    }
+    const Real e2 = orbit.h * orbit.h + orbit.k * orbit.k;
+    if (!(e2 < 1.0L)) {
+        return std::string(path) + ": its EQU line gives h^2 + k^2 = " + text(e2) +
+               ", not below 1: it holds no elliptic orbit";
+    }
+    return std::string();
+}
+
 Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read) {
     if (read.failure.empty()) {
         read.failure = HeaderFieldRefusal(path, read.value.faults);
+    }
+    if (read.failure.empty()) {
+        read.failure = EllipseRefusal(path, read.value.orbit);
     }
     return read;
 }

@@ -62,6 +62,20 @@ struct OrbitRead {
 [[nodiscard]] std::string HeaderFieldRefusal(std::string_view path,
                                              std::span<const FieldFault> faults);
 
-// The read, with HeaderFieldRefusal's text as its failure when it has
-// none yet: how every mode of the command line reads a record.
+/*
+ * EllipseRefusal: why a nominal orbit whose fields all hold numbers is
+ * still no orbit to clone, or empty text.
+ *
+ * Returns: "PATH: its EQU line gives a = A, not above 0: ..." or "...
+ *          gives h^2 + k^2 = E2, not below 1: ...", the values as the
+ *          shortest text of the nearest double; empty for an ellipse.
+ * Notes:   equinoctial elements describe ellipses alone; a = 0 or e >= 1
+ *          would give clones of no orbit (and a clone file that the check
+ *          could not tell from a good one).
+ */
+[[nodiscard]] std::string EllipseRefusal(std::string_view path, const NominalOrbit& orbit);
+
+// The read, with HeaderFieldRefusal's text, else EllipseRefusal's, as its
+// failure when it has none yet: how every mode of the command line reads a
+// record.
 [[nodiscard]] Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read);

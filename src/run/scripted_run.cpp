@@ -275,16 +275,8 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
         return StoppedBeforeWriting(stop);
     }
-    // A nominal orbit that the KEP table cannot hold is refused before a
-    // file is touched; a clone, when the loop meets it.
-    if (formats.kep) {
-        const NominalOrbit& o = orbit.orbit;
-        if (const Result<> holds = KepHolds(EquinoctialToKeplerian(o.a, o.h, o.k, o.p, o.q, o.lambda), 0);
-            !holds.failure.empty()) {
-            ErrorLine(CannotText("write", arguments.name + ".kep.csv", holds.failure));
-            return kExitNoCloneFile;
-        }
-    }
+    // A nominal orbit that is no ellipse was refused with its fields; a
+    // clone that the KEP table cannot hold, when the loop meets it.
     // 3 and 4. The generator seeded and the clone loop, into the files
     //    held from here on: the manifest of an earlier run goes before the
     //    files take their names; until then the earlier run's files stand

@@ -226,8 +226,7 @@ TEST_F(CheckTest, AFileNotDrawnFromTheOrbitStopsAtOnce) {
          "orbit's, JD 2457400.5\n"},
         {{"433.eq0", "moved.KRN"},
          "orbclone: moved.KRN was not drawn from 433.eq0: its nominal record is not the orbit's nominal (a off by "},
-        {{"zero.eq0", "mc.KRN"},
-         "orbclone: mc.KRN was not drawn from zero.eq0: its nominal record is not the orbit's nominal (a off by "},
+        {{"zero.eq0", "mc.KRN"}, "zero.eq0: its EQU line gives a = 0, not above 0: it holds no elliptic orbit"},
         {{"nan.eq0", "mc.KRN"}, "nan.eq0: line 7, columns 8 to 29 (a) holds NaN or Inf, not a number"},
     };
     for (const auto& c : cases) {

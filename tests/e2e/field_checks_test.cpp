@@ -87,6 +87,14 @@ TEST_F(FieldChecksTest, RecordsThatWouldReadAsZeroAreRefusedInEveryMode) {
          Replaced(three, " EQU   1.7012345678901234E+00", " EQU   1.7012345678901234E+00   0.3\n!"),
          "number 3 of the EQU line (k) is missing", "2015TF202"},
         {"zero.eq0", ZeroCovariance(eros), "", "433"},
+        // Numbers that hold no ellipse: a of 0 or below, e = sqrt(h^2 + k^2)
+        // of 1 or more (0.9^2 + 0.9^2 = 1.62).
+        {"zeroa.eq0", Replaced(eros, " EQU   1.4580835432521406E+00", " EQU   0.0000000000000000E+00"),
+         "its EQU line gives a = 0, not above 0: it holds no elliptic orbit", "433"},
+        {"negativea.eq0", Replaced(eros, " EQU   1.4580835432521406E+00", " EQU   -1.500000000000000E+00"),
+         "its EQU line gives a = -1.5, not above 0: it holds no elliptic orbit", "433"},
+        {"hyperbola.eq0", Replaced(eros, "0.186731548622843  -0.121477866041295", "0.900000000000000  -0.900000000000000"),
+         "its EQU line gives h^2 + k^2 = 1.62, not below 1: it holds no elliptic orbit", "433"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

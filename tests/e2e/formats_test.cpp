@@ -245,46 +245,28 @@ TEST_F(FormatsTest, KeplerianCometaryAndPhysicalRowsAgreeWithTheirSources) {
 // that clone; either way status 1, com named, no KEP table left.  The
 // same orbits give the COM table.
 TEST_F(FormatsTest, KepRefusesWhatIsNotAnEllipse) {
+    // e = 1 - 6e-9 at the nominal orbit: about a third of the clones lie
+    // beyond 1.  (A nominal orbit that is no ellipse is refused in every
+    // format: FieldChecksTest.)
     const std::string eros = ReadFileBytes(kTestData + "/orbits/433.eq0");
     const std::string hk = "0.186731548622843  -0.121477866041295";
     ASSERT_NE(eros.find(hk), std::string::npos);
-    struct Case {
-        const char* file;
-        const char* hk;       // h and k: e = 1, or 1 - 6e-9 (about a third of the clones beyond 1)
-        const char* refusal;  // the start of the reason
-        bool atNominal;       // refused before any file is written
-    };
-    const Case cases[] = {
-        {"parabola.eq0", "0.800000000000000   0.600000000000000", "clone 0 is not an ellipse (e = 1); ", true},
-        {"near.eq0", "0.800000000000000   0.599999990000000", "clone ", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        std::string text = eros;
-        text.replace(text.find(hk), hk.size(), c.hk);
-        WriteFileBytes(Path(c.file), text);
-        const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
-        const Outcome refused = Run({"--seed", "9", "--format", "krn,kep", c.file, name, "40"}, dir);
-        EXPECT_EQ(refused.status, 1);
-        const std::string start = "Cannot write " + name + ".kep.csv: " + c.refusal;
-        EXPECT_TRUE(refused.err.starts_with(start)) << refused.err;
-        // A clone refused part way: the other files are cut back to the
-        // records before the last write of them all, and named.
-        EXPECT_TRUE(refused.err.ends_with(c.atNominal ? "; the KEP table holds ellipses only: use --format com\n"
-                                                      : " of their 41 records\n"))
-            << refused.err;
-        EXPECT_NE(refused.err.find("; the KEP table holds ellipses only: use --format com"), std::string::npos)
-            << refused.err;
-        EXPECT_NE(refused.err.find("is not an ellipse (e = 1"), std::string::npos) << refused.err;
-        EXPECT_FALSE(fs::exists(Path(name + ".kep.csv")));
-        EXPECT_FALSE(fs::exists(Path(name + ".json")));
-        if (c.atNominal) {
-            EXPECT_FALSE(fs::exists(Path(name + ".KRN")));
-            EXPECT_FALSE(fs::exists(Path(name + ".phys.csv")));
-        }
-        const Outcome cometary = Run({"--seed", "9", "--format", "com", c.file, name, "40"}, dir);
-        EXPECT_EQ(cometary.status, 0) << cometary.err;
-    }
+    std::string text = eros;
+    text.replace(text.find(hk), hk.size(), "0.800000000000000   0.599999990000000");
+    WriteFileBytes(Path("near.eq0"), text);
+    const Outcome refused = Run({"--seed", "9", "--format", "krn,kep", "near.eq0", "near", "40"}, dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("Cannot write near.kep.csv: clone ")) << refused.err;
+    // A clone refused part way: the other files are cut back to the
+    // records before the last write of them all, and named.
+    EXPECT_TRUE(refused.err.ends_with(" of their 41 records\n")) << refused.err;
+    EXPECT_NE(refused.err.find("; the KEP table holds ellipses only: use --format com"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("is not an ellipse (e = 1"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(Path("near.kep.csv")));
+    EXPECT_FALSE(fs::exists(Path("near.json")));
+    const Outcome cometary = Run({"--seed", "9", "--format", "com", "near.eq0", "near", "40"}, dir);
+    EXPECT_EQ(cometary.status, 0) << cometary.err;
 }
 
 // The companion of a seven-parameter fit: the extra parameter under the
