@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "common/control_bytes.hpp"
@@ -363,23 +364,39 @@ int CutFile(TextFile& file, std::uint64_t size) {
     return error;
 }
 
-int ReadLine(TextFile& file, std::string& line) {
+namespace {
+
+/*
+ * ReadLineUpTo: the reading ReadLine and ReadLinePart share.
+ *
+ * Given the file, the most bytes taken and whether a Ctrl+Z acts as the
+ * end of the file (left in place); sets line and whole and returns as
+ * ReadLinePart does.
+ */
+int ReadLineUpTo(TextFile& file, std::string& line, std::size_t limit, bool endOfTextStops, bool& whole) {
     line.clear();
+    whole = true;
     // 1. Only a file open for reading gives lines.
     if (file.mode != FileMode::kReading) {
         return EBADF;
     }
-    // 2. Collect bytes up to a line end, the end of the file or a Ctrl+Z.
+    // 2. Collect bytes up to a line end, the end of the file, a Ctrl+Z
+    //    when it stops, or the limit.
     int error = 0;
     for (;;) {
         const int c = NextByte(file, &error);
-        if (c < 0 || c == kEndOfText) {
-            // End of the file, a Ctrl+Z (left in place) or a failed read:
-            // a line with bytes succeeds, an empty one fails.
+        if (c < 0 || (endOfTextStops && c == kEndOfText)) {
+            // The end of the file, a Ctrl+Z (left in place) or a failed
+            // read: a line with bytes succeeds, an empty one fails.
             if (!line.empty()) {
                 return 0;
             }
             return error != 0 ? error : ENODATA;
+        }
+        if (c != kLineFeed && c != kCarriageReturn && line.size() >= limit) {
+            // Full, and the line goes on: the rest stays for the next call.
+            whole = false;
+            return 0;
         }
         ++file.position;
         if (c == kLineFeed) {
@@ -397,40 +414,15 @@ int ReadLine(TextFile& file, std::string& line) {
     }
 }
 
+}  // namespace
+
+int ReadLine(TextFile& file, std::string& line) {
+    bool whole = true;
+    return ReadLineUpTo(file, line, std::numeric_limits<std::size_t>::max(), true, whole);
+}
+
 int ReadLinePart(TextFile& file, std::string& line, std::size_t limit, bool& whole) {
-    line.clear();
-    whole = true;
-    if (file.mode != FileMode::kReading) {
-        return EBADF;
-    }
-    int error = 0;
-    for (;;) {
-        const int c = NextByte(file, &error);
-        if (c < 0) {
-            // The end of the file or a failed read: a line with bytes
-            // succeeds, an empty one fails.
-            if (!line.empty()) {
-                return 0;
-            }
-            return error != 0 ? error : ENODATA;
-        }
-        if (c != kLineFeed && c != kCarriageReturn && line.size() >= limit) {
-            // Full, and the line goes on: the rest stays for the next call.
-            whole = false;
-            return 0;
-        }
-        ++file.position;
-        if (c == kLineFeed) {
-            return 0;
-        }
-        if (c == kCarriageReturn) {
-            if (NextByte(file, &error) == kLineFeed) {
-                ++file.position;
-            }
-            return 0;
-        }
-        line.push_back(static_cast<char>(c));
-    }
+    return ReadLineUpTo(file, line, limit, false, whole);
 }
 
 int WaitForBytes(TextFile& file) {
