@@ -100,6 +100,29 @@ SystemHandle AsSystemHandle(HANDLE handle) {
     return reinterpret_cast<SystemHandle>(handle);
 }
 
+// Hands file over to handle when it is a disk file; a console, a pipe or
+// another device is closed and refused before a byte goes through it.
+int HandedOverWhenOnDisk(HANDLE file, SystemHandle& handle) {
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        return CloseWith(file, kErrorNotRegularFile);
+    }
+    handle = AsSystemHandle(file);
+    return 0;
+}
+
+// 0 when the open file is no reparse point; else (or when its attributes
+// cannot be read) the file is closed and the error given back.
+int ReparsePointRefused(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return CloseWith(file, LastError());
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return CloseWith(file, kErrorSymbolicLink);
+    }
+    return 0;
+}
+
 // True when the directory entry is one that StoredName passes over.
 bool PassedOver(const WIN32_FIND_DATAA& entry) {
     constexpr DWORD kSkipped = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
@@ -130,11 +153,7 @@ int SystemOpenForReading(const std::string& path, SystemHandle& handle) {
     }
     // 3. Only a disk file is read: a console, a pipe or another device is
     //    refused without a byte read from it.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        return CloseWith(file, kErrorNotRegularFile);
-    }
-    handle = AsSystemHandle(file);
-    return 0;
+    return HandedOverWhenOnDisk(file, handle);
 }
 
 int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle& handle) {
@@ -159,12 +178,8 @@ int SystemOpenForWriting(const std::string& path, bool followLinks, SystemHandle
         return LastError();
     }
     if (!followLinks) {
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (!GetFileInformationByHandle(file, &information)) {
-            return CloseWith(file, LastError());
-        }
-        if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return CloseWith(file, kErrorSymbolicLink);
+        if (const int refused = ReparsePointRefused(file); refused != 0) {
+            return refused;
         }
     }
     // 3. Only a disk file is written: a console, a pipe or another device
@@ -190,11 +205,7 @@ int SystemCreateNew(const std::string& path, SystemHandle& handle) {
         const DWORD code = GetLastError();
         return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST : LastError();
     }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        return CloseWith(file, kErrorNotRegularFile);
-    }
-    handle = AsSystemHandle(file);
-    return 0;
+    return HandedOverWhenOnDisk(file, handle);
 }
 
 int SystemOpenToHold(const std::string& path, SystemHandle& handle) {
@@ -212,18 +223,10 @@ int SystemOpenToHold(const std::string& path, SystemHandle& handle) {
     if (file == INVALID_HANDLE_VALUE) {
         return LastError();
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information)) {
-        return CloseWith(file, LastError());
+    if (const int refused = ReparsePointRefused(file); refused != 0) {
+        return refused;
     }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return CloseWith(file, kErrorSymbolicLink);
-    }
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        return CloseWith(file, kErrorNotRegularFile);
-    }
-    handle = AsSystemHandle(file);
-    return 0;
+    return HandedOverWhenOnDisk(file, handle);
 }
 
 int SystemPathKind(const std::string& path, PathKind& kind) {
