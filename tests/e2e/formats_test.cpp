@@ -1,8 +1,6 @@
 // --format: the Cartesian, cometary and Keplerian tables, the physical
 // table, their companion and the manifest, written by the real program
 // beside the same clone file.
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_process.hpp"
+#include "support/sha256.hpp"
 #include "support/whole_file.hpp"
 
 namespace {
@@ -53,20 +52,6 @@ std::vector<std::string> Fields(const std::string& row) {
         fields.push_back(field);
     }
     return fields;
-}
-
-// The SHA-256 of bytes, hexadecimal, by the library directly.
-std::string Sha256(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
 }
 
 // The manifest's line that names path, or "".
