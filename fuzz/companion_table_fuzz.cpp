@@ -35,27 +35,7 @@ std::vector<std::string> TableLines(std::string_view bytes) {
     if (const std::size_t stop = bytes.find('\x1a'); stop != std::string_view::npos) {
         bytes = bytes.substr(0, stop);
     }
-    std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            line.push_back(c);
-            open = true;
-        }
-    }
-    if (open) {
-        lines.push_back(line);
-    }
-    return lines;
+    return SplitLines(bytes);
 }
 
 // The comma-separated cells of a line.

@@ -1,6 +1,6 @@
 // Helpers shared by the fuzz targets: a checked invariant that ends the
-// run with a report, a scratch directory, whole-file writing and a few
-// facts about Real values.
+// run with a report, a scratch directory, whole-file writing, lines split
+// as the readers split them and a few facts about Real values.
 #pragma once
 
 #include <cinttypes>
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,6 +72,30 @@ inline void FuzzWriteFile(const std::string& path, const std::uint8_t* data, std
         done += static_cast<std::size_t>(put);
     }
     close(fd);
+}
+
+// The lines of bytes, split independently of the readers under test: a
+// CR, a CR LF or a LF ends a line; a last line without an end counts when
+// it holds a byte.
+inline std::vector<std::string> SplitLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // Bytes as text for reports: printable ASCII as it is, the rest as \xNN.

@@ -31,26 +31,7 @@ namespace {
 
 // The file's lines, split independently of the reader.
 std::vector<std::string> FileLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    bool open = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            lines.push_back(line);
-            line.clear();
-            open = false;
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-            continue;
-        }
-        line.push_back(c);
-        open = true;
-    }
-    if (open) {
-        lines.push_back(line);
-    }
+    std::vector<std::string> lines = SplitLines(bytes);
     std::vector<std::string> kept;
     for (std::string& l : lines) {
         if (l.empty() || l.find_first_not_of('\x1a') != std::string::npos) {
