@@ -12,6 +12,13 @@
 
 namespace {
 
+// The bytes free to the user on the file system that holds dir.
+void FreeBytes(const std::string& dir, unsigned long long& room) {
+    struct statvfs fs {};
+    ASSERT_EQ(statvfs(dir.c_str(), &fs), 0);
+    room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
+
 TEST(CloneFileRoom, TooLargeACountIsRefusedBeforeWriting) {
     const std::string dir = MakeTempDirectory();
     std::filesystem::copy_file(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0",
@@ -20,9 +27,8 @@ TEST(CloneFileRoom, TooLargeACountIsRefusedBeforeWriting) {
 
     // 2^31 clones of a six-parameter orbit take at least 2^31 * 203 bytes,
     // about 406 GiB (and the existing file's 6 bytes count as room).
-    struct statvfs fs {};
-    ASSERT_EQ(statvfs(dir.c_str(), &fs), 0);
-    const unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    unsigned long long room = 0;
+    ASSERT_NO_FATAL_FAILURE(FreeBytes(dir, room));
     if (room > (2147483648ull * 203)) {
         RemoveTree(dir);
         GTEST_SKIP() << "the temporary folder's file system has room for 2^31 clones";
@@ -54,9 +60,8 @@ TEST(CloneFileRoom, TablesTooLargeAreRefusedByTheirOwnNames) {
     const std::string dir = MakeTempDirectory();
     std::filesystem::copy_file(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0",
                                dir + "/433.eq0");
-    struct statvfs fs {};
-    ASSERT_EQ(statvfs(dir.c_str(), &fs), 0);
-    const unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    unsigned long long room = 0;
+    ASSERT_NO_FATAL_FAILURE(FreeBytes(dir, room));
     if (room > (2147483648ull * 41)) {
         RemoveTree(dir);
         GTEST_SKIP() << "the temporary folder's file system has room for 2^31 table rows";
