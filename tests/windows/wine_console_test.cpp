@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,32 @@ bool WaitReport(ProbeRun& run, const std::string& key, const std::string& value,
         DrainPty(run.p, 20);
     }
     return false;
+}
+
+// Runs program's dialog under Wine on a 100 x 30 console in dir, the
+// terminal's character set characterSet: each answer's keys typed once
+// its prompt (a word without blanks: Wine draws a blank as a cursor
+// movement) shows, Return at "terminate...", and the end awaited.
+void TypeDialogUnderWine(const std::string& program, const std::string& dir, const std::string& characterSet,
+                         const std::vector<std::pair<std::string, std::string>>& answers, PtyProcess& p,
+                         int& status) {
+    PtyOptions options;
+    options.directory = dir;
+    options.stdoutPath = dir + "/stdout.txt";
+    options.columns = 100;
+    options.rows = 30;
+    options.stdinOnPty = true;
+    options.stderrOnPty = true;
+    options.characterSet = characterSet;
+    ASSERT_TRUE(StartCommandOnPty(UnderWine(program), options, p));
+    for (const auto& [prompt, keys] : answers) {
+        ASSERT_TRUE(WaitShown(p, prompt, 1, kStartMs)) << prompt;
+        ASSERT_TRUE(WaitRawMode(p));
+        ASSERT_TRUE(TypeKeys(p, keys));
+    }
+    ASSERT_TRUE(WaitShown(p, "terminate..."));
+    ASSERT_TRUE(TypeKeys(p, "\r"));
+    ASSERT_TRUE(WaitEnd(p, &status, 20000));
 }
 
 TEST(WineConsole, CellsHoldEveryByteWithThePendingScroll) {
@@ -326,28 +353,10 @@ TEST(WineConsole, RunOfTheProgramWritesTheSameCloneFileAsTheLinuxBuild) {
     // The Windows build, typed at its console.
     const std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/433.eq0", orbit);
-    PtyOptions options;
-    options.directory = dir;
-    options.stdoutPath = dir + "/stdout.txt";
-    options.columns = 100;
-    options.rows = 30;
-    options.stdinOnPty = true;
-    options.stderrOnPty = true;
     PtyProcess p;
-    ASSERT_TRUE(StartCommandOnPty(UnderWine(program), options, p));
-    // The prompts, found by words without blanks (Wine draws a blank as a
-    // cursor movement).
-    const std::pair<const char*, const char*> answers[] = {
-        {"Filename", "433.eq0\r"}, {"extension", "erox\x7fs\r"}, {"Clones", "25\r"}};
-    for (const auto& [prompt, keys] : answers) {
-        ASSERT_TRUE(WaitShown(p, prompt, 1, kStartMs)) << prompt;
-        ASSERT_TRUE(WaitRawMode(p));
-        ASSERT_TRUE(TypeKeys(p, keys));
-    }
-    ASSERT_TRUE(WaitShown(p, "terminate..."));
-    ASSERT_TRUE(TypeKeys(p, "\r"));
     int status = -1;
-    ASSERT_TRUE(WaitEnd(p, &status, 20000));
+    ASSERT_NO_FATAL_FAILURE(TypeDialogUnderWine(
+        program, dir, "C", {{"Filename", "433.eq0\r"}, {"extension", "erox\x7fs\r"}, {"Clones", "25\r"}}, p, status));
     EXPECT_EQ(status, 0);
     for (const char* name : {"eros.KRN", "COVAR.DAT", "NORMAL.DAT"}) {
         EXPECT_EQ(ReadFileBytes(dir + "/" + name), ReadFileBytes(linuxDir + "/" + name)) << name;
@@ -367,27 +376,11 @@ TEST(WineConsole, ANameTypedBeyondAsciiNamesTheFile) {
     ASSERT_TRUE(WindowsProgramReady(program));
     const std::string dir = MakeTempDirectory();
     WriteFileBytes(dir + "/433.eq0", ReadFileBytes(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0"));
-    PtyOptions options;
-    options.directory = dir;
-    options.stdoutPath = dir + "/stdout.txt";
-    options.columns = 100;
-    options.rows = 30;
-    options.stdinOnPty = true;
-    options.stderrOnPty = true;
-    options.characterSet = "C.UTF-8";
     PtyProcess p;
-    ASSERT_TRUE(StartCommandOnPty(UnderWine(program), options, p));
-    const std::pair<const char*, const char*> answers[] = {
-        {"Filename", "433.eq0\r"}, {"extension", "\xc3\xb6re\r"}, {"Clones", "2\r"}};
-    for (const auto& [prompt, keys] : answers) {
-        ASSERT_TRUE(WaitShown(p, prompt, 1, kStartMs)) << prompt;
-        ASSERT_TRUE(WaitRawMode(p));
-        ASSERT_TRUE(TypeKeys(p, keys));
-    }
-    ASSERT_TRUE(WaitShown(p, "terminate..."));
-    ASSERT_TRUE(TypeKeys(p, "\r"));
     int status = -1;
-    ASSERT_TRUE(WaitEnd(p, &status, 20000));
+    ASSERT_NO_FATAL_FAILURE(TypeDialogUnderWine(
+        program, dir, "C.UTF-8", {{"Filename", "433.eq0\r"}, {"extension", "\xc3\xb6re\r"}, {"Clones", "2\r"}}, p,
+        status));
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir + "/\xc3\xb6re.KRN"));
     StopPty(p);
