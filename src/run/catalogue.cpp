@@ -102,17 +102,16 @@ ShardNames ShardNamesOf(const CatalogueArguments& arguments) {
     const CatalogueArguments& arguments = *run.arguments;
     const std::string tableName =
         arguments.outDir + "/catalogue-" + std::to_string(arguments.shard) + "-of-" + std::to_string(arguments.shards);
-    std::string failed;
     run.tables.withCompanion = false;
-    int error = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{}, failed);
-    if (error == 0) {
-        error = FlushTables(run.tables, failed);
+    Result<> opened = OpenTables(run.tables, tableName, arguments.formats, NominalOrbit{});
+    if (opened.failure.empty()) {
+        opened = FlushTables(run.tables);
     }
-    if (error != 0) {
+    if (!opened.failure.empty()) {
         CloseTables(run.tables);
         CloseFile(run.manifest);
         static_cast<void>(RemoveFile(names.part));  // the table's failure is the one told
-        StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
+        StandardErrorMessage(opened.failure + "\n");
         return false;
     }
     for (TableFile* table : TableList(run.tables)) {
@@ -147,10 +146,9 @@ void CommitShardTables(CatalogueRun& run, CatalogueManifestHead& head) {
             kept.push_back(table->name);
         }
     }
-    std::string failed;
-    if (const int error = CommitTables(run.tables, failed); error != 0) {
+    if (const Result<> committed = CommitTables(run.tables); !committed.failure.empty()) {
         run.tablesFailed = true;
-        StandardErrorMessage(CannotText("write", failed, ErrorText(error)) + "\n");
+        StandardErrorMessage(committed.failure + "\n");
     } else if (run.tablesFailed && !kept.empty()) {
         std::string list;
         for (std::size_t i = 0; i < kept.size(); ++i) {

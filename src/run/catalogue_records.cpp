@@ -238,23 +238,26 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     sink.records = &run.status;
     const LoopEnd loop = CloneLoop(sink, prepared, sampling, ElementFormsFor(run.arguments->formats), generator);
     end.stop = loop.stop;
-    int error = loop.error;
-    if (krn && error == 0 && end.stop == StopCause::kNone) {
-        error = CommitOutput(output);
+    LoopFault fault = loop.fault;
+    end.reason = loop.failure;
+    if (krn && fault == LoopFault::kNone && end.stop == StopCause::kNone) {
+        if (const int error = CommitOutput(output); error != 0) {
+            fault = LoopFault::kCloneFile;
+            end.reason = CannotText("write", path, ErrorText(error));
+        }
     }
-    if (error == 0 && end.stop == StopCause::kNone) {
+    if (fault == LoopFault::kNone && end.stop == StopCause::kNone) {
         end.written = true;
         return end;
     }
     DiscardOutput(output);
     // A clone the KEP table cannot hold fails its record only; a table
     // that cannot be written ends the run.
-    if (error == kNotAnEllipse) {
-        end.reason = loop.refusal;
-    } else if (error != 0 && (loop.failed.empty() || loop.error == 0)) {
-        end.reason = CannotText("write", path, ErrorText(error));
-    } else if (error != 0) {
-        end.reason = CannotText("write", loop.failed, ErrorText(error));
+    // The record's entry gives the refusal's reason alone, its table
+    // being the shard's.
+    if (fault == LoopFault::kRefused) {
+        end.reason = run.tables.refusal;
+    } else if (fault == LoopFault::kTable) {
         run.tablesFailed = true;
     }
     if (run.withTables) {

@@ -5,12 +5,15 @@
 #include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
 #include "common/exit_status.hpp"
+#include "common/failure_text.hpp"
 #include "run/clone_step.hpp"
 #include "run/tables.hpp"
 #include "stats/keyed_source.hpp"
 #include "stats/sigma_points.hpp"
 #include "stats/uniform_source.hpp"
 #include "system/console.hpp"
+
+#include <utility>
 
 namespace {
 
@@ -36,21 +39,37 @@ struct Rounds {
     std::int64_t wholeRecords = 0;
 };
 
+// The loop's end after a write of the clone file that failed with error
+// (none for 0).
+void CloneFileFailed(LoopEnd& end, const CloneSink& sink, int error) {
+    if (error != 0) {
+        end.fault = LoopFault::kCloneFile;
+        end.failure = CannotText("write", sink.cloneName, ErrorText(error));
+    }
+}
+
 // Writes every block; when all are written, records records are whole in
-// every file.  A write that fails names its table in end.failed (empty
-// for the clone file).
-[[nodiscard]] int WriteRound(Rounds& rounds, const BlockWriter& cloneWriter, LoopEnd& end, std::int64_t records) {
+// every file.  A write that fails is end's, naming its file.
+void WriteRound(Rounds& rounds, const BlockWriter& cloneWriter, LoopEnd& end, std::int64_t records) {
     for (std::size_t i = 0; i < rounds.writers.size(); ++i) {
         if (const int error = BlockFlush(*rounds.writers[i]); error != 0) {
-            end.failed = rounds.writers[i] == &cloneWriter ? std::string() : end.files[i];
-            return error;
+            end.fault = rounds.writers[i] == &cloneWriter ? LoopFault::kCloneFile : LoopFault::kTable;
+            end.failure = CannotText("write", end.files[i], ErrorText(error));
+            return;
         }
     }
     for (std::size_t i = 0; i < rounds.writers.size(); ++i) {
         rounds.wholeSizes[i] = rounds.writers[i]->file->written;
     }
     rounds.wholeRecords = records;
-    return 0;
+}
+
+// A step of the tables that failed (kTable, or kRefused) is end's.
+void TableFailed(LoopEnd& end, LoopFault fault, Result<>& step) {
+    if (!step.failure.empty()) {
+        end.fault = fault;
+        end.failure = std::move(step.failure);
+    }
 }
 
 // The status after clone k: the clones' status line, or catalogue mode's.
@@ -113,10 +132,11 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
 
     // 1. The epoch line (and the tables' headers) in a write of their own.
     if (cloneFile != nullptr) {
-        end.error = blocks ? BlockAppend(writer, EpochLineText(orbit.epoch)) : WriteEpochLine(*cloneFile, orbit.epoch);
+        CloneFileFailed(end, sink,
+                        blocks ? BlockAppend(writer, EpochLineText(orbit.epoch)) : WriteEpochLine(*cloneFile, orbit.epoch));
     }
-    if (end.error == 0 && blocks) {
-        end.error = WriteRound(rounds, writer, end, 0);
+    if (end.fault == LoopFault::kNone && blocks) {
+        WriteRound(rounds, writer, end, 0);
     }
     // The dialog's file is whole up to here: the epoch line, or nothing.
     std::uint64_t wholeBytes = cloneFile != nullptr ? cloneFile->written : 0;
@@ -124,7 +144,7 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
     // 2. The records.  The counter is 64 bits wide so that a count of
     //    2^31 - 1 ends the loop.
     std::int64_t k = 0;
-    for (; end.error == 0 && k <= count; ++k) {
+    for (; end.fault == LoopFault::kNone && k <= count; ++k) {
         end.stop = StopRequested();
         // The dialog's terminal may go without a hang-up signal reaching
         // the run (only its writes would fail): asked now and then, it
@@ -141,23 +161,26 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
         const CloneValues clone = sigma ? SigmaStep(k, orbit, prepared.factor, sigmaScale, prepared.normal, forms, d)
                                         : CloneStep(generator, k, orbit, prepared.factor, prepared.normal, forms, z, d);
         if (cloneFile != nullptr && blocks) {
-            end.error = BlockAppendRecord(
-                writer, CloneRecordTexts(sink.cloneName, orbit.H, n, k, clone.elements, clone.code, d));
+            CloneFileFailed(end, sink,
+                            BlockAppendRecord(writer, CloneRecordTexts(sink.cloneName, orbit.H, n, k, clone.elements,
+                                                                       clone.code, d)));
         } else if (cloneFile != nullptr) {
-            end.error =
-                WriteCloneRecord(*cloneFile, sink.cloneName, orbit.H, n, k, clone.elements, clone.code, d);
-            if (end.error == 0) {
+            CloneFileFailed(end, sink,
+                            WriteCloneRecord(*cloneFile, sink.cloneName, orbit.H, n, k, clone.elements, clone.code, d));
+            if (end.fault == LoopFault::kNone) {
                 wholeBytes = cloneFile->written;
             }
         }
-        if (end.error == 0 && sink.tables != nullptr) {
-            end.error = AppendTableRows(*sink.tables, k, orbit, clone, d, end.failed);
-            if (end.error == kNotAnEllipse) {
-                end.refusal = sink.tables->refusal;
+        if (end.fault == LoopFault::kNone && sink.tables != nullptr) {
+            Result<> held = TablesHold(*sink.tables, k, clone);
+            TableFailed(end, LoopFault::kRefused, held);
+            if (end.fault == LoopFault::kNone) {
+                Result<> appended = AppendTableRows(*sink.tables, k, orbit, clone, d);
+                TableFailed(end, LoopFault::kTable, appended);
             }
         }
-        if (end.error == 0 && AnyBlockFull(rounds.writers)) {
-            end.error = WriteRound(rounds, writer, end, k + 1);
+        if (end.fault == LoopFault::kNone && AnyBlockFull(rounds.writers)) {
+            WriteRound(rounds, writer, end, k + 1);
         }
         ShowLoopProgress(sink, k);
     }
@@ -165,34 +188,37 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
 
     // 3. The blocks written at every end (but after a stop that leaves
     //    the record to its caller); the dialog's tables, if any, flushed.
-    if (end.error == 0 && blocks && (sink.cutBack || end.stop == StopCause::kNone)) {
-        end.error = WriteRound(rounds, writer, end, k);
+    if (end.fault == LoopFault::kNone && blocks && (sink.cutBack || end.stop == StopCause::kNone)) {
+        WriteRound(rounds, writer, end, k);
     }
-    if (end.error == 0 && !blocks && sink.tables != nullptr) {
-        end.error = FlushTables(*sink.tables, end.failed);
+    if (end.fault == LoopFault::kNone && !blocks && sink.tables != nullptr) {
+        Result<> flushed = FlushTables(*sink.tables);
+        TableFailed(end, LoopFault::kTable, flushed);
     }
     // Every record is in the dialog's file: a terminal lost from here on
     // (a hang-up, a request to end) ends the run as a success that could
     // not be shown.
-    if (!blocks && end.error == 0 && end.stop == StopCause::kNone) {
+    if (!blocks && end.fault == LoopFault::kNone && end.stop == StopCause::kNone) {
         ConsoleSetGoneStatus(kExitCloneFileWritten);
     }
 
     // 4. A failed write may have left part of a record: the files go back
     //    to their whole records, in blocks every file to the same record.
-    if (end.error != 0 && blocks && sink.cutBack) {
+    if (end.fault != LoopFault::kNone && blocks && sink.cutBack) {
         end.records = rounds.wholeRecords;
         for (std::size_t i = 0; i < rounds.writers.size(); ++i) {
             const int cutError = CutFile(*rounds.writers[i]->file, rounds.wholeSizes[i]);
-            if (cutError != 0 && end.cutError == 0) {
-                end.cutError = cutError;
+            if (cutError != 0 && end.cutReason.empty()) {
+                end.cutReason = ErrorText(cutError);
                 end.cutFailed = end.files[i];
             }
         }
-    } else if (end.error != 0 && !blocks && end.failed.empty() && cloneFile != nullptr) {
+    } else if (end.fault == LoopFault::kCloneFile && !blocks) {
         // The loop counted the record whose write failed.
         end.records = k > 0 ? k - 1 : 0;
-        end.cutError = CutFile(*cloneFile, wholeBytes);
+        if (const int cutError = CutFile(*cloneFile, wholeBytes); cutError != 0) {
+            end.cutReason = ErrorText(cutError);
+        }
     }
     // A hang-up leaves the terminal as it is: the status is not blanked.
     if (sink.progress != nullptr && end.stop != StopCause::kHangUp) {

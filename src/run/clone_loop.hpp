@@ -42,22 +42,34 @@ struct CloneSink {
     RecordProgress* records = nullptr;
 };
 
+// What failed, for the course a mode takes after it (what it shows is
+// LoopEnd::failure).
+enum class LoopFault {
+    kNone,
+    kCloneFile,  // the clone file could not be opened, written or named
+    kTable,      // a table could not be opened, written or named
+    kRefused,    // the KEP table refused a clone that is not an ellipse
+    kManifest,   // argument mode: an earlier run's manifest could not go
+};
+
 // How a clone loop ended.
 struct LoopEnd {
-    int error = 0;                      // error number of the failed write, or 0
-    bool opened = false;                // the files were opened: error is a write's
-    int cutError = 0;                   // after a failed write: that of the cut, or 0
+    LoopFault fault = LoopFault::kNone;
+    // The failure, as a Result's: the whole message ("Cannot write NAME:
+    // reason"), empty when nothing failed.
+    std::string failure;
+    bool opened = false;                // the files were opened: the failure is a write's
     StopCause stop = StopCause::kNone;  // a stop asked from outside
     std::int64_t records = 0;           // the whole records the file holds
     ClockReading reading;               // the reading that seeded a clock seeding
-    std::string failed;                 // a table whose write failed; empty: the clone file
-    std::string refusal;                // the KEP table refused a clone: why (failed names it)
     // Without the dialog: the files written, each holding the first
     // `records` records once the loop has ended; cutFailed the one whose
-    // cut after a failed write failed (cutError), which is not whole and
-    // is removed; committed false when a file could not be given its name.
+    // cut after a failed write failed (for the reason cutReason), which is
+    // not whole and is removed; committed false when a file could not be
+    // given its name.  The dialog's file: cutReason alone.
     std::vector<std::string> files;
     std::string cutFailed;
+    std::string cutReason;
     bool committed = true;
 };
 

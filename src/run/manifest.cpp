@@ -1,6 +1,7 @@
 // The manifest of a run with --format.
 #include "run/manifest.hpp"
 
+#include "common/failure_text.hpp"
 #include "elements/cartesian.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "run/arguments.hpp"
@@ -78,11 +79,12 @@ std::string ManifestText(const ManifestFacts& facts) {
     return text;
 }
 
-int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed) {
+Result<> WriteManifest(OutputFile& output, ManifestFacts& facts) {
     // 1. The digests of the files as they stand on the disk.
+    std::string failed;
     if (const int error = HashManifestFiles("", facts.files, failed); error != 0) {
         DiscardOutput(output);
-        return error;
+        return {{}, CannotText("read", failed, ErrorText(error))};
     }
     // 2. The manifest in one write to its temporary, named only when
     //    whole; a part of it is never left behind.
@@ -92,7 +94,7 @@ int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed)
     }
     if (error != 0) {
         DiscardOutput(output);
-        failed = output.path;
+        return {{}, CannotText("write", output.path, ErrorText(error))};
     }
-    return error;
+    return {};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/real.hpp"
+#include "common/result.hpp"
 #include "system/files.hpp"
 
 // One written file: its name as written, its format and its SHA-256.
@@ -69,9 +70,9 @@ std::string ManifestText(const ManifestFacts& facts);
  *                 that another run holding it was told at once; committed
  *                 or discarded here
  *          facts  every file's sha256 filled in
- * Returned:
- *          failed the file whose reading or writing failed
- * Returns: 0, or the error number; on any failure no manifest is left at
- *          its name (a part written is removed).
+ * Returns: the failure: "Cannot read FILE: reason" for a file that could
+ *          not be hashed, "Cannot write NAME.json: reason"; on any
+ *          failure no manifest is left at its name (a part written is
+ *          removed).
  */
-[[nodiscard]] int WriteManifest(OutputFile& output, ManifestFacts& facts, std::string& failed);
+[[nodiscard]] Result<> WriteManifest(OutputFile& output, ManifestFacts& facts);

@@ -55,13 +55,13 @@ void ConsoleLine(const std::string& text) {
 
 // A clone file that could not be written: the reason, and once begun, the
 // whole records it was cut back to (of count + 1).
-std::string CutShortText(const std::string& cloneFileName, std::int32_t count, const LoopEnd& end) {
-    std::string text = CannotText("write", cloneFileName, ErrorText(end.error));
+std::string CutShortText(std::int32_t count, const LoopEnd& end) {
+    const std::string& text = end.failure;
     if (!end.opened) {
         return text;
     }
-    if (end.cutError != 0) {
-        return text + "; its last record may be cut short (" + ErrorText(end.cutError) + ")";
+    if (!end.cutReason.empty()) {
+        return text + "; its last record may be cut short (" + end.cutReason + ")";
     }
     return text + "; it holds the first " + std::to_string(end.records) + " of its " +
            std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
@@ -81,7 +81,8 @@ std::string CutShortText(const std::string& cloneFileName, std::int32_t count, c
     OpenResult opened = OpenForWriting(cloneFileName);
     if (opened.error != 0) {
         LoopEnd end;
-        end.error = opened.error;
+        end.fault = LoopFault::kCloneFile;
+        end.failure = CannotText("write", cloneFileName, ErrorText(opened.error));
         return end;
     }
     Progress progress = ProgressStart(static_cast<std::int64_t>(prepared.count) + 1);
@@ -163,8 +164,8 @@ int RunFlow(const Seeding& seeding) {
     // 11. Closing message.  A file that could not be written completely is
     //     named with the reason and never reported as written; a written
     //     one by its stored name and the directory that holds it.
-    if (end.error != 0) {
-        ConsoleWrite(CutShortText(cloneFileName, count, end));
+    if (end.fault != LoopFault::kNone) {
+        ConsoleWrite(CutShortText(count, end));
         ConsoleLineEnd();
         CloseWithKeyWait();
         return kExitNoCloneFile;

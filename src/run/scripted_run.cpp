@@ -107,7 +107,7 @@ void ErrorLine(const std::string& text) {
 // rewritten.  A failure to do so is end's.
 void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& cloneOutput, Tables& tables,
                     OutputFile* manifest) {
-    if (!end.refusal.empty()) {
+    if (end.fault == LoopFault::kRefused) {
         DiscardOutput(tables.kep.output);
         tables.kep.writer.file = nullptr;
         std::erase(end.files, tables.kep.name);
@@ -121,33 +121,36 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
             table->writer.file = nullptr;
         }
     }
-    std::string failed;
-    int error = 0;
+    LoopFault fault = LoopFault::kNone;
+    std::string failure;
     if (manifest != nullptr) {
         // Held until now; given back, since a file held without sharing
         // cannot be removed on every system.
         CloseFile(manifest->held);
         if (FileExists(manifest->path)) {
-            error = RemoveFile(manifest->path);
-            failed = manifest->path;
+            if (const int error = RemoveFile(manifest->path); error != 0) {
+                fault = LoopFault::kManifest;
+                failure = CannotText("write", manifest->path, ErrorText(error));
+            }
         }
     }
-    if (error != 0) {
+    if (fault != LoopFault::kNone) {
         DiscardOutput(cloneOutput);
         CloseTables(tables);
     }
-    if (error == 0 && cloneOutput.file.mode == FileMode::kWriting) {
-        error = CommitOutput(cloneOutput);
-        failed = cloneFileName;
+    if (fault == LoopFault::kNone && cloneOutput.file.mode == FileMode::kWriting) {
+        if (const int error = CommitOutput(cloneOutput); error != 0) {
+            fault = LoopFault::kCloneFile;
+            failure = CannotText("write", cloneFileName, ErrorText(error));
+        }
     }
-    std::string tableFailed;
-    if (const int tableError = CommitTables(tables, tableFailed); tableError != 0 && error == 0) {
-        error = tableError;
-        failed = tableFailed;
+    if (Result<> committed = CommitTables(tables); !committed.failure.empty() && fault == LoopFault::kNone) {
+        fault = LoopFault::kTable;
+        failure = std::move(committed.failure);
     }
-    if (error != 0 && end.error == 0) {
-        end.error = error;
-        end.failed = failed == cloneFileName ? std::string() : failed;
+    if (fault != LoopFault::kNone && end.fault == LoopFault::kNone) {
+        end.fault = fault;
+        end.failure = std::move(failure);
         end.committed = false;
     }
 }
@@ -173,7 +176,10 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     LoopEnd end;
     OutputFile cloneOutput;
     if (formats.krn) {
-        end.error = OpenOutput(cloneFileName, cloneOutput);
+        if (const int error = OpenOutput(cloneFileName, cloneOutput); error != 0) {
+            end.fault = LoopFault::kCloneFile;
+            end.failure = CannotText("write", cloneFileName, ErrorText(error));
+        }
     }
     Tables tables;
     tables.sigmaWeights = sampling.method == Method::kSigma;
@@ -181,10 +187,13 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
         tables.weights = SigmaPointWeights(prepared.orbit.n, sampling.sigma);
     }
     const bool withTables = formats.cart || formats.com || formats.kep || tables.sigmaWeights;
-    if (end.error == 0 && withTables) {
-        end.error = OpenTables(tables, arguments.name, formats, prepared.orbit, end.failed);
+    if (end.fault == LoopFault::kNone && withTables) {
+        if (Result<> opened = OpenTables(tables, arguments.name, formats, prepared.orbit); !opened.failure.empty()) {
+            end.fault = LoopFault::kTable;
+            end.failure = std::move(opened.failure);
+        }
     }
-    if (end.error == 0) {
+    if (end.fault == LoopFault::kNone) {
         Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(prepared.count) + 1);
         Generator generator{};
         ClockReading reading;
@@ -205,9 +214,9 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     CloseTables(tables);
     // The other files took this run's records: a KEP table of an earlier
     // run must not stand beside them.
-    if (!end.refusal.empty() && OutputNameRefused(tables.kep.name) == 0) {
+    if (end.fault == LoopFault::kRefused && OutputNameRefused(tables.kep.name) == 0) {
         if (const int error = RemoveFile(tables.kep.name); error != 0 && FileExists(tables.kep.name)) {
-            end.refusal += "; " + CannotText("remove", tables.kep.name + " of an earlier run", ErrorText(error));
+            end.failure += "; " + CannotText("remove", tables.kep.name + " of an earlier run", ErrorText(error));
         }
     }
     return end;
@@ -224,8 +233,8 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     const std::string cloneFileName = arguments.name + ".KRN";
     const std::string manifestName = arguments.name + ".json";
     const std::int32_t count = prepared.count;
-    if (end.error != 0) {
-        ErrorLine(ScriptedFailureText(cloneFileName, count, end));
+    if (end.fault != LoopFault::kNone) {
+        ErrorLine(ScriptedFailureText(count, end));
         return kExitNoCloneFile;
     }
     if (end.stop != StopCause::kNone) {
@@ -238,9 +247,8 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
         ShowWrittenFile(cloneFileName, true);
     } else {
         ManifestFacts facts = FactsOfRun(arguments, count, prepared.orbit, end, orbitSha256);
-        std::string failed;
-        if (const int error = WriteManifest(manifest, facts, failed); error != 0) {
-            ErrorLine(CannotText(failed == manifestName ? "write" : "read", failed, ErrorText(error)));
+        if (const Result<> written = WriteManifest(manifest, facts); !written.failure.empty()) {
+            ErrorLine(written.failure);
             return kExitNoCloneFile;
         }
         for (const ManifestFile& file : facts.files) {

@@ -81,14 +81,13 @@ std::string FilesHoldText(std::int32_t count, const LoopEnd& end) {
     return NameList(kept) + (kept.size() == 1 ? " holds the first " : " hold the first ") + tail;
 }
 
-std::string ScriptedFailureText(const std::string& cloneFileName, std::int32_t count, const LoopEnd& end) {
-    const std::string failed = end.failed.empty() ? cloneFileName : end.failed;
-    std::string text = CannotText("write", failed, end.refusal.empty() ? ErrorText(end.error) : end.refusal);
+std::string ScriptedFailureText(std::int32_t count, const LoopEnd& end) {
+    std::string text = end.failure;
     if (!end.opened || !end.committed) {
         return text;
     }
-    if (end.cutError != 0) {
-        text += "; " + end.cutFailed + " could not be cut back to whole records (" + ErrorText(end.cutError) +
+    if (!end.cutReason.empty()) {
+        text += "; " + end.cutFailed + " could not be cut back to whole records (" + end.cutReason +
                 ") and is removed";
         if (end.files.size() == 1) {
             return text;
@@ -97,7 +96,9 @@ std::string ScriptedFailureText(const std::string& cloneFileName, std::int32_t c
     if (end.files.empty()) {
         return text;
     }
-    if (end.files.size() == 1 && end.cutError == 0 && end.files.front() == failed) {
+    // One file left after the loop's own failure: the file it names (a
+    // KEP table that refused a clone is no longer among them).
+    if (end.files.size() == 1 && end.cutReason.empty() && end.fault != LoopFault::kRefused) {
         return text + "; it holds the first " + std::to_string(end.records) + " of its " +
                std::to_string(static_cast<std::int64_t>(count) + 1) + " records";
     }

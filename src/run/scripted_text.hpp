@@ -19,10 +19,10 @@
 // the file whose cut failed is not among them (it was removed).
 std::string FilesHoldText(std::int32_t count, const LoopEnd& end);
 
-// A run without the dialog whose write failed: the file and the reason,
-// then, once the files were begun, how far each goes (the one whose write
-// failed as "it" when it is the only one).
-std::string ScriptedFailureText(const std::string& cloneFileName, std::int32_t count, const LoopEnd& end);
+// A run without the dialog whose write failed: end.failure (the file and
+// the reason), then, once the files were begun, how far each goes (the
+// one whose write failed as "it" when it is the only one).
+std::string ScriptedFailureText(std::int32_t count, const LoopEnd& end);
 
 // The line after a written run: the clones written, and the option that
 // draws them again (the clock reading that seeded them, end.reading, when

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/failure_text.hpp"
 #include "orbitfile/orbit_layout.hpp"
 
 namespace {
@@ -116,8 +117,14 @@ std::string_view CompanionRow(std::string& buffer, std::string_view objId, std::
 
 namespace {
 
+// A write of file name that failed with error: "Cannot write NAME: reason";
+// none for error 0.
+[[nodiscard]] Result<> WriteFailure(const std::string& name, int error) {
+    return {{}, error == 0 ? std::string() : CannotText("write", name, ErrorText(error))};
+}
+
 // Opens one table and writes its header line.
-[[nodiscard]] int OpenTable(TableFile& table, std::string name, std::string_view header, std::string& failed) {
+[[nodiscard]] Result<> OpenTable(TableFile& table, std::string name, std::string_view header) {
     table.name = std::move(name);
     int error = OpenOutput(table.name, table.output);
     if (error == 0) {
@@ -125,19 +132,12 @@ namespace {
         table.writer.block.reserve(kBlockBytes);
         error = BlockAppend(table.writer, std::string(header) + "\n");
     }
-    if (error != 0) {
-        failed = table.name;
-    }
-    return error;
+    return WriteFailure(table.name, error);
 }
 
 // Appends one row to a table.
-[[nodiscard]] int AppendRow(TableFile& table, std::string_view row, std::string& failed) {
-    const int error = BlockAppend(table.writer, row);
-    if (error != 0) {
-        failed = table.name;
-    }
-    return error;
+[[nodiscard]] Result<> AppendRow(TableFile& table, std::string_view row) {
+    return WriteFailure(table.name, BlockAppend(table.writer, row));
 }
 
 }  // namespace
@@ -158,28 +158,28 @@ Result<> KepHolds(const KeplerianSet& elements, std::int64_t k) {
     return holds;
 }
 
-int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
-               const NominalOrbit& orbit, std::string& failed) {
+Result<> OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
+                    const NominalOrbit& orbit) {
     TablesForOrbit(tables, ObjectIdPrefix(name), orbit);
-    int error = 0;
+    Result<> opened;
     if (formats.cart) {
-        error = OpenTable(tables.cart, name + ".cart.csv", kCartHeader, failed);
+        opened = OpenTable(tables.cart, name + ".cart.csv", kCartHeader);
     }
-    if (error == 0 && formats.com) {
-        error = OpenTable(tables.com, name + ".com.csv", kComHeader, failed);
+    if (opened.failure.empty() && formats.com) {
+        opened = OpenTable(tables.com, name + ".com.csv", kComHeader);
     }
-    if (error == 0 && formats.kep) {
-        error = OpenTable(tables.kep, name + ".kep.csv", kKepHeader, failed);
+    if (opened.failure.empty() && formats.kep) {
+        opened = OpenTable(tables.kep, name + ".kep.csv", kKepHeader);
     }
     const bool orbitTables = formats.cart || formats.com || formats.kep;
-    if (error == 0 && orbitTables) {
-        error = OpenTable(tables.phys, name + ".phys.csv", kPhysHeader, failed);
+    if (opened.failure.empty() && orbitTables) {
+        opened = OpenTable(tables.phys, name + ".phys.csv", kPhysHeader);
     }
-    if (error == 0 && tables.withCompanion && (orbitTables || tables.sigmaWeights)) {
-        error = OpenTable(tables.companion, name + ".clones.csv",
-                          CompanionHeader(orbit) + (tables.sigmaWeights ? ",w_mean,w_cov" : ""), failed);
+    if (opened.failure.empty() && tables.withCompanion && (orbitTables || tables.sigmaWeights)) {
+        opened = OpenTable(tables.companion, name + ".clones.csv",
+                           CompanionHeader(orbit) + (tables.sigmaWeights ? ",w_mean,w_cov" : ""));
     }
-    return error;
+    return opened;
 }
 
 void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& orbit) {
@@ -195,55 +195,55 @@ ElementForms ElementFormsFor(const OutputFormats& formats) {
     return formats.krn || formats.com || formats.kep ? ElementForms::kWithKeplerian : ElementForms::kEquinoctial;
 }
 
-int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
-                    const ParamVector& d, std::string& failed) {
+Result<> TablesHold(Tables& tables, std::int64_t k, const CloneValues& clone) {
+    if (tables.kep.writer.file != nullptr) {
+        if (Result<> holds = KepHolds(clone.elements, k); !holds.failure.empty()) {
+            tables.refusal = std::move(holds.failure);
+            return {{}, CannotText("write", tables.kep.name, tables.refusal)};
+        }
+    }
+    return {};
+}
+
+Result<> AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
+                         const ParamVector& d) {
     std::string& id = tables.id;
     id.assign(tables.idPrefix);
     char digits[24];
     id.append(digits, std::to_chars(digits, digits + sizeof digits, k).ptr);
     std::string& row = tables.row;
-    if (tables.kep.writer.file != nullptr) {
-        if (Result<> holds = KepHolds(clone.elements, k); !holds.failure.empty()) {
-            tables.refusal = std::move(holds.failure);
-            failed = tables.kep.name;
-            return kNotAnEllipse;
-        }
-    }
-    int error = 0;
+    Result<> appended;
     if (tables.cart.writer.file != nullptr) {
         const StateVector s = EquinoctialToState(clone.equinoctial, kSunGM);
-        error = AppendRow(tables.cart,
-                          ElementsRow(row, id, "CART", {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot}, tables.epochText),
-                          failed);
+        appended = AppendRow(tables.cart,
+                             ElementsRow(row, id, "CART", {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot}, tables.epochText));
     }
-    if (error == 0 && tables.com.writer.file != nullptr) {
+    if (appended.failure.empty() && tables.com.writer.file != nullptr) {
         const CometarySet c = KeplerianToCometary(clone.elements, tables.epochMjd, kSunGM);
-        error = AppendRow(tables.com,
-                          ElementsRow(row, id, "COM", {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}, tables.epochText),
-                          failed);
+        appended = AppendRow(tables.com,
+                             ElementsRow(row, id, "COM", {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}, tables.epochText));
     }
-    if (error == 0 && tables.kep.writer.file != nullptr) {
+    if (appended.failure.empty() && tables.kep.writer.file != nullptr) {
         const KeplerianSet& e = clone.elements;
-        error = AppendRow(tables.kep,
-                          ElementsRow(row, id, "KEP",
-                                      {e.a, e.e, e.i, Degrees0To360(e.node), Degrees0To360(e.omega), Degrees0To360(e.M)},
-                                      tables.epochText),
-                          failed);
+        appended = AppendRow(tables.kep,
+                             ElementsRow(row, id, "KEP",
+                                         {e.a, e.e, e.i, Degrees0To360(e.node), Degrees0To360(e.omega), Degrees0To360(e.M)},
+                                         tables.epochText));
     }
-    if (error == 0 && tables.phys.writer.file != nullptr) {
+    if (appended.failure.empty() && tables.phys.writer.file != nullptr) {
         row.assign(id);
         row += ',';
         row += tables.hText;
         row += '\n';
-        error = AppendRow(tables.phys, row, failed);
+        appended = AppendRow(tables.phys, row);
     }
-    if (error == 0 && tables.companion.writer.file != nullptr) {
+    if (appended.failure.empty() && tables.companion.writer.file != nullptr) {
         const SigmaWeights& w = tables.weights;
         const Real weights[2] = {k == 0 ? w.meanCentre : w.other, k == 0 ? w.covCentre : w.other};
         const std::span<const Real> tail = tables.sigmaWeights ? std::span<const Real>(weights) : std::span<const Real>();
-        error = AppendRow(tables.companion, CompanionRow(row, id, tables.hText, orbit, clone, d, tail), failed);
+        appended = AppendRow(tables.companion, CompanionRow(row, id, tables.hText, orbit, clone, d, tail));
     }
-    return error;
+    return appended;
 }
 
 std::vector<TableFile*> OpenTableFiles(Tables& tables) {
@@ -256,24 +256,22 @@ std::vector<TableFile*> OpenTableFiles(Tables& tables) {
     return open;
 }
 
-int FlushTables(Tables& tables, std::string& failed) {
+Result<> FlushTables(Tables& tables) {
     for (TableFile* table : OpenTableFiles(tables)) {
         if (const int error = BlockFlush(table->writer); error != 0) {
-            failed = table->name;
-            return error;
+            return WriteFailure(table->name, error);
         }
     }
-    return 0;
+    return {};
 }
 
-int CommitTables(Tables& tables, std::string& failed) {
-    int first = 0;
+Result<> CommitTables(Tables& tables) {
+    Result<> first;
     for (TableFile* table : OpenTableFiles(tables)) {
         const int error = CommitOutput(table->output);
         table->writer.file = nullptr;
-        if (error != 0 && first == 0) {
-            first = error;
-            failed = table->name;
+        if (error != 0 && first.failure.empty()) {
+            first = WriteFailure(table->name, error);
         }
     }
     return first;

@@ -26,11 +26,6 @@ inline constexpr std::string_view kComHeader = "ObjID,FORMAT,q,e,inc,node,argPer
 inline constexpr std::string_view kKepHeader = "ObjID,FORMAT,a,e,inc,node,argPeri,ma,epochMJD_TDB";
 inline constexpr std::string_view kPhysHeader = "ObjID,H";
 
-// What AppendTableRows returns for a clone that the KEP table cannot
-// hold (not an ellipse): no error number of a write, the reason in
-// Tables::refusal.
-inline constexpr int kNotAnEllipse = -1;
-
 // Appends the shortest decimal text that reads back to the double nearest
 // x (std::to_chars: "." as the decimal point whatever the locale, an
 // exponent only where it is shorter; "nan", "inf" for those values).
@@ -106,7 +101,7 @@ struct Tables {
     SigmaWeights weights;
     std::string id;   // the ObjID of the clone, kept for its room
     std::string row;  // the row being built, kept for its room
-    std::string refusal;  // why the KEP table refused a clone (kNotAnEllipse)
+    std::string refusal;  // why the KEP table refused a clone (TablesHold)
 };
 
 // Every table of a run, open or not, in the order they are written: the
@@ -134,38 +129,41 @@ void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& or
  *          orbit    the nominal orbit (epoch, H, n, the extra parameters)
  * Returned:
  *          tables   the open files, and TablesForOrbit of ObjectIdPrefix
- *                   of name and orbit; failed names the file that failed
- * Returns: 0, or the error number of the open or write that failed; the
- *          files opened before it stay open for CloseTables.
+ *                   of name and orbit
+ * Returns: the failure of the open or write that failed ("Cannot write
+ *          NAME: reason"); the files opened before it stay open for
+ *          CloseTables.
  */
-[[nodiscard]] int OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
-               const NominalOrbit& orbit, std::string& failed);
+[[nodiscard]] Result<> OpenTables(Tables& tables, const std::string& name, const OutputFormats& formats,
+                                  const NominalOrbit& orbit);
 
 // The forms of a clone's elements that the files of formats are written
 // from: the clone file, the cometary and the Keplerian table need the
 // Keplerian elements.
 ElementForms ElementFormsFor(const OutputFormats& formats);
 
+// Whether the open tables can hold clone k: the KEP table, when open,
+// holds ellipses only.  The failure is "Cannot write NAME.kep.csv: why",
+// tables.refusal the reason alone.
+[[nodiscard]] Result<> TablesHold(Tables& tables, std::int64_t k, const CloneValues& clone);
+
 // Appends clone k's rows to each open table (written whenever a block
 // fills); clone holds the Keplerian elements when the cometary or the
-// Keplerian table is open.  Returns 0, the error number of a failed
-// write, naming its file in failed, or kNotAnEllipse for a clone the
-// open KEP table cannot hold (failed its name, tables.refusal the
-// reason), before any row of the clone is appended.
-[[nodiscard]] int AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit, const CloneValues& clone,
-                    const ParamVector& d, std::string& failed);
+// Keplerian table is open, and TablesHold it.  The failure names the
+// table whose write failed.
+[[nodiscard]] Result<> AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orbit,
+                                       const CloneValues& clone, const ParamVector& d);
 
-// Writes what each open table's block holds; 0 or the error number,
-// naming the file in failed.
-[[nodiscard]] int FlushTables(Tables& tables, std::string& failed);
+// Writes what each open table's block holds; the failure names the file.
+[[nodiscard]] Result<> FlushTables(Tables& tables);
 
 // The tables that are open, in the order of their files.
 std::vector<TableFile*> OpenTableFiles(Tables& tables);
 
-// Gives every open table its name (CommitOutput), closing it; 0 or the
-// error number of the first that failed, named in failed (the others
-// are committed all the same).
-[[nodiscard]] int CommitTables(Tables& tables, std::string& failed);
+// Gives every open table its name (CommitOutput), closing it; the
+// failure of the first that failed (the others are committed all the
+// same).
+[[nodiscard]] Result<> CommitTables(Tables& tables);
 
 // Closes every open table that is not committed, and removes its
 // temporary: its name on disk is left as it was.

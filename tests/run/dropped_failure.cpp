@@ -20,7 +20,6 @@
 int UseAll(const Arguments& arguments, Tables& tables, CloneSink& sink, const PreparedOrbit& prepared,
            Generator& generator, OutputFile& output, ManifestFacts& facts, DesignationTable& designations) {
     int failures = 0;
-    std::string failed;
     const std::vector<std::string> args;
 #if defined(DROPPED_RUN_FLOW)
     RunFlow();
@@ -50,27 +49,27 @@ int UseAll(const Arguments& arguments, Tables& tables, CloneSink& sink, const Pr
 #if defined(DROPPED_CLONE_LOOP)
     CloneLoop(sink, prepared, {}, ElementForms::kWithKeplerian, generator);
 #else
-    failures += CloneLoop(sink, prepared, {}, ElementForms::kWithKeplerian, generator).error;
+    failures += CloneLoop(sink, prepared, {}, ElementForms::kWithKeplerian, generator).failure.empty() ? 0 : 1;
 #endif
 #if defined(DROPPED_OPEN_TABLES)
-    OpenTables(tables, "clones", {}, {}, failed);
+    OpenTables(tables, "clones", {}, {});
 #else
-    failures += OpenTables(tables, "clones", {}, {}, failed);
+    failures += OpenTables(tables, "clones", {}, {}).failure.empty() ? 0 : 1;
 #endif
 #if defined(DROPPED_FLUSH_TABLES)
-    FlushTables(tables, failed);
+    FlushTables(tables);
 #else
-    failures += FlushTables(tables, failed);
+    failures += FlushTables(tables).failure.empty() ? 0 : 1;
 #endif
 #if defined(DROPPED_COMMIT_TABLES)
-    CommitTables(tables, failed);
+    CommitTables(tables);
 #else
-    failures += CommitTables(tables, failed);
+    failures += CommitTables(tables).failure.empty() ? 0 : 1;
 #endif
 #if defined(DROPPED_WRITE_MANIFEST)
-    WriteManifest(output, facts, failed);
+    WriteManifest(output, facts);
 #else
-    failures += WriteManifest(output, facts, failed);
+    failures += WriteManifest(output, facts).failure.empty() ? 0 : 1;
 #endif
 #if defined(DROPPED_CLAIM_DESIGNATION)
     ClaimDesignation(designations, "433", 1);
