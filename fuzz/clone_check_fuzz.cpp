@@ -3,9 +3,9 @@
 // NUL, when there is one, are the companion table NAME.clones.csv.
 //
 // What must hold (libFuzzer's -timeout catches a check that does not end):
-//   1. The status is 0 or 1; a check that stops gives a failure and no
-//      table ("Cannot read NAME: reason" or "orbclone: ..."), one that
-//      goes through a table and no failure.
+//   1. A check that stops gives a failure and no table ("Cannot read
+//      NAME: reason" or "orbclone: ..."); one that goes through, a table
+//      of status 0 or 1.
 //   2. A table's status is 1 exactly when a row FAILS; a table of status 0
 //      shows no value that is not a number or infinite.
 #include <cstddef>
@@ -38,17 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzWriteFile(companion, data + split + 1, size - split - 1);
     }
 
-    const CheckOutcome outcome = CheckCloneFile(ORBCLONE_FUZZ_ORBIT, path);
+    const Result<CheckFound> checked = CheckCloneFile(ORBCLONE_FUZZ_ORBIT, path);
     const std::string input = Printable(bytes.substr(0, 300));
 
     // 1. A failure or a table.
-    FUZZ_CHECK(outcome.status == 0 || outcome.status == 1, input + ": status " + std::to_string(outcome.status));
-    if (!outcome.failure.empty()) {
-        FUZZ_CHECK(outcome.status == 1 && outcome.table.empty(), input + " -> " + Printable(outcome.failure));
-        FUZZ_CHECK(outcome.failure.starts_with("Cannot read ") || outcome.failure.starts_with("orbclone: "),
-                   input + " -> " + Printable(outcome.failure));
+    if (!checked.failure.empty()) {
+        FUZZ_CHECK(checked.value.table.empty(), input + " -> " + Printable(checked.failure));
+        FUZZ_CHECK(checked.failure.starts_with("Cannot read ") || checked.failure.starts_with("orbclone: "),
+                   input + " -> " + Printable(checked.failure));
         return 0;
     }
+    const CheckFound& outcome = checked.value;
+    FUZZ_CHECK(outcome.status == 0 || outcome.status == 1, input + ": status " + std::to_string(outcome.status));
     FUZZ_CHECK(outcome.table.starts_with("quantity"), input + " -> " + Printable(outcome.table));
 
     // 2. The status follows the rows.

@@ -134,8 +134,8 @@ std::string Table(const std::vector<CheckRow>& rows, const std::vector<int>& dig
     return text;
 }
 
-[[nodiscard]] CheckOutcome Stopped(std::string text) {
-    return {kExitNoCloneFile, {}, std::move(text)};
+[[nodiscard]] Result<CheckFound> Stopped(std::string text) {
+    return {{}, std::move(text)};
 }
 
 // The first value of a record, as read, that is not finite: its name, or
@@ -266,9 +266,9 @@ std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
 
 // The check's table: the epoch, the records against the weights, the
 // rest; the status 1 when a row fails.
-CheckOutcome CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion& companion,
-                        const std::string& companionName, const CloneCheck& check,
-                        const std::vector<std::string>& names) {
+CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion& companion,
+                      const std::string& companionName, const CloneCheck& check,
+                      const std::vector<std::string>& names) {
     const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
     const std::vector<Real>& wMean = companion.mean;
     std::vector<CheckRow> rows = {epochRow};
@@ -287,7 +287,7 @@ CheckOutcome CheckTable(const CheckRow& epochRow, std::int64_t k, const Companio
         rows.push_back(row);
         digits.push_back(4);
     }
-    CheckOutcome outcome;
+    CheckFound outcome;
     outcome.table = Table(rows, digits);
     for (const CheckRow& row : rows) {
         if (row.verdict == Verdict::kFails) {
@@ -299,7 +299,7 @@ CheckOutcome CheckTable(const CheckRow& epochRow, std::int64_t k, const Companio
 
 }  // namespace
 
-CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName) {
+Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName) {
     // 1. The orbit (its header fields refused as every mode refuses
     //    them), and the sums to check against it.
     const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName);
@@ -355,15 +355,15 @@ CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string&
     }
 
     // 4. The table: the epoch, the records against the weights, the rest.
-    return CheckTable(epochRow, records.value, companion.value, companionName, check, names);
+    return {CheckTable(epochRow, records.value, companion.value, companionName, check, names), {}};
 }
 
 int RunCheck(const Arguments& arguments) {
-    const CheckOutcome outcome = CheckCloneFile(arguments.orbitFileName, arguments.name);
+    const Result<CheckFound> outcome = CheckCloneFile(arguments.orbitFileName, arguments.name);
     if (!outcome.failure.empty()) {
         StandardErrorMessage(outcome.failure + "\n");
-    } else {
-        StandardOutputWrite(outcome.table);
+        return kExitNoCloneFile;
     }
-    return outcome.status;
+    StandardOutputWrite(outcome.value.table);
+    return outcome.value.status;
 }

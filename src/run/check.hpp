@@ -3,16 +3,24 @@
 
 #include <string>
 
+#include "common/result.hpp"
 #include "run/arguments.hpp"
+
+// A check that went through: its table, and status 0 when every quantity
+// of the table holds, 1 when one does not.
+struct CheckFound {
+    int status = 0;
+    std::string table;
+};
 
 /*
  * CheckCloneFile: a clone file against the orbit file it was made from.
  *
  * Given:   orbitFileName  the orbit file
  *          cloneFileName  the clone file
- * Returns: the table and status 0 when every quantity of the table holds,
- *          1 when one does not; or, with no table, status 1 and the
- *          reason the check stopped at once: a file that cannot be read,
+ * Returns: the table and its status; or the failure (the check's status
+ *          then 1), the line for standard error that says why the check
+ *          stopped at once: a file that cannot be read,
  *          an orbit that is none to check against, a companion table that
  *          cannot be used, a record holding a value that is not finite,
  *          or a clone file not drawn from the orbit (its epoch or its
@@ -34,12 +42,7 @@
  *  3. The table: quantity, expected, found, bound, verdict, one row per
  *     quantity.  Nothing is written anywhere.
  */
-struct CheckOutcome {
-    int status = 0;
-    std::string table;    // the table, when the check went through
-    std::string failure;  // else the line for standard error
-};
-[[nodiscard]] CheckOutcome CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName);
+[[nodiscard]] Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName);
 
 // RunCheck: CheckCloneFile of a kCheck result of ParseArguments, its
 // table on standard output or its failure on standard error; returns
