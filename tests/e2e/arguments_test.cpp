@@ -171,6 +171,41 @@ TEST_F(ArgumentsTest, EachEndOnItsChannelsWithItsStatus) {
 // Every real orbit file: the dialog of the program whose clock reads
 // 12:34:56.789 and the real program told --clock 12:34:56.789 write the
 // same clone file and scratch files, byte for byte.
+// --help and --version answer in every form of the command line, wherever
+// they stand before a "--", with the same text and nothing else done;
+// after "--" they are plain arguments.
+TEST_F(ArgumentsTest, HelpAndVersionAnswerInEveryForm) {
+    const std::string help = RunArguments({"--help"}).out;
+    ASSERT_TRUE(help.starts_with(kUsage)) << help;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--catalogue", "433.eq0", "out", "2", "--help"}, help},
+        {{"--catalogue", "--version", "433.eq0", "out", "2"}, "orbclone 1.0\n"},
+        {{"--catalogue-status", "--help"}, help},
+        {{"--catalogue-status", "out", "--version"}, "orbclone 1.0\n"},
+        {{"--check", "--version", "433.eq0", "x.KRN"}, "orbclone 1.0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Outcome run = RunArguments(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_FALSE(Exists("out"));
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--catalogue-status", "--", "--version"},
+                                                 std::vector<std::string>{"--catalogue", "433.eq0", "out", "2",
+                                                                          "--", "--help"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const Outcome run = RunArguments(args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out.find("orbclone 1.0"), std::string::npos) << run.out;
+        EXPECT_FALSE(run.out.starts_with(kUsage)) << run.out;
+    }
+}
+
 TEST_F(ArgumentsTest, ClockOptionRepeatsTheDialogAtThatReadingOnEveryRealOrbit) {
     const std::string dialogDir = Path("dialog");
     const std::string scriptedDir = Path("scripted");
