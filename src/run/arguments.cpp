@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -343,18 +344,25 @@ namespace {
 
 }  // namespace
 
-Arguments ParseArguments(const std::vector<std::string>& args) {
-    // 1. --help and --version answer whatever else stands there.
+std::optional<Action> HelpOrVersionAsked(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--") {
             break;
         }
         if (arg == "--help") {
-            return OnlyAction(Action::kHelp);
+            return Action::kHelp;
         }
         if (arg == "--version") {
-            return OnlyAction(Action::kVersion);
+            return Action::kVersion;
         }
+    }
+    return std::nullopt;
+}
+
+Arguments ParseArguments(const std::vector<std::string>& args) {
+    // 1. --help and --version answer whatever else stands there.
+    if (const std::optional<Action> asked = HelpOrVersionAsked(args)) {
+        return OnlyAction(*asked);
     }
 
     // 2. Options and plain arguments, in any order up to "--".

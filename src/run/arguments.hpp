@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -202,6 +203,16 @@ struct ScannedLine {
  *     in the list.
  */
 [[nodiscard]] Arguments ParseArguments(const std::vector<std::string>& args);
+
+/*
+ * HelpOrVersionAsked: the --help or --version that answers whatever else
+ * stands on a command line, in every form of it.
+ *
+ * Given:   args  the arguments after the program's name
+ * Returns: Action::kHelp or Action::kVersion for the first of the two
+ *          before a "--"; nothing when neither stands there.
+ */
+[[nodiscard]] std::optional<Action> HelpOrVersionAsked(const std::vector<std::string>& args);
 
 // The usage line (without a line end).
 std::string UsageText();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,18 +324,9 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
 
 int RunCatalogueCommand(const std::vector<std::string>& args) {
     StandardStreamsForScripts();
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            break;
-        }
-        if (arg == "--help") {
-            StandardOutputWrite(HelpText());
-            return 0;
-        }
-        if (arg == "--version") {
-            StandardOutputWrite(VersionText());
-            return 0;
-        }
+    if (const std::optional<Action> asked = HelpOrVersionAsked(args)) {
+        StandardOutputWrite(*asked == Action::kHelp ? HelpText() : VersionText());
+        return 0;
     }
     const Result<CatalogueArguments> arguments = ParseCatalogueArguments(args);
     if (!arguments.failure.empty()) {

@@ -321,18 +321,9 @@ std::string CatalogueStatusUsageText() {
 
 int RunCatalogueStatusCommand(const std::vector<std::string>& args) {
     StandardStreamsForScripts();
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            break;
-        }
-        if (arg == "--help") {
-            StandardOutputWrite(HelpText());
-            return 0;
-        }
-        if (arg == "--version") {
-            StandardOutputWrite(VersionText());
-            return 0;
-        }
+    if (const std::optional<Action> asked = HelpOrVersionAsked(args)) {
+        StandardOutputWrite(*asked == Action::kHelp ? HelpText() : VersionText());
+        return 0;
     }
     std::vector<std::string> plain;
     bool optionsEnd = false;
