@@ -359,6 +359,18 @@ std::optional<Action> HelpOrVersionAsked(const std::vector<std::string>& args) {
     return std::nullopt;
 }
 
+bool OptionGiven(const std::vector<std::string>& args, std::string_view option) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Arguments ParseArguments(const std::vector<std::string>& args) {
     // 1. --help and --version answer whatever else stands there.
     if (const std::optional<Action> asked = HelpOrVersionAsked(args)) {

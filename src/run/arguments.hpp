@@ -214,6 +214,10 @@ struct ScannedLine {
  */
 [[nodiscard]] std::optional<Action> HelpOrVersionAsked(const std::vector<std::string>& args);
 
+// True when option stands among args before a "--" (after one it is a
+// plain argument): how main tells the forms of the command line apart.
+[[nodiscard]] bool OptionGiven(const std::vector<std::string>& args, std::string_view option);
+
 // The usage line (without a line end).
 std::string UsageText();
 

@@ -51,15 +51,7 @@ constexpr std::string_view kCatalogueOption = "--catalogue";
 }  // namespace
 
 bool AsksForCatalogue(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            return false;
-        }
-        if (arg == kCatalogueOption) {
-            return true;
-        }
-    }
-    return false;
+    return OptionGiven(args, kCatalogueOption);
 }
 
 Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string>& args) {

@@ -304,15 +304,7 @@ void NameMissingRecords(const CatalogueState& state, std::uint64_t last) {
 }  // namespace
 
 bool AsksForCatalogueStatus(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") {
-            return false;
-        }
-        if (arg == kStatusOption) {
-            return true;
-        }
-    }
-    return false;
+    return OptionGiven(args, kStatusOption);
 }
 
 std::string CatalogueStatusUsageText() {
