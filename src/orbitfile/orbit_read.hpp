@@ -26,8 +26,25 @@ struct FieldFault {
     bool absent = false;         // labelled: the line has fewer numbers than that
 };
 
+// Where an orbit came from, for the companion table and the manifest:
+// what the run sampled, said as the file says it, never converted.
+struct OrbitOrigin {
+    std::string format = "OEF";  // "OEF", "NEOCC", "SBDB JSON", "mpc_orb.json",
+                                 // "Find_Orb covar.json"
+    std::string block;           // mpc_orb.json: "CAR", "COM" or "KEP"; else empty
+    std::string timeScale;       // the epoch's scale as the file names it: "TDT",
+                                 // "TT", "TDB"; empty when it names none
+    std::string frame = "heliocentric ecliptic J2000";
+    Real orbitEpoch = 0.0L;      // JD of the file's own orbit, when the covariance's
+                                 // epoch (NominalOrbit::epoch) differs from it; else 0
+    std::string note;            // what a user should know of the choice made
+                                 // ("the covariance is taken about orbit.elements"),
+                                 // or empty
+};
+
 // What reading an orbit file yields.
 struct OrbitRead {
+    OrbitOrigin origin;               // the file's format and what the run samples
     NominalOrbit orbit;               // the nominal orbit, n included
     ParamMatrix covariance;           // symmetric, size n
     ParamMatrix normal;               // symmetric, size n
