@@ -11,15 +11,10 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
+#include "orbitfile/label_blocks.hpp"
 #include "orbitfile/orbit_lines.hpp"
 #include "orbitfile/orbit_read.hpp"
 #include "orbitfile/scratch_files.hpp"
-
-// A run of consecutive lines: the 0-based index of the first and the count.
-struct LineRun {
-    std::size_t first = 0;
-    std::size_t count = 0;
-};
 
 // What reading a labelled orbit file yields.
 struct LabelledOrbit {
