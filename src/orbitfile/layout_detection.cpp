@@ -48,7 +48,26 @@ bool IsLabelledOrbitFile(std::span<const std::string> lines) {
     return false;
 }
 
+bool IsNeoccOrbitFile(std::span<const std::string> lines) {
+    bool header = false;
+    for (const std::string& line : lines) {
+        if (IsLabelLine(line, kEquLabel)) {
+            return false;
+        }
+        if (IsLabelLine(line, kKepLabel)) {
+            return header;
+        }
+        header = header || IsHeaderEnd(line);
+    }
+    return false;
+}
+
 OrbitLayout DetectLayout(std::span<const std::string> lines) {
-    return FixedLayoutHolds(lines) || !IsLabelledOrbitFile(lines) ? OrbitLayout::kFixed
-                                                                   : OrbitLayout::kLabelled;
+    if (FixedLayoutHolds(lines)) {
+        return OrbitLayout::kFixed;
+    }
+    if (IsNeoccOrbitFile(lines)) {
+        return OrbitLayout::kNeocc;
+    }
+    return IsLabelledOrbitFile(lines) ? OrbitLayout::kLabelled : OrbitLayout::kFixed;
 }

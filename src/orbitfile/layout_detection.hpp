@@ -10,6 +10,7 @@
 enum class OrbitLayout {
     kFixed,     // header fields by fixed line and column, lines 1 to 28
     kLabelled,  // by the labels of its lines, wherever they stand
+    kNeocc,     // Keplerian elements (KEP), COV and COR, by the labels
 };
 
 /*
@@ -33,13 +34,25 @@ enum class OrbitLayout {
 [[nodiscard]] bool IsLabelledOrbitFile(std::span<const std::string> lines);
 
 /*
+ * IsNeoccOrbitFile: is the file's first element line a KEP line, after an
+ * END_OF_HEADER line?
+ *
+ * Given:   lines  the lines the file has, line 1 first
+ * Returns: true when a KEP line comes before any EQU line and an
+ *          END_OF_HEADER line comes before it: the Keplerian files of
+ *          NEOCC (.ke0, .ke1), told by their content, not their names.
+ */
+[[nodiscard]] bool IsNeoccOrbitFile(std::span<const std::string> lines);
+
+/*
  * DetectLayout: the layout of an orbit file, or of one record of it.
  *
  * Given:   lines  the lines the file has, line 1 first: at least its lines
  *                 1 to 28 and, when they hold no EQU line, those up to its
  *                 first (fewer when the file ends before)
- * Returns: kFixed when the lines stand at the fixed positions, and for
- *          any file that is not labelled; kLabelled otherwise.
+ * Returns: kFixed when the lines stand at the fixed positions; kNeocc
+ *          for a Keplerian file; kLabelled for a labelled one; kFixed for
+ *          any other file.
  * Notes:   a labelled file whose lines stand at the fixed positions (as
  *          real files do) is read by position, as it always was.
  */

@@ -86,8 +86,8 @@ Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch, const ReadL
     }
     const OrbitLayout layout = DetectLayout(lines);
 
-    // 4. A labelled file: the rest of its lines.
-    if (layout == OrbitLayout::kLabelled && more) {
+    // 4. A file read by its labels: the rest of its lines.
+    if (layout != OrbitLayout::kFixed && more) {
         ReadOnward(file, lines, false, keptBytes, limits);
     }
 

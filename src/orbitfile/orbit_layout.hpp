@@ -18,6 +18,9 @@ inline constexpr std::string_view kLspLabel = "LSP";
 inline constexpr std::string_view kCovLabel = "COV";
 inline constexpr std::string_view kNorLabel = "NOR";
 inline constexpr std::string_view kNgrLabel = "NGR";
+// The Keplerian files' element line and their block of correlations.
+inline constexpr std::string_view kKepLabel = "KEP";
+inline constexpr std::string_view kCorLabel = "COR";
 inline constexpr std::string_view kHeaderEnd = "END_OF_HEADER";
 
 // The fixed layout (1-based line numbers): the element line, and the two

@@ -40,6 +40,10 @@ bool IsLabelLine(std::string_view line, std::string_view label) {
            line.substr(1, label.size()) == label;
 }
 
+bool IsElementLine(std::string_view line) {
+    return IsLabelLine(line, kEquLabel) || IsLabelLine(line, kKepLabel);
+}
+
 bool IsHeaderEnd(std::string_view line) {
     std::size_t end = line.size();
     while (end > 0 && IsBlank(line[end - 1])) {

@@ -17,6 +17,10 @@ bool IsBlank(char c);
 // True when line starts with a blank followed by label (for example " COV").
 bool IsLabelLine(std::string_view line, std::string_view label);
 
+// True for a record's element line: an EQU line, or the KEP line of a
+// Keplerian file.
+bool IsElementLine(std::string_view line);
+
 // True when line, without trailing blanks, is "END_OF_HEADER".
 bool IsHeaderEnd(std::string_view line);
 

@@ -10,11 +10,12 @@
 
 #include "orbitfile/fixed_layout.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/neocc_orbit_file.hpp"
 
 namespace {
 
 // The readers, in the order of OrbitLayout.
-constexpr std::array<OrbitReader, 2> kReaders = {ReadFixedLayout, ReadLabelledLayout};
+constexpr std::array<OrbitReader, 3> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout};
 
 }  // namespace
 

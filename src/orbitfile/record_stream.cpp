@@ -59,7 +59,7 @@ Result<OrbitRecords> OpenOrbitRecords(std::string_view path) {
     }
     records.file = std::move(opened.file);
 
-    // The lines up to an END_OF_HEADER line or an EQU line, whichever
+    // The lines up to an END_OF_HEADER line or an element line (EQU, KEP), whichever
     // comes first: the header in the first case, the first record's first
     // lines in the second (and at the file's end).  A header longer than a
     // record may be is no header.
@@ -67,7 +67,7 @@ Result<OrbitRecords> OpenOrbitRecords(std::string_view path) {
     std::string line;
     while (read.size() < kRecordLineLimit && ReadNext(records, line)) {
         const bool headerEnd = IsHeaderEnd(line);
-        const bool elements = IsLabelLine(line, kEquLabel);
+        const bool elements = IsElementLine(line);
         read.push_back(std::move(line));
         if (headerEnd) {
             records.header = std::move(read);
@@ -95,7 +95,7 @@ bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, boo
     bool named = false;
     for (std::string& line : records.carried) {
         bytes += line.size();
-        elementsSeen = elementsSeen || IsLabelLine(line, kEquLabel);
+        elementsSeen = elementsSeen || IsElementLine(line);
         named = named || NamesRecord(line);
         lines.push_back(std::move(line));
     }
@@ -113,7 +113,7 @@ bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, boo
             break;
         }
         named = named || NamesRecord(line);
-        elementsSeen = elementsSeen || IsLabelLine(line, kEquLabel);
+        elementsSeen = elementsSeen || IsElementLine(line);
         ++count;
         if (count > kRecordLineLimit || bytes + line.size() > kRecordByteLimit) {
             tooLong = true;
@@ -127,7 +127,7 @@ bool NextOrbitRecord(OrbitRecords& records, std::vector<std::string>& lines, boo
 
 std::string RecordLinesDesignation(std::span<const std::string> lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (IsLabelLine(lines[i], kEquLabel)) {
+        if (IsElementLine(lines[i])) {
             return RecordDesignation(lines, i);
         }
     }
@@ -170,7 +170,7 @@ Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view d
                 return found;
             }
             if (std::none_of(lines.begin(), lines.end(),
-                             [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
+                             [](const std::string& line) { return IsElementLine(line); })) {
                 found.failure = CannotText("read", path, "record " + name + " has no EQU line");
                 return found;
             }

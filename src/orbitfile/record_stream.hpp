@@ -49,7 +49,9 @@ struct OrbitRecords {
  *                   dropped (the record is still passed over whole)
  * Returns: false when the file holds no further record.  The first call
  *          always gives a record, an empty file's included.
- * Notes:   a record ends before the first name line (not empty, starting
+ * Notes:   a record's element line is an EQU line or the KEP line of a
+ *          Keplerian file (IsElementLine); "EQU line" below is either.
+ *          A record ends before the first name line (not empty, starting
  *          with neither a blank nor "!") after one of its EQU lines, or
  *          after its own name line while it has no EQU line: a record
  *          without one is a record of its own, not part of the next (a

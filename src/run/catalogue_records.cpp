@@ -272,7 +272,7 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
 // ends at the next name line) holds no orbit.
 [[nodiscard]] Result<> RecordFits(const CatalogueRun& run, const std::vector<std::string>& lines,
                                     const std::string& designation, bool tooLong) {
-    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsLabelLine(line, kEquLabel); })) {
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsElementLine(line); })) {
         return {{}, "the record has no EQU line"};
     }
     if (Result<> fits = DesignationFits(designation); !fits.failure.empty()) {
