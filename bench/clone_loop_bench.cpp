@@ -1,15 +1,15 @@
 // Cost of one clone as the run makes it, split three ways:
 //
 //   BM_CloneWithWrites      the run's clone step (offsets, distance code,
-//                           conversion), the record written to a real file
-//                           by WriteCloneRecord, and the status line's check
+//                           conversion), the record's texts formed and
+//                           written to a real file by WriteRecordTexts, and the status line's check
 //                           as on a terminal (the steady clock read every
 //                           256 clones; the console stand-in draws nothing);
 //   BM_CloneInBlocks        the same clone as a run from the command line
 //                           makes it: the record's bytes gathered in blocks
 //                           of whole records, one write per 64 KiB block;
-//   BM_CloneWithoutWrites   the same step and the record's texts built by
-//                           CloneRecordTexts, but not written;
+//   BM_CloneWithoutWrites   the same step and the record's texts formed by
+//                           FormRecordTexts, but not written;
 //   BM_RecordWritesOnly     only the system writes of one record: the
 //                           texts of one clone, prepared beforehand,
 //                           written by WriteRecordTexts;
@@ -66,6 +66,8 @@ struct CloneSetup {
     ParamMatrix normal;
     ParamVector z;
     ParamVector d;
+    RecordCommon common;  // formed once, as the loop forms it
+    RecordTexts texts;    // each clone's texts, in the one buffer
     Generator generator{};
     bool factored = false;
 };
@@ -118,6 +120,7 @@ CloneSetup MakeCloneSetup(std::int32_t n) {
     }
     s.z = MakeParamVector(n);
     s.d = MakeParamVector(n);
+    s.common = RecordCommonOf(kCloneFileName, s.orbit.H, n);
     return s;
 }
 
@@ -126,9 +129,10 @@ CloneValues ComputeClone(std::int64_t k, CloneSetup& s) {
     return CloneStep(s.generator, k, s.orbit, s.factor, s.normal, ElementForms::kWithKeplerian, s.z, s.d);
 }
 
-// The texts WriteCloneRecord writes for clone k.
-RecordTexts BuildRecordTexts(std::int64_t k, const CloneSetup& s, const CloneValues& v) {
-    return CloneRecordTexts(kCloneFileName, s.orbit.H, s.orbit.n, k, v.elements, v.code, s.d);
+// The texts of clone k, formed as the loop forms them, in s.texts.
+const RecordTexts& BuildRecordTexts(std::int64_t k, CloneSetup& s, const CloneValues& v) {
+    FormRecordTexts(s.texts, s.common, k, v.elements, v.code, s.d);
+    return s.texts;
 }
 
 // A temporary directory holding the clone file for one benchmark run.
@@ -222,8 +226,7 @@ void BM_CloneWithWrites(benchmark::State& state) {
     std::int64_t k = 1;
     for (auto _ : state) {
         const CloneValues v = ComputeClone(k, s);
-        error |= WriteCloneRecord(file.clone, kCloneFileName, s.orbit.H, s.orbit.n, k,
-                                  v.elements, v.code, s.d);
+        error |= WriteRecordTexts(file.clone, BuildRecordTexts(k, s, v));
         ProgressTick(progress, k + 1);
         KeepCloneFileShort(state, file, ++k, error);
     }
@@ -260,12 +263,8 @@ void BM_CloneWithoutWrites(benchmark::State& state) {
     std::int64_t k = 1;
     for (auto _ : state) {
         const CloneValues v = ComputeClone(k, s);
-        RecordTexts r = BuildRecordTexts(k, s, v);
-        benchmark::DoNotOptimize(r.hText.data());
-        benchmark::DoNotOptimize(r.designation.data());
-        benchmark::DoNotOptimize(r.firstLine.data());
-        benchmark::DoNotOptimize(r.secondLine.data());
-        benchmark::DoNotOptimize(r.extraLine.data());
+        const RecordTexts& r = BuildRecordTexts(k, s, v);
+        benchmark::DoNotOptimize(r.bytes.data());
         benchmark::ClobberMemory();
         ++k;
     }
@@ -281,7 +280,7 @@ void BM_RecordWritesOnly(benchmark::State& state) {
     // The texts of one clone, computed once; every iteration writes them.
     // Its index has five digits, as in the middle of a long run.
     constexpr std::int64_t kTextClone = 10000;
-    const RecordTexts r = BuildRecordTexts(kTextClone, s, ComputeClone(kTextClone, s));
+    const RecordTexts r = BuildRecordTexts(kTextClone, s, ComputeClone(kTextClone, s));  // a copy
     CloneFileDirectory file;
     if (!OpenCloneFile(file)) {
         state.SkipWithError("cannot create the clone file");

@@ -50,7 +50,8 @@ int BlockAppend(BlockWriter& writer, std::string_view text) {
 }
 
 int BlockAppendRecord(BlockWriter& writer, const RecordTexts& texts) {
-    return AppendWhole(writer, PiecesOf(texts));
+    const std::string_view bytes = RecordBytes(texts);
+    return AppendWhole(writer, {&bytes, 1});
 }
 
 std::string EpochLineText(Real epoch) {

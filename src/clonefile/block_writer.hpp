@@ -39,8 +39,8 @@ struct BlockWriter {
  */
 [[nodiscard]] int BlockAppend(BlockWriter& writer, std::string_view text);
 
-// BlockAppend for a record: its pieces, in the order WriteRecordTexts
-// writes them, as one whole text.
+// BlockAppend for a record: its bytes (RecordBytes, the pieces in the
+// order WriteRecordTexts writes them) as one whole text.
 [[nodiscard]] int BlockAppendRecord(BlockWriter& writer, const RecordTexts& texts);
 
 // Writes what the block holds and empties it.  Returns 0, or the error

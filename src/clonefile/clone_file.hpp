@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@
  *          d              its offsets, size n; d(7) to d(n) are written
  * Returns: 0, or the error number of the first write that failed (the
  *          record's later writes are then not attempted).
- * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.
+ * Notes:   the texts of CloneRecordTexts, written by WriteRecordTexts.  A
+ *          loop forms RecordCommonOf once and its texts by FormRecordTexts.
  */
 [[nodiscard]] int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std::int32_t n,
                      std::int64_t k, const KeplerianSet& elements, std::int32_t code,
@@ -46,42 +48,74 @@
  */
 std::string DesignationPrefix(std::string_view cloneFileName, std::string_view separators);
 
-// The texts of one record that vary from clone to clone, in the order of
-// their writes; the literals between them are WriteRecordTexts's own.
-struct RecordTexts {
-    std::string hText;        // H in the general form
-    std::string designation;  // name prefix, index, six blanks, code
-    std::string firstLine;    // e, i, omega under the long mask
-    std::string secondLine;   // node, a, M under the long mask
-    std::string extraLine;    // the extra-parameter line
+// What every record of one clone file shares, formed once a run: the
+// parameter count, the text of H and the designation's name prefix.
+struct RecordCommon {
+    std::int32_t n = 6;
+    std::string hText;   // H in the general form
+    std::string prefix;  // DesignationPrefix with this system's separators
 };
 
 /*
- * CloneRecordTexts: the texts of the record of clone k.
+ * RecordCommonOf: what the records of a clone file share.
  *
- * Given:   as WriteCloneRecord, without the file
- * Returns: the record's texts.
+ * Given:   cloneFileName  the typed name with ".KRN" appended
+ *          H              magnitude value
+ *          n              parameter count (6 to 9)
+ * Notes:   the name prefix is DesignationPrefix with this system's folder
+ *          separators: the first three characters of the name without its
+ *          folders, so a typed name shorter than three characters borrows
+ *          from ".KRN".
+ */
+RecordCommon RecordCommonOf(std::string_view cloneFileName, Real H, std::int32_t n);
+
+// The most bytes of one record (the longest designation line, two element
+// lines, four general-form numbers, the line ends) with room to spare.
+inline constexpr std::size_t kRecordCapacity = 512;
+
+// The pieces of a record in the order they are written, line ends (CR LF)
+// included: twelve pieces.
+inline constexpr std::size_t kRecordPieces = 12;
+using RecordPieces = std::array<std::string_view, kRecordPieces>;
+
+// The texts and literals of one record, one after another in a buffer of
+// its own (no heap), and where each of the twelve pieces ends.
+struct RecordTexts {
+    std::array<char, kRecordCapacity> bytes;
+    std::array<std::uint16_t, kRecordPieces> ends;
+};
+
+/*
+ * FormRecordTexts: the texts of the record of clone k.
+ *
+ * Given:   common    what the clone file's records share (RecordCommonOf)
+ *          k         clone index, 0 or more
+ *          elements  the clone's Keplerian set, degrees
+ *          code      its distance code
+ *          d         its offsets, size common.n; d(7) to d(n) are written
+ * Returned: texts    the record's pieces
  * Notes:
- *  1. The name prefix is DesignationPrefix with this system's folder
- *     separators: the first three characters of the name without its
- *     folders, so a typed name shorter than three characters borrows
- *     from ".KRN".
- *  2. The index has no fixed width: from clone 10 on the separator and
- *     the code move right.
+ *  1. The designation is the name prefix, the index, six blanks and the
+ *     code, one piece.  The index has no fixed width: from clone 10 on the
+ *     separator and the code move right.
+ *  2. The element lines: e, i, omega and node, a, M under the long mask.
  *  3. The extra-parameter line is "0  0  0  0.111262" for six parameters,
  *     otherwise four general-form numbers: (0, d7, 0, 0) for seven,
  *     (d7, d8, 0, 0) for eight, (d7, d8, d9, 0) for nine.
  */
+void FormRecordTexts(RecordTexts& texts, const RecordCommon& common, std::int64_t k,
+                     const KeplerianSet& elements, std::int32_t code, const ParamVector& d);
+
+// FormRecordTexts with the common texts formed for this one record.
 RecordTexts CloneRecordTexts(std::string_view cloneFileName, Real H, std::int32_t n,
                              std::int64_t k, const KeplerianSet& elements, std::int32_t code,
                              const ParamVector& d);
 
-// The texts and literals of a record in the order they are written, line
-// ends (CR LF) included: twelve pieces.
-using RecordPieces = std::array<std::string_view, 12>;
-
 // The pieces of the record whose texts are given; they point into texts.
 RecordPieces PiecesOf(const RecordTexts& texts);
+
+// The record's bytes, its twelve pieces in order; they point into texts.
+std::string_view RecordBytes(const RecordTexts& texts);
 
 /*
  * WriteRecordTexts: the four lines of a record from its texts.

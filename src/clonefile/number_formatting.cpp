@@ -140,14 +140,6 @@ FifteenDigits RoundToFifteen(DigitRecord record) {
     return r;
 }
 
-// The longest general form is 24 characters: the sign position, fifteen
-// digits and a point, "E" with a sign and four digits, the blank.
-constexpr std::size_t kGeneralFormCapacity = 32;
-
-struct GeneralForm {
-    char text[kGeneralFormCapacity];
-    std::size_t length = 0;
-};
 
 /*
  * WriteENotation: S in E notation at out; returns the count written.
@@ -170,16 +162,14 @@ std::size_t WriteENotation(const char* S, int nd, std::int32_t E, char* out) {
     return n;
 }
 
+}  // namespace
+
 /*
- * BuildGeneralForm: the general form of x in a fixed buffer.
- *
- * Returns:  the sign position, the body and one blank.
- * Notes:    zero class and NaN give " 0 "; infinity is written from fifteen
- *           nines with E = 998 and no rounding.
+ * WriteNumberText, how: the sign position, the body and one blank.  Zero
+ * class and NaN give " 0 "; infinity is written from fifteen nines with
+ * E = 998 and no rounding.
  */
-GeneralForm BuildGeneralForm(Real x) {
-    GeneralForm form;
-    char* out = form.text;
+std::size_t WriteNumberText(Real x, char* out) {
     const RealEncoding enc = EncodingOf(x);
     const ValueClass cls = ClassOf(enc);
     std::size_t n = 0;
@@ -189,8 +179,7 @@ GeneralForm BuildGeneralForm(Real x) {
     if (cls == ValueClass::Zero || cls == ValueClass::NotANumber) {
         out[n++] = '0';
         out[n++] = ' ';
-        form.length = n;
-        return form;
+        return n;
     }
 
     FifteenDigits fifteen{kInfinityGeneralDigits, kInfinityExponent};
@@ -241,46 +230,10 @@ GeneralForm BuildGeneralForm(Real x) {
     }
 
     out[n++] = ' ';
-    form.length = n;
-    return form;
+    return n;
 }
 
-// The shape of an exponent mask: "##.", D places after the point, the
-// exponent places, and a literal tail.
-struct MaskShape {
-    int fractionDigits = 0;
-    std::string_view tail;
-};
-
-/*
- * ShapeOf: the places after the point and the literal tail of a mask.
- *
- * Given:    mask   "##." followed by D "#", "^^^^" and a literal tail,
- *                  1 <= D <= 17.
- */
-MaskShape ShapeOf(std::string_view mask) {
-    assert(mask.substr(0, 3) == "##.");
-    std::size_t i = 0;
-    while (i < mask.size() && mask[i] == '#') {
-        ++i;
-    }
-    if (i < mask.size() && mask[i] == '.') {
-        ++i;
-    }
-    MaskShape shape;
-    while (i < mask.size() && mask[i] == '#') {
-        ++i;
-        ++shape.fractionDigits;
-    }
-    assert(shape.fractionDigits >= 1 && shape.fractionDigits <= kMaskMaxFractionDigits);
-    assert(mask.substr(i, 4) == "^^^^");
-    // The exponent places; what follows them is literal.
-    while (i < mask.size() && mask[i] == '^') {
-        ++i;
-    }
-    shape.tail = mask.substr(i);
-    return shape;
-}
+namespace {
 
 // A mask field is D + 9 characters at most (four exponent digits).
 constexpr std::size_t kMaskFieldCapacity = 32;
@@ -375,25 +328,25 @@ DigitRecord DecimalDigits(Real a) {
 }
 
 std::string NumberText(Real x) {
-    const GeneralForm form = BuildGeneralForm(x);
-    return std::string(form.text, form.length);
+    char text[kNumberTextCapacity];
+    return std::string(text, WriteNumberText(x, text));
+}
+
+std::size_t WriteMasked(const MaskShape& shape, Real x, char* out) {
+    const std::size_t n = WriteMaskField(x, shape.fractionDigits, shape.divisor, out);
+    std::memcpy(out + n, shape.tail.data(), shape.tail.size());
+    return n + shape.tail.size();
 }
 
 std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values) {
-    const MaskShape shape = ShapeOf(mask);
-    const int D = shape.fractionDigits;
-    const std::uint64_t divisor = kPowersOfTen[kRecordDigits - 1 - D];
-
+    const MaskShape shape = ShapeOfMask(mask);
     // Room for every piece, the widest exponents included.
-    std::string text;
-    text.reserve(values.size() * (static_cast<std::size_t>(D) + 9 + shape.tail.size()));
-
-    char field[kMaskFieldCapacity];
+    std::string text(values.size() * MaskedCapacity(shape), ' ');
+    std::size_t used = 0;
     for (const Real x : values) {
-        const std::size_t n = WriteMaskField(x, D, divisor, field);
-        text.append(field, n);
-        text.append(shape.tail);
+        used += WriteMasked(shape, x, text.data() + used);
     }
+    text.resize(used);
     return text;
 }
 
@@ -410,8 +363,37 @@ std::string CodeText(Real v) {
     return text;
 }
 
+std::size_t WriteCodeText(std::int32_t code, char* out) {
+    assert(code >= 0);
+    const auto magnitude = static_cast<std::uint64_t>(code);
+    const int count = std::max(DigitCount(magnitude), kCodeDigits);
+    WriteDigits(magnitude, count, out);
+    return static_cast<std::size_t>(count);
+}
+
 std::string IndexText(Real k) {
     assert(k >= 0 && k == std::rint(k));
-    const GeneralForm form = BuildGeneralForm(k);
-    return std::string(form.text + 1, form.length - 2);
+    char text[kNumberTextCapacity];
+    const std::size_t length = WriteNumberText(k, text);
+    return std::string(text + 1, length - 2);
+}
+
+/*
+ * WriteIndexText, how: below 10^15 the general form of a whole k is its
+ * plain digits (no point, no exponent, the trailing zeros put back), so
+ * they are written from the integer; from 10^15 on the general form's
+ * body, which rounds to fifteen digits.
+ */
+std::size_t WriteIndexText(std::int64_t k, char* out) {
+    assert(k >= 0);
+    const auto magnitude = static_cast<std::uint64_t>(k);
+    if (magnitude < kPowersOfTen[kGeneralDigits]) {
+        const int count = DigitCount(magnitude);
+        WriteDigits(magnitude, count, out);
+        return static_cast<std::size_t>(count);
+    }
+    char text[kNumberTextCapacity];
+    const std::size_t length = WriteNumberText(static_cast<Real>(k), text);
+    std::memcpy(out, text + 1, length - 2);
+    return length - 2;
 }

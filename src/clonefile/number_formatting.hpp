@@ -1,11 +1,15 @@
 // Number to text: the only ways in which the system writes a number.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "clonefile/formatting_tables.hpp"
+#include "common/powers_of_ten_table.hpp"
 #include "common/real.hpp"
 
 // The 18-digit record of a finite non-zero magnitude:
@@ -28,6 +32,61 @@ DigitRecord DecimalDigits(Real a);
 // The general form: sign position, up to fifteen digits, one blank.
 std::string NumberText(Real x);
 
+// The longest general form is 24 characters: the sign position, fifteen
+// digits and a point, "E" with a sign and four digits, the blank.  A
+// buffer of kNumberTextCapacity bytes holds any.
+inline constexpr std::size_t kNumberTextCapacity = 32;
+
+// NumberText written to out (kNumberTextCapacity bytes of room); returns
+// the count of bytes written.
+std::size_t WriteNumberText(Real x, char* out);
+
+// An exponent mask read once: "##.", D places after the point, the
+// exponent places, and a literal tail.
+struct MaskShape {
+    int fractionDigits = 0;
+    std::uint64_t divisor = 1;  // 10^(17 - D): the record's digits dropped
+    std::string_view tail;
+};
+
+/*
+ * ShapeOfMask: the places after the point and the literal tail of a mask.
+ *
+ * Given:    mask   "##." followed by D "#", "^^^^" and a literal tail,
+ *                  1 <= D <= 17; it outlives the shape (tail points
+ *                  into it).
+ * Notes:    constexpr, so that the masks in use are read at compile time.
+ */
+constexpr MaskShape ShapeOfMask(std::string_view mask) {
+    assert(mask.substr(0, 3) == "##.");
+    std::size_t i = 3;
+    MaskShape shape;
+    while (i < mask.size() && mask[i] == '#') {
+        ++i;
+        ++shape.fractionDigits;
+    }
+    assert(shape.fractionDigits >= 1 && shape.fractionDigits <= kMaskMaxFractionDigits);
+    assert(mask.substr(i, 4) == "^^^^");
+    // The exponent places; what follows them is literal.
+    while (i < mask.size() && mask[i] == '^') {
+        ++i;
+    }
+    shape.tail = mask.substr(i);
+    shape.divisor = kPowersOfTen[kRecordDigits - 1 - shape.fractionDigits];
+    return shape;
+}
+
+// The most bytes one value under a mask takes, its tail included: the
+// sign position, a digit, the point, D digits, "E", a sign and four
+// exponent digits, then the tail.
+constexpr std::size_t MaskedCapacity(const MaskShape& shape) {
+    return static_cast<std::size_t>(shape.fractionDigits) + 9 + shape.tail.size();
+}
+
+// One value under the mask, its tail included, written to out
+// (MaskedCapacity bytes of room); returns the count of bytes written.
+std::size_t WriteMasked(const MaskShape& shape, Real x, char* out);
+
 // Each value under the mask "##." D x "#" "^^^^" plus literal tail,
 // pieces joined in order.  D = 5 and D = 16 are used.
 std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values);
@@ -41,6 +100,10 @@ std::string MaskFormat(std::string_view mask, std::initializer_list<Real> values
  */
 std::string CodeText(Real v);
 
+// CodeText of a code 0 or more, written to out (20 bytes of room);
+// returns the count of bytes written.
+std::size_t WriteCodeText(std::int32_t code, char* out);
+
 /*
  * IndexText: a whole number k >= 0 as plain decimal digits.
  *
@@ -49,6 +112,12 @@ std::string CodeText(Real v);
  */
 std::string IndexText(Real k);
 
-// The two masks in use.
+// IndexText of k, written to out (kNumberTextCapacity bytes of room);
+// returns the count of bytes written.
+std::size_t WriteIndexText(std::int64_t k, char* out);
+
+// The two masks in use, and their shapes.
 inline constexpr std::string_view kShortMask = "##.#####^^^^ ";
 inline constexpr std::string_view kLongMask = "##.################^^^^ ";
+inline constexpr MaskShape kShortMaskShape = ShapeOfMask(kShortMask);
+inline constexpr MaskShape kLongMaskShape = ShapeOfMask(kLongMask);

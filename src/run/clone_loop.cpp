@@ -111,6 +111,10 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
     const Real sigmaScale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
+    // What every record shares, formed once; each record's texts are
+    // formed in the one buffer.
+    const RecordCommon common = RecordCommonOf(sink.cloneName, orbit.H, n);
+    RecordTexts texts;
     LoopEnd end;
     TextFile* const cloneFile = sink.cloneFile;
     BlockWriter writer{cloneFile, {}};
@@ -160,13 +164,13 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
         // and its rows of the tables.
         const CloneValues clone = sigma ? SigmaStep(k, orbit, prepared.factor, sigmaScale, prepared.normal, forms, d)
                                         : CloneStep(generator, k, orbit, prepared.factor, prepared.normal, forms, z, d);
+        if (cloneFile != nullptr) {
+            FormRecordTexts(texts, common, k, clone.elements, clone.code, d);
+        }
         if (cloneFile != nullptr && blocks) {
-            CloneFileFailed(end, sink,
-                            BlockAppendRecord(writer, CloneRecordTexts(sink.cloneName, orbit.H, n, k, clone.elements,
-                                                                       clone.code, d)));
+            CloneFileFailed(end, sink, BlockAppendRecord(writer, texts));
         } else if (cloneFile != nullptr) {
-            CloneFileFailed(end, sink,
-                            WriteCloneRecord(*cloneFile, sink.cloneName, orbit.H, n, k, clone.elements, clone.code, d));
+            CloneFileFailed(end, sink, WriteRecordTexts(*cloneFile, texts));
             if (end.fault == LoopFault::kNone) {
                 wholeBytes = cloneFile->written;
             }

@@ -2,8 +2,6 @@
 #include "stats/clone_offset.hpp"
 
 #include <cassert>
-#include <cstddef>
-#include <vector>
 
 #include "common/nearest_integer.hpp"
 
@@ -18,37 +16,35 @@ void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix
             z(i) = GaussianSource(g, 1.0L);
         }
     }
-    // 2. Correlate them with the factor.
+    // 2. Correlate them with the factor.  Each sum runs in a local, so
+    //    that no store to d is read back in the next step.
     for (std::int32_t i = 1; i <= n; ++i) {
-        d(i) = 0.0L;
+        Real sum = 0.0L;
         if (k > 0) {
             for (std::int32_t j = 1; j <= i; ++j) {
-                d(i) = z(j) * L(i, j) + d(i);
+                sum = z(j) * L(i, j) + sum;
             }
         }
+        d(i) = sum;
     }
 }
 
 // QuadraticForm, how: every sum ascends and adds the product to the
-// running value; the row sums sit in a zero-filled scratch vector.
+// running value.  Each row sum w(i) depends on no other, so t takes
+// w(i) * x(i) as soon as w(i) is formed: the same operations in the same
+// order as forming every w(i) first, without a scratch vector.
 Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
     assert(N.n == n && x.n == n);
-    // 1. Scratch row sums w(0..n+1), zero-filled.
-    std::vector<Real> w(static_cast<std::size_t>(n) + 2, 0.0L);
-    // 2. Row sums.
+    Real t = 0.0L;
     for (std::int32_t i = 1; i <= n; ++i) {
-        Real& wi = w[static_cast<std::size_t>(i)];
-        wi = 0.0L;
+        // 1. Row sum w(i).
+        Real wi = 0.0L;
         for (std::int32_t j = 1; j <= n; ++j) {
             wi = N(i, j) * x(j) + wi;
         }
+        // 2. Its term of the dot product with x.
+        t = wi * x(i) + t;
     }
-    // 3. Dot product with x.
-    Real t = 0.0L;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        t = w[static_cast<std::size_t>(i)] * x(i) + t;
-    }
-    // 4. Done.
     return t;
 }
 

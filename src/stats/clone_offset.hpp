@@ -30,8 +30,9 @@ void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix
  *          N   square matrix (the normal matrix)
  *          x   vector
  * Returns: the quadratic form.
- * Notes:   the row sums w(i) = sum_j N(i, j) * x(j) are all formed first,
- *          then t = sum_i w(i) * x(i).
+ * Notes:   t = sum_i w(i) * x(i) with the row sums
+ *          w(i) = sum_j N(i, j) * x(j), every sum ascending; no scratch
+ *          storage.
  */
 Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x);
 

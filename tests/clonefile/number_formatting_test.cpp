@@ -252,6 +252,11 @@ TEST(CodeText, SixDigitsAndLonger) {
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(CodeText(c.x), c.text) << "value " << RealText(c.x);
+        // The clone file's codes, written from the integer.
+        if (c.x >= 0 && c.x < 2147483648.0L) {
+            char text[20];
+            EXPECT_EQ(std::string(text, WriteCodeText(static_cast<std::int32_t>(c.x), text)), c.text);
+        }
     }
 }
 
@@ -260,6 +265,24 @@ TEST(IndexText, PlainDigits) {
     EXPECT_EQ(IndexText(10.0L), "10");
     EXPECT_EQ(IndexText(1000.0L), "1000");
     EXPECT_EQ(IndexText(2147483647.0L), "2147483647");
+}
+
+// The clone file's indices are written from the integer below 10^15 and
+// by the general form from there on: both give IndexText's texts.
+TEST(IndexText, WrittenFromTheIntegerAsFromTheRealValue) {
+    const struct {
+        std::int64_t k;
+        const char* text;
+    } cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {2147483647, "2147483647"},
+        {999999999999999, "999999999999999"}, {1000000000000000, "1E+15"},
+        {1234567890123456789, "1.23456789012346E+18"},
+    };
+    for (const auto& c : cases) {
+        char text[kNumberTextCapacity];
+        EXPECT_EQ(std::string(text, WriteIndexText(c.k, text)), c.text);
+        EXPECT_EQ(IndexText(static_cast<Real>(c.k)), c.text);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -38,7 +38,8 @@ std::string FirstClone(std::uint64_t seed, const std::string& designation) {
     SeedKeyedSource(generator.keyedState, seed, DesignationHash(designation));
     const CloneValues clone = CloneStep(generator, 1, orbit, factor, normal, ElementForms::kWithKeplerian, z, d);
     const RecordTexts texts = CloneRecordTexts("s.KRN", orbit.H, 6, 1, clone.elements, clone.code, d);
-    return texts.firstLine + texts.secondLine;
+    const RecordPieces pieces = PiecesOf(texts);
+    return std::string(pieces[5]) + std::string(pieces[7]);
 }
 
 TEST(SeedFromNumberTest, SeedAndDesignationEachChooseTheStream) {
