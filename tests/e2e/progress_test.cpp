@@ -37,6 +37,10 @@ const std::string kOrbits = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits";
 // never be ended.
 constexpr std::int64_t kLongCount = 10000000;
 constexpr long kFileSizeLimit = 256L << 20;
+// A run from the command line writes in blocks, several times faster than
+// the dialog: it can pass 256 MiB before its first frames have come, so
+// its guard is larger.
+constexpr long kScriptedFileSizeLimit = 1L << 30;
 // How long the screen is watched for what a run shows; only a run that
 // went wrong takes that long.
 constexpr int kWaitMs = 60000;
@@ -219,7 +223,7 @@ TEST_F(ProgressTest, NarrowedTerminalBlanksTheWholeStatusBeforeTheNext) {
             PtyOptions options;
             options.directory = onPty;
             options.stderrOnPty = true;
-            options.fileSizeLimit = kFileSizeLimit;
+            options.fileSizeLimit = kScriptedFileSizeLimit;
             ASSERT_TRUE(StartCommandOnPty({kFixedClockExe, "433.eq0", "out", std::to_string(kLongCount)}, options,
                                           pty));
         }
