@@ -215,10 +215,16 @@ Result<json> ParseJsonKeepingNumbers(std::string_view text) {
 }
 
 std::string JoinedLines(std::span<const std::string> lines) {
+    std::size_t count = lines.size();
+    while (count > 0 && lines[count - 1].empty()) {
+        --count;
+    }
     std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += '\n';
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += '\n';
+        }
+        text += lines[i];
     }
     return text;
 }

@@ -29,7 +29,9 @@
  */
 [[nodiscard]] Result<nlohmann::json> ParseJsonKeepingNumbers(std::string_view text);
 
-// The lines of a file joined back into one text, each line followed by LF.
+// The lines of a file joined back into one text, an LF between each two;
+// empty lines at the end (the lines a reader gives for those a short file
+// lacks) are left out, so that a file cut inside a string ends inside it.
 [[nodiscard]] std::string JoinedLines(std::span<const std::string> lines);
 
 // Whether the first byte of the lines that is not white space (a UTF-8

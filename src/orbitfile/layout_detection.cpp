@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "orbitfile/json_numbers.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
+#include "orbitfile/sbdb_json.hpp"
 
 namespace {
 
@@ -62,7 +64,32 @@ bool IsNeoccOrbitFile(std::span<const std::string> lines) {
     return false;
 }
 
+bool JsonLayout(std::span<const std::string> lines, OrbitLayout& layout) {
+    if (!OpensJsonObject(lines)) {
+        return false;
+    }
+    const std::string text = JoinedLines(lines);
+    const Result<nlohmann::json> parsed = ParseJsonKeepingNumbers(text);
+    if (parsed.failure.empty()) {
+        if (IsSbdbJson(parsed.value)) {
+            layout = OrbitLayout::kSbdbJson;
+            return true;
+        }
+        return false;
+    }
+    // A text that does not parse, by the member names that tell it.
+    if (text.find("\"orbit\"") != std::string::npos &&
+        (text.find("\"object\"") != std::string::npos || text.find("\"signature\"") != std::string::npos)) {
+        layout = OrbitLayout::kSbdbJson;
+        return true;
+    }
+    return false;
+}
+
 OrbitLayout DetectLayout(std::span<const std::string> lines) {
+    if (OrbitLayout json = OrbitLayout::kFixed; JsonLayout(lines, json)) {
+        return json;
+    }
     if (FixedLayoutHolds(lines)) {
         return OrbitLayout::kFixed;
     }

@@ -11,6 +11,7 @@ enum class OrbitLayout {
     kFixed,     // header fields by fixed line and column, lines 1 to 28
     kLabelled,  // by the labels of its lines, wherever they stand
     kNeocc,     // Keplerian elements (KEP), COV and COR, by the labels
+    kSbdbJson,  // the JSON answer of JPL's Small-Body Database API
 };
 
 /*
@@ -53,7 +54,22 @@ enum class OrbitLayout {
  * Returns: kFixed when the lines stand at the fixed positions; kNeocc
  *          for a Keplerian file; kLabelled for a labelled one; kFixed for
  *          any other file.
+ * Returns: a JSON layout for lines that open a JSON object of that
+ *          kind (JsonLayout); else kFixed when the lines stand at the
+ *          fixed positions, and for any file that is not labelled;
+ *          kLabelled otherwise.
  * Notes:   a labelled file whose lines stand at the fixed positions (as
  *          real files do) is read by position, as it always was.
  */
 [[nodiscard]] OrbitLayout DetectLayout(std::span<const std::string> lines);
+
+/*
+ * JsonLayout: which JSON orbit file lines that open a JSON object are.
+ *
+ * Given:    lines   the whole file's lines
+ * Returned: layout  the file's layout, when it is one of the JSON ones
+ * Returns:  true when it is: by the members of the parsed document, or,
+ *           for a text that does not parse (a truncated file), by the
+ *           member names it holds, so that its reader names the fault.
+ */
+[[nodiscard]] bool JsonLayout(std::span<const std::string> lines, OrbitLayout& layout);

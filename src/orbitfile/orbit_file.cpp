@@ -86,7 +86,7 @@ Result<OrbitRead> ReadOrbitFile(std::string_view path, bool scratch, const ReadL
     }
     const OrbitLayout layout = DetectLayout(lines);
 
-    // 4. A file read by its labels: the rest of its lines.
+    // 4. A file read by its labels, or a JSON file: the rest of its lines.
     if (layout != OrbitLayout::kFixed && more) {
         ReadOnward(file, lines, false, keptBytes, limits);
     }

@@ -11,11 +11,13 @@
 #include "orbitfile/fixed_layout.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/neocc_orbit_file.hpp"
+#include "orbitfile/sbdb_json.hpp"
 
 namespace {
 
 // The readers, in the order of OrbitLayout.
-constexpr std::array<OrbitReader, 3> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout};
+constexpr std::array<OrbitReader, 4> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout,
+                                              ReadSbdbJson};
 
 }  // namespace
 
@@ -28,7 +30,9 @@ Result<OrbitRead> ReadLayout(std::string_view path, OrbitLayout layout,
     // 1. The layout's reader.
     MatrixBlocks blocks;
     Result<OrbitRead> read = ReaderOf(layout)(path, lines, blocks);
-    if (!read.failure.empty() || !scratch) {
+    // The files of the services give no lines for the scratch files.
+    const bool linesOfMatrices = layout == OrbitLayout::kFixed || layout == OrbitLayout::kLabelled;
+    if (!read.failure.empty() || !scratch || !linesOfMatrices) {
         return read;
     }
 
