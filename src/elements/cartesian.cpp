@@ -15,16 +15,6 @@ constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 // conversion does.
 Real Radians(Real degrees) { return degrees / kDegreesPerRadian; }
 
-// The sine and cosine of x (radians, |x| far below 2^63) from the
-// processor's own FSINCOS.  The C libraries' sinl and cosl differ between
-// the builds in their last bits (tens of units in the last place between
-// glibc and the Windows runtime), so a table would not be the same bytes on
-// both; the instruction gives the same bits wherever it runs, and its
-// error for |x| up to a few turns stays within a few units of 2^-64 of 1.
-void SinCos(Real x, Real& sine, Real& cosine) {
-    __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(x));
-}
-
 // x reduced to (-pi, pi] radians, by fmodl, which is exact.  fmodl gives
 // x itself when |x| is under a turn, as the elements' angles almost always
 // are, and is called only beyond that: the call is the dearer part of the
@@ -45,6 +35,16 @@ bool IsEllipse(const KeplerianSet& set) {
 }
 
 }  // namespace
+
+// The sine and cosine of x (radians, |x| far below 2^63) from the
+// processor's own FSINCOS.  The C libraries' sinl and cosl differ between
+// the builds in their last bits (tens of units in the last place between
+// glibc and the Windows runtime), so a table would not be the same bytes on
+// both; the instruction gives the same bits wherever it runs, and its
+// error for |x| up to a few turns stays within a few units of 2^-64 of 1.
+void SinCos(Real x, Real& sine, Real& cosine) {
+    __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(x));
+}
 
 // fmodl only beyond a turn, as in Turn.
 Real Degrees0To360(Real x) {

@@ -29,6 +29,11 @@ struct CometarySet {
     Real tPeri = 0.0L;     // time of the perihelion passage nearest the epoch
 };
 
+// The sine and cosine of x (radians, |x| far below 2^63) from the
+// processor's FSINCOS: the same bits in both builds, within a few units of
+// 2^-64 for |x| up to a few turns.
+void SinCos(Real x, Real& sine, Real& cosine);
+
 // x in degrees reduced to [0, 360); NaN stays NaN.
 Real Degrees0To360(Real x);
 

@@ -19,7 +19,9 @@ using SixBySix = std::array<std::array<Real, 6>, 6>;
  *          gm        the central body's GM, au^3 / day^2
  * Returns: position (au) and velocity (au / day) in the elements' frame.
  * Notes:   the equinoctial set goes through EquinoctialToState, as the
- *          Cartesian table always has.  Elements of no orbit (e < 0,
+ *          Cartesian table always has.  The Keplerian and cometary sets
+ *          through the universal anomaly, regular through e = 1 (the
+ *          cometary set holds the parabola; the Keplerian one cannot).  Elements of no orbit (e < 0,
  *          q <= 0, an ellipse with a <= 0, a hyperbola with a >= 0) give
  *          NaN in every component.
  */
@@ -61,7 +63,8 @@ KeplerianSet KeplerianOf(ElementSet set, const SixElements& elements, Real epoch
 CometarySet CometaryOf(ElementSet set, const SixElements& elements, Real epoch, Real gm);
 
 // Whether the elements describe an ellipse (0 <= e < 1, a > 0): the only
-// orbits a clone file can hold.
+// orbits a clone file can hold.  A Cartesian state by its energy under
+// kSunGM.
 bool IsEllipse(ElementSet set, const SixElements& elements);
 
 /*
@@ -72,7 +75,12 @@ bool IsEllipse(ElementSet set, const SixElements& elements);
  *          elements  in from's order
  *          epoch, gm as StateOfElements
  * Returns: J[r][c] = d to_r / d from_c, by central differences in 80
- *          bits with a step scaled to each element.
+ *          bits with a step of 2^-21 of each element's scale (a, q, the
+ *          position's and velocity's lengths, a radian, r / v days for
+ *          tp, 1 for e, h, k, p, q); a Keplerian e's step stays within a
+ *          quarter of |1 - e|, and a step down out of the domain (e < 0)
+ *          takes the one-sided difference of second order.  About 1e-12
+ *          relative, tp's columns 1e-9 (a Julian Date's rounding).
  * Notes:   moves a covariance C of from's elements to J C J^T of to's,
  *          for checking that a file's blocks describe one orbit.
  */
