@@ -18,6 +18,7 @@ Result<> RoomFor(const RoomPlan& room, const NominalOrbit& orbit, std::int32_t c
         case RoomKind::kRunFiles: return RunFilesFit(room.name, room.formats, orbit, count, sigma);
         case RoomKind::kRecordFiles:
             return RecordFilesFit(room.name, room.designation, room.formats.krn, *room.tables, orbit, count);
+        case RoomKind::kNothing: return {};
     }
     return {};
 }

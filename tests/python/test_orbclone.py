@@ -1,8 +1,8 @@
 """The Python package orbclone against the program's own files.
 
 Run by ctest (python_package) with ORBCLONE_EXE naming the program and
-the package's folder first on PYTHONPATH; by hand:
-    ORBCLONE_EXE=build/orbclone PYTHONPATH=python python3 -m pytest tests/python
+the package's folder in the build first on PYTHONPATH; by hand:
+    ORBCLONE_EXE=build/orbclone PYTHONPATH=build/python python3 -m pytest tests/python
 """
 import hashlib
 import importlib.util
@@ -429,17 +429,20 @@ def test_closed_form_states():
 
 
 def test_the_readme_installs_the_package_into_a_virtual_environment_offline(tmp_path):
-    # The README's command itself, run in a folder that holds a copy of
-    # python/ (the build leaves its files beside the sources), with python3
-    # the interpreter of these tests and no package index to reach.
+    # The README's command itself, run in a copy of the sources (the
+    # compiled module is built from them by CMake), with python3 the
+    # interpreter of these tests and no package index to reach; then the
+    # package imported and used from another folder.
     if importlib.util.find_spec("ensurepip") is None:
         pytest.skip("python3 -m venv cannot make an environment with pip here "
                     "(Debian: python3-venv is not installed)")
     with open(os.path.join(REPO, "README.md"), encoding="utf-8") as stream:
         commands = [line.strip() for line in stream if line.startswith("    python3 -m venv ")]
     assert len(commands) == 1, commands
-    shutil.copytree(os.path.join(REPO, "python"), tmp_path / "python",
-                    ignore=shutil.ignore_patterns("build", "*.egg-info", "__pycache__"))
+    skipped = shutil.ignore_patterns("build*", "*.egg-info", "__pycache__")
+    for folder in ("cmake", "src", "python", "tools", "doc"):
+        shutil.copytree(os.path.join(REPO, folder), tmp_path / folder, ignore=skipped)
+    shutil.copy(os.path.join(REPO, "CMakeLists.txt"), tmp_path)
     interpreter = tmp_path / "interpreter"
     interpreter.mkdir()
     (interpreter / "python3").symlink_to(sys.executable)
@@ -449,12 +452,19 @@ def test_the_readme_installs_the_package_into_a_virtual_environment_offline(tmp_
                        PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
     installed = subprocess.run(["bash", "-c", commands[0]], cwd=tmp_path, env=environment,
                                capture_output=True, text=True)
-    assert installed.returncode == 0, installed.stdout + installed.stderr
+    assert installed.returncode == 0, installed.stdout[-3000:] + installed.stderr[-3000:]
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    shutil.copy(os.path.join(DATA, "orbits", "433.eq0"), elsewhere)
     shown = subprocess.run([str(tmp_path / "venv" / "bin" / "python"), "-c",
-                            "import orbclone; print(orbclone.__file__, orbclone.GM)"],
-                           check=True, cwd=tmp_path, capture_output=True, text=True,
+                            "import orbclone; print(orbclone.__file__, orbclone.GM, orbclone.__version__); "
+                            "df = orbclone.clones('433.eq0', 1000, seed=5, elements='cart', dataframe=True); "
+                            "print(len(df), df['ObjID'].iloc[-1])"],
+                           check=True, cwd=elsewhere, capture_output=True, text=True,
                            env=environment).stdout
     assert str(tmp_path / "venv") in shown and " 0.000295912208285591" in shown
+    assert "1001 433_1000" in shown and os.listdir(elsewhere) == ["433.eq0"]
+    assert os.access(tmp_path / "venv" / "bin" / "orbclone-plot", os.X_OK)
 
 
 def test_numbers_of_the_element_mask_are_the_doubles_nearest_their_text():

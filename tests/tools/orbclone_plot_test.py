@@ -329,7 +329,7 @@ def test_installed_copy_names_an_interpreter_with_the_modules_and_the_package():
     assert len(installed) == len(source)
     assert different[0] == 0 and len(different) <= 2, different
     for number in different[1:]:
-        assert source[number] == b'PACKAGE_PARENT = "../python"', source[number]
+        assert source[number] == b'PACKAGE_PARENT = "../python/src"', source[number]
         assert installed[number].startswith(b"PACKAGE_PARENT = "), installed[number]
     assert installed[0].startswith(b"#!/"), installed[0]
     assert has_modules(installed[0][2:].strip().decode())

@@ -1,5 +1,13 @@
-"""orbclone: the clone files and tables of the orbclone program in Python.
+"""orbclone: the clone files and tables of the orbclone program in Python,
+and its sampler in process.
 
+    clones(orbit_path, count, seed=...)  clones drawn in process as the
+                                   program draws them, as a numpy structured
+                                   array (or a pandas DataFrame)
+    read_orbit(path)               an orbit file's nominal orbit and
+                                   covariance, read by the program's readers
+    write_krn(orbit_path, path, count, seed=...)
+                                   the program's clone file, written in process
     read_krn(path)                 a clone file NAME.KRN as a numpy structured
                                    array (or a pandas DataFrame)
     read_clone_file(path)          the same table with what the file's text
@@ -15,18 +23,22 @@
                                    the distance codes and the values they stand for
     chi_square_density(t, n), chi_square_probability(t, n)
                                    the law of the squared distances of a correct sample
+    plot.draw(clones)              the picture of a clone file, a matplotlib Figure
 
 GM is the Sun's k^2 in au^3/day^2 with the Gaussian constant k = K_GAUSS,
 the value the program's tables use.
 """
+from ._version import __version__
 from .clone_file import CloneFile, CloneFileError, parameter_count, read_clone_file, read_krn
 from .conversion import GM, K_GAUSS, keplerian_to_cartesian, eccentric_anomaly
 from .distance import (OVERFLOW_V, chi_square_density, chi_square_probability, distance_code,
                        distance_range, lowest_distance_values)
+from .errors import OrbcloneError
+from .sampling import CloneArray, Orbit, clones, read_orbit, write_krn
 from .tables import read_table
 
 __all__ = ["CloneFile", "CloneFileError", "read_krn", "read_clone_file", "parameter_count",
            "read_table", "keplerian_to_cartesian", "eccentric_anomaly", "GM", "K_GAUSS",
            "OVERFLOW_V", "distance_code", "distance_range", "lowest_distance_values",
-           "chi_square_density", "chi_square_probability"]
-__version__ = "1.0"
+           "chi_square_density", "chi_square_probability", "OrbcloneError", "Orbit", "CloneArray",
+           "clones", "read_orbit", "write_krn", "__version__"]

@@ -1,0 +1,193 @@
+// The pipeline run inside another program: read, prepare, seed and clone
+// as a run from the command line, into the caller's memory.
+#include "python/in_process.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "clonefile/clone_file.hpp"
+#include "common/escaped_text.hpp"
+#include "common/failure_text.hpp"
+#include "elements/cartesian.hpp"
+#include "orbitfile/orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
+#include "orbitfile/record_stream.hpp"
+#include "run/clone_loop.hpp"
+#include "run/clone_step.hpp"
+#include "run/tables.hpp"
+#include "stats/sigma_points.hpp"
+#include "system/files.hpp"
+
+namespace {
+
+void Put(unsigned char* row, std::size_t offset, Real value) {
+    const double rounded = static_cast<double>(value);
+    std::memcpy(row + offset, &rounded, sizeof rounded);
+}
+
+// The six values of a clone in the form asked, as the tables compute them.
+SixElements FormValues(CloneForm form, const NominalOrbit& orbit, Real epochMjd, const CloneValues& clone) {
+    switch (form) {
+        case CloneForm::kKeplerian: {
+            const KeplerianSet& e = clone.elements;
+            return {e.a, e.e, e.i, Degrees0To360(e.node), Degrees0To360(e.omega), Degrees0To360(e.M)};
+        }
+        case CloneForm::kCartesian: {
+            const StateVector s = EquinoctialToState(clone.equinoctial, kSunGM);
+            return {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot};
+        }
+        case CloneForm::kCometary: {
+            const CometarySet c = KeplerianToCometary(clone.elements, epochMjd, kSunGM);
+            return {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri};
+        }
+        case CloneForm::kFit: break;
+    }
+    (void)orbit;  // the fit's set is the equinoctial one the clone step fills
+    const EquinoctialSet& q = clone.equinoctial;
+    return {q.a, q.h, q.k, q.p, q.q, q.lambda};
+}
+
+// The ObjID of row k: the prefix and k's digits, zero-filled to the width.
+void PutObjectId(unsigned char* field, std::size_t width, const std::u32string& prefix, std::int64_t k) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, k).ptr;
+    std::u32string id = prefix;
+    for (const char* c = digits; c != end; ++c) {
+        id += static_cast<char32_t>(*c);
+    }
+    id.resize(width, U'\0');
+    std::memcpy(field, id.data(), width * sizeof(char32_t));
+}
+
+}  // namespace
+
+Result<OrbitRead> ReadInProcess(const std::string& path, const std::string& record) {
+    return record.empty() ? ReadOrbitFile(path, false) : ReadNamedOrbitRecord(path, record, false);
+}
+
+Result<InProcessOrbit> PrepareInProcess(const InProcessRequest& request) {
+    InProcessOrbit orbit;
+    Result<OrbitRead> read = ReadInProcess(request.path, request.record);
+    orbit.origin = read.value.origin;
+    const PrepareRules rules{.sampling = request.sampling, .count = request.count, .commandLine = true};
+    const RoomPlan room{.kind = RoomKind::kNothing, .name = {}, .formats = {}, .designation = {}, .tables = nullptr};
+    Result<PreparedOrbit> prepared = PrepareOrbit(request.path, std::move(read), rules, room);
+    orbit.prepared = std::move(prepared.value);
+    std::string failure = std::move(prepared.failure);
+    // The reader's failures name the file; the checks after it are named
+    // after the file, as catalogue mode names them after the record.
+    const PrepareStep refused = orbit.prepared.refused;
+    if (!failure.empty() && refused != PrepareStep::kRead && refused != PrepareStep::kFields) {
+        failure = EscapedText(request.path) + ": " + failure;
+        if (!orbit.prepared.hint.empty()) {
+            failure += "; " + orbit.prepared.hint;
+        }
+    }
+    return {std::move(orbit), std::move(failure)};
+}
+
+void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, CloneForm form,
+                const std::u32string& idPrefix, const RowLayout& layout) {
+    const PreparedOrbit& prepared = orbit.prepared;
+    const NominalOrbit& nominal = prepared.orbit;
+    const std::int32_t n = nominal.n;
+    const bool sigma = request.sampling.method == Method::kSigma;
+    const SigmaWeights weights = sigma ? SigmaPointWeights(n, request.sampling.sigma) : SigmaWeights{};
+    const Real epochMjd = nominal.epoch - kMjdZero;
+    const ElementForms forms =
+        form == CloneForm::kKeplerian || form == CloneForm::kCometary ? ElementForms::kWithKeplerian
+                                                                      : ElementForms::kEquinoctial;
+    Generator generator{};
+    ClockReading reading;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = request.seed};
+    SeedGenerator(generator, seeding, nominal.designation, !sigma && prepared.count > 0, reading);
+    ParamVector z = MakeParamVector(n);
+    ParamVector d = MakeParamVector(n);
+    for (std::int64_t k = 0; k <= prepared.count; ++k) {
+        const CloneValues clone = sigma ? SigmaStep(k, nominal, prepared.factor, weights.scale, prepared.normal, forms, d)
+                                        : CloneStep(generator, k, nominal, prepared.factor, prepared.normal, forms, z, d);
+        unsigned char* const row = layout.base + static_cast<std::size_t>(k) * layout.stride;
+        if (layout.idWidth > 0) {
+            PutObjectId(row + layout.idOffset, layout.idWidth, idPrefix, k);
+        }
+        const SixElements values = FormValues(form, nominal, epochMjd, clone);
+        for (std::size_t i = 0; i < 6; ++i) {
+            Put(row, layout.elements[i], values[i]);
+        }
+        Put(row, layout.H, nominal.H);
+        Put(row, layout.d2, clone.d2);
+        std::memcpy(row + layout.code, &clone.code, sizeof clone.code);
+        for (std::int32_t p = 7; p <= n; ++p) {
+            Put(row, layout.extras[static_cast<std::size_t>(p - 7)],
+                nominal.extraNominal[static_cast<std::size_t>(p)] + d(p));
+        }
+        if (sigma) {
+            Put(row, layout.weights[0], k == 0 ? weights.meanCentre : weights.other);
+            Put(row, layout.weights[1], k == 0 ? weights.covCentre : weights.other);
+        }
+    }
+}
+
+Result<> WriteCloneFileInProcess(const InProcessOrbit& orbit, const InProcessRequest& request,
+                                 const std::string& name) {
+    OutputFile output;
+    if (const int error = OpenOutput(name, output); error != 0) {
+        return {{}, CannotText("write", name, ErrorText(error))};
+    }
+    const PreparedOrbit& prepared = orbit.prepared;
+    Generator generator{};
+    ClockReading reading;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = request.seed};
+    SeedGenerator(generator, seeding, prepared.orbit.designation,
+                  request.sampling.method != Method::kSigma && prepared.count > 0, reading);
+    CloneSink sink;
+    sink.path = WritePath::kBlocks;
+    sink.cloneFile = &output.file;
+    sink.cloneName = name;
+    const LoopEnd end = CloneLoop(sink, prepared, request.sampling, ElementForms::kWithKeplerian, generator);
+    if (end.fault != LoopFault::kNone) {
+        DiscardOutput(output);
+        return {{}, end.failure};
+    }
+    if (const int error = CommitOutput(output); error != 0) {
+        DiscardOutput(output);
+        return {{}, CannotText("write", name, ErrorText(error))};
+    }
+    return {};
+}
+
+std::vector<std::string> FormColumnNames(CloneForm form, ElementSet set) {
+    switch (form) {
+        case CloneForm::kKeplerian: return {"a", "e", "inc", "node", "argPeri", "ma"};
+        case CloneForm::kCartesian: return {"x", "y", "z", "xdot", "ydot", "zdot"};
+        case CloneForm::kCometary: return {"q", "e", "inc", "node", "argPeri", "t_p_MJD_TDB"};
+        case CloneForm::kFit: break;
+    }
+    switch (set) {
+        case ElementSet::kEquinoctial: return {"a", "h", "k", "p", "q", "lambda"};
+        case ElementSet::kKeplerian: return {"a", "e", "i", "node", "omega", "M"};
+        case ElementSet::kCometary: return {"q", "e", "i", "node", "omega", "tp"};
+        case ElementSet::kCartesian: return {"x", "y", "z", "vx", "vy", "vz"};
+    }
+    return {};
+}
+
+std::vector<std::string> ExtraColumnNames(const NominalOrbit& orbit) {
+    // The companion table's header: ObjID, H, d2, code, then the extras.
+    const std::string header = CompanionHeader(orbit);
+    std::vector<std::string> names;
+    std::size_t field = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= header.size(); ++i) {
+        if (i == header.size() || header[i] == ',') {
+            if (field >= 4) {
+                names.push_back(header.substr(start, i - start));
+            }
+            ++field;
+            start = i + 1;
+        }
+    }
+    return names;
+}
