@@ -10,8 +10,7 @@ reading of the file and the distance codes belong to the package and are
 tested with it (tests/python).
 """
 
-import importlib.machinery
-import importlib.util
+import io
 import os
 import shutil
 import stat
@@ -36,23 +35,21 @@ FIXED_CLOCK_EXE = os.environ.get("ORBCLONE_FIXED_CLOCK_EXE")
 if not FIXED_CLOCK_EXE or not os.access(FIXED_CLOCK_EXE, os.X_OK):
     pytest.exit("orbclone-plot tests: set ORBCLONE_FIXED_CLOCK_EXE to the built "
                 "orbclone_fixed_clock program (ctest does)", returncode=1)
-SYSTEM_PYTHON = "/usr/bin/python3"
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "python"))
 from band_table import code_of, values_of  # noqa: E402
 
 
-def load_tool():
-    """The program as a module, for the tests of its parts."""
-    loader = importlib.machinery.SourceFileLoader("orbclone_plot", TOOL)
-    module_spec = importlib.util.spec_from_loader("orbclone_plot", loader)
-    module = importlib.util.module_from_spec(module_spec)
-    loader.exec_module(module)
-    return module
-
-
-plot = load_tool()
-orbclone = plot.orbclone
+# The package of this tree (its picture, orbclone.plot, and the command,
+# orbclone.cli), ahead of any other copy the interpreter may know: as the
+# build holds it, with its compiled module, or else the sources.
+PACKAGE_PARENT = os.path.join(BUILD_DIR or "", "python")
+if not BUILD_DIR or not os.path.isdir(os.path.join(PACKAGE_PARENT, "orbclone")):
+    PACKAGE_PARENT = os.path.join(SOURCE, "python", "src")
+sys.path.insert(0, PACKAGE_PARENT)
+import orbclone  # noqa: E402
+from orbclone import plot  # noqa: E402
+from matplotlib.figure import Figure  # noqa: E402
 
 
 def write_clone_file(directory, name, count):
@@ -201,6 +198,39 @@ def test_other_name_and_formats(eros200):
     assert "eros.png" not in os.listdir(eros200)
 
 
+def test_draw_returns_the_figure_the_command_writes(eros200):
+    """The library call gives a Figure, for a name or a file read; the
+    command's PNG is that figure's bytes (matplotlib writes a PNG the same
+    for the same drawing, which a PDF or SVG, dated, is not)."""
+    run = run_tool("eros.KRN", cwd=eros200)
+    assert run.returncode == 0
+    by_name = plot.draw(str(eros200 / "eros.KRN"))
+    by_file = plot.draw(orbclone.read_clone_file(eros200 / "eros.KRN"))
+    assert isinstance(by_name, Figure) and isinstance(by_file, Figure)
+    pictures = []
+    for figure in (by_name, by_file):
+        stream = io.BytesIO()
+        figure.savefig(stream, format="png", dpi=plot.DPI)
+        pictures.append(stream.getvalue())
+    assert pictures[0] == pictures[1] == (eros200 / "eros.png").read_bytes()
+    assert len(by_name.axes) == 4 and "200 clones" in by_name._suptitle.get_text()
+
+
+def test_draw_takes_clones_in_process(tmp_path):
+    if orbclone.sampling._core is None:
+        pytest.skip("this build has no orbclone._core")
+    clones = orbclone.clones(os.path.join(ORBITS, "433.eq0"), 300, seed=7)
+    figure = plot.draw(clones)
+    assert isinstance(figure, Figure) and "300 clones" in figure._suptitle.get_text()
+    # The histogram counts every clone after the nominal orbit.
+    bars = figure.axes[3].patches
+    widths = np.array([bar.get_width() for bar in bars[:-1]])
+    heights = np.array([bar.get_height() for bar in bars[:-1]])
+    assert round(float((widths * heights).sum()) + bars[-1].get_height() * bars[-1].get_width()) == 300
+    with pytest.raises(ValueError, match="Keplerian"):
+        plot.draw(orbclone.clones(os.path.join(ORBITS, "433.eq0"), 10, seed=7, elements="cart"))
+
+
 def test_installed_as_an_executable_script():
     with open(TOOL, "rb") as stream:
         assert stream.readline() == b"#!/usr/bin/env python3\n"
@@ -229,7 +259,6 @@ def test_above_a_hundred_thousand_clones_the_panels_show_density(tmp_path):
                    stdout=subprocess.DEVNULL, timeout=300)
     lines = (tmp_path / "many.KRN").read_bytes().split(b"\r\n")
     (tmp_path / "fewer.KRN").write_bytes(b"\r\n".join(lines[:-5]) + b"\r\n")
-    plot.load_matplotlib()
     for name, count in (("many.KRN", 100001), ("fewer.KRN", 100000)):
         clone_file = orbclone.read_clone_file(tmp_path / name)
         assert len(clone_file.table) == count + 1
@@ -254,12 +283,11 @@ def test_above_a_hundred_thousand_clones_the_panels_show_density(tmp_path):
 # ---------------------------------------------------------------------------
 # The interpreter
 # ---------------------------------------------------------------------------
-# The program runs with an interpreter that has numpy and matplotlib: with a
-# python3 first on PATH that lacks them (a virtual environment without the
-# system's packages, as a version manager's or conda's python3 is) it hands
-# the run to the system's python3; the installed copy's first line names one
-# that has them; with none, the message names the interpreters tried and both
-# ways to get the modules.
+# The program runs with the interpreter that starts it: the installed copy's
+# first line names one that has numpy and matplotlib; one without them (a
+# virtual environment without the system's packages, as a version manager's
+# or conda's python3 is) gets one line naming it and both ways to get the
+# modules.
 
 
 @pytest.fixture(scope="module")
@@ -280,23 +308,7 @@ def eros20(tmp_path):
     return tmp_path
 
 
-@pytest.mark.parametrize("how", ["by its first line", "by the bare python3"])
-def test_bare_python_first_on_path_hands_over_to_the_systems(bare_python, eros20, how):
-    if has_modules(bare_python):
-        pytest.skip("the virtual environment sees numpy and matplotlib")
-    if not has_modules(SYSTEM_PYTHON):
-        pytest.skip("%s has no numpy and matplotlib to hand over to" % SYSTEM_PYTHON)
-    environment = dict(os.environ, PATH=os.path.dirname(bare_python) + os.pathsep
-                       + os.environ.get("PATH", ""))
-    command = [TOOL] if how == "by its first line" else [bare_python, TOOL]
-    run = subprocess.run(command + ["eros.KRN"], cwd=eros20, env=environment,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    assert (run.returncode, run.stdout, run.stderr) == (0, b"", b"")
-    with open(eros20 / "eros.png", "rb") as stream:
-        assert png_size(stream.read()) == (1200, 900)
-
-
-def test_no_interpreter_with_the_modules_names_what_was_tried(bare_python, eros20):
+def test_an_interpreter_without_the_modules_is_named(bare_python, eros20):
     # numpy hidden from every interpreter by a module that fails to
     # import, put ahead of the real one.
     blocker = eros20 / "blocker"
@@ -308,9 +320,7 @@ def test_no_interpreter_with_the_modules_names_what_was_tried(bare_python, eros2
     assert run.returncode == 1
     message = run.stderr.decode()
     assert message.count("\n") == 1, message
-    assert "%s cannot import numpy" % bare_python in message
-    if os.access(SYSTEM_PYTHON, os.X_OK):
-        assert "nor can %s;" % SYSTEM_PYTHON in message
+    assert "%s cannot import numpy;" % bare_python in message
     assert "python3-numpy, python3-matplotlib" in message
     assert "%s -m pip install numpy matplotlib" % bare_python in message
     assert not os.path.exists(eros20 / "eros.png")
@@ -355,7 +365,9 @@ def test_installed_by_cmake_runs_from_another_folder(tmp_path, eros20):
     with open(program, "rb") as stream:
         python = stream.readline()[2:].strip().decode()
     found = subprocess.run(
-        [python, "-c", "import runpy; print(runpy.run_path(%r)['orbclone'].__file__)" % program],
+        [python, "-c", "import os, runpy, sys; parent = runpy.run_path(%r)['PACKAGE_PARENT']; "
+                       "sys.path.insert(0, os.path.join(%r, parent)); import orbclone; "
+                       "print(orbclone.__file__)" % (program, str(prefix / "bin"))],
         cwd=tmp_path, env=environment, stdout=subprocess.PIPE, check=True, timeout=300)
     assert found.stdout.decode().startswith(str(prefix)), found.stdout
 
@@ -374,7 +386,7 @@ def test_a_copy_without_the_package_says_so(tmp_path, eros20):
     message = run.stderr.decode()
     assert (run.returncode, run.stdout, message.count("\n")) == (1, b"", 1), message
     assert message.startswith("orbclone-plot: cannot import the Python package orbclone (from %s"
-                              % os.path.join(str(tmp_path), "python")), message
+                              % os.path.join(str(tmp_path), "python", "src")), message
     assert not os.path.exists(eros20 / "eros.png")
 
 

@@ -42,3 +42,12 @@ __all__ = ["CloneFile", "CloneFileError", "read_krn", "read_clone_file", "parame
            "OVERFLOW_V", "distance_code", "distance_range", "lowest_distance_values",
            "chi_square_density", "chi_square_probability", "OrbcloneError", "Orbit", "CloneArray",
            "clones", "read_orbit", "write_krn", "__version__"]
+
+
+def __getattr__(name):
+    # orbclone.plot (matplotlib) and orbclone.cli load when first used, so
+    # that importing the package does not import matplotlib.
+    if name in ("plot", "cli"):
+        import importlib
+        return importlib.import_module("." + name, __name__)
+    raise AttributeError("module 'orbclone' has no attribute %r" % name)

@@ -211,7 +211,7 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
         distance code), parameters 7 to n by name (A1, A2, A3, DT, or
         paramP), and for sigma points w_mean and w_cov.  ``attrs`` holds
         epoch (JD), epoch_mjd, time_scale, frame, element_set, elements,
-        designation, format, method, seed.
+        designation, format, n (the parameter count), method, seed.
 
     Raises
     ------
@@ -240,7 +240,7 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
     offsets = [dtype.fields[column][1] for column in value_names]
     prepared.sample(elements, out, offsets, dtype.fields["ObjID"][1], id_width, prefix)
     attrs = {key: facts[key] for key in ("epoch", "epoch_mjd", "time_scale", "frame", "element_set",
-                                         "designation", "format")}
+                                         "designation", "format", "n")}
     attrs.update(elements=elements, method=method, seed=seed)
     if dataframe:
         import pandas as pd
