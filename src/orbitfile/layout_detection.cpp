@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "orbitfile/findorb_json.hpp"
 #include "orbitfile/json_numbers.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
@@ -75,12 +76,20 @@ bool JsonLayout(std::span<const std::string> lines, OrbitLayout& layout) {
             layout = OrbitLayout::kSbdbJson;
             return true;
         }
+        if (IsFindOrbJson(parsed.value)) {
+            layout = OrbitLayout::kFindOrbJson;
+            return true;
+        }
         return false;
     }
     // A text that does not parse, by the member names that tell it.
     if (text.find("\"orbit\"") != std::string::npos &&
         (text.find("\"object\"") != std::string::npos || text.find("\"signature\"") != std::string::npos)) {
         layout = OrbitLayout::kSbdbJson;
+        return true;
+    }
+    if (text.find("\"state_vect\"") != std::string::npos || text.find("\"covar\"") != std::string::npos) {
+        layout = OrbitLayout::kFindOrbJson;
         return true;
     }
     return false;

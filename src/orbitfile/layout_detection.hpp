@@ -11,7 +11,8 @@ enum class OrbitLayout {
     kFixed,     // header fields by fixed line and column, lines 1 to 28
     kLabelled,  // by the labels of its lines, wherever they stand
     kNeocc,     // Keplerian elements (KEP), COV and COR, by the labels
-    kSbdbJson,  // the JSON answer of JPL's Small-Body Database API
+    kSbdbJson,     // the JSON answer of JPL's Small-Body Database API
+    kFindOrbJson,  // the covar.json Find_Orb writes: a Cartesian state and covariance
 };
 
 /*
@@ -51,13 +52,10 @@ enum class OrbitLayout {
  * Given:   lines  the lines the file has, line 1 first: at least its lines
  *                 1 to 28 and, when they hold no EQU line, those up to its
  *                 first (fewer when the file ends before)
- * Returns: kFixed when the lines stand at the fixed positions; kNeocc
- *          for a Keplerian file; kLabelled for a labelled one; kFixed for
- *          any other file.
  * Returns: a JSON layout for lines that open a JSON object of that
  *          kind (JsonLayout); else kFixed when the lines stand at the
- *          fixed positions, and for any file that is not labelled;
- *          kLabelled otherwise.
+ *          fixed positions; kNeocc for a Keplerian file; kLabelled for a
+ *          labelled one; kFixed for any other file.
  * Notes:   a labelled file whose lines stand at the fixed positions (as
  *          real files do) is read by position, as it always was.
  */

@@ -2,6 +2,7 @@
 // already in memory; nothing here touches a file.
 #include "orbitfile/neocc_orbit_file.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -13,8 +14,10 @@
 
 #include "common/failure_text.hpp"
 #include "common/real.hpp"
+#include "orbitfile/covariance_checks.hpp"
 #include "orbitfile/dynamical_parameters.hpp"
 #include "orbitfile/label_numbers.hpp"
+#include "orbitfile/number_parsing.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
 
@@ -30,37 +33,18 @@ constexpr std::string_view kElementNames[6] = {"a", "e", "i", "node", "omega", "
 // 3 A3, 4 DT, each placed on the clone file's line by that number.
 constexpr std::string_view kParameterNames[5] = {"", "A1", "A2", "A3", "DT"};
 
-// The significant digits of a number's text: the digits of its mantissa
-// from the first that is not 0; 0 for a text without one.
-std::int32_t SignificantDigits(std::string_view text) {
-    std::int32_t digits = 0;
-    for (const char c : text) {
-        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
-            break;
-        }
-        if (c >= '0' && c <= '9' && (digits > 0 || c != '0')) {
-            ++digits;
-        }
-    }
-    return digits;
-}
-
-// The largest relative rounding of the texts of a block: half a unit of a
-// text's last digit is at most 5 * 10^-d of its value for d significant
-// digits.
+// The largest relative rounding of the texts of a block (TextRounding).
 Real BlockRounding(std::span<const std::string> lines, LineRun run) {
-    std::int32_t fewest = 40;
+    Real largest = 0.0L;
     for (std::size_t r = run.first; r < run.first + run.count; ++r) {
         const std::string_view numbers = NumbersOf(lines[r]);
         std::size_t at = 0;
         std::string_view field;
         while (NextField(numbers, at, field)) {
-            if (const std::int32_t digits = SignificantDigits(field); digits > 0 && digits < fewest) {
-                fewest = digits;
-            }
+            largest = std::fmax(largest, TextRounding(field));
         }
     }
-    return 5.0L * std::pow(10.0L, static_cast<Real>(-fewest));
+    return largest;
 }
 
 // The name of parameter p (1-based) of a Keplerian orbit.
@@ -185,6 +169,19 @@ Result<OrbitRead> ReadNeoccLayout(std::string_view path, std::span<const std::st
             return read;
         }
     }
+    // 6. The covariance checked, and its inverse as the normal matrix.
+    std::array<std::string, 11> names;
+    for (std::int32_t p = 1; p <= orbit.n; ++p) {
+        names[static_cast<std::size_t>(p)] = ParameterName(orbit, p);
+    }
+    Result<ParamMatrix> normal = NormalOfCovariance(
+        "its COV block", std::span<const std::string>(names).first(static_cast<std::size_t>(orbit.n) + 1),
+        result.covariance);
+    if (!normal.failure.empty()) {
+        read.failure = CannotText("read", path, normal.failure);
+        return read;
+    }
+    result.normal = std::move(normal.value);
     blocks.covariance = lines.subspan(covarianceRun.first, covarianceRun.count);
     return read;
 }

@@ -49,7 +49,8 @@ inline constexpr std::int32_t kNeoccMaximumParameters = 10;
  * Given:   path    the orbit file's name, for the failure text
  *          lines   the lines the file has, line 1 first
  * Returned:
- *          blocks  the COV lines, for COVAR.DAT; no normal-matrix lines
+ *          blocks  the COV lines; the scratch files are not written for
+ *                  this layout (ReadLayout), which holds no normal matrix
  * Returns: set kKeplerian, fit a, e, i, node, omega, M (au, degrees) from
  *          the first six numbers of the first KEP line of the first
  *          record, the epoch from its MJD line (2400000.5 plus its first
@@ -60,7 +61,8 @@ inline constexpr std::int32_t kNeoccMaximumParameters = 10;
  *          line's nominal values, the covariance from the COV lines (the
  *          upper triangle, as the labelled reader reads it) checked
  *          against the COR lines (CorrelationDisagreement); the normal
- *          matrix empty (size 0: the file holds none); origin.format
+ *          matrix the covariance's inverse (NormalOfCovariance, which
+ *          refuses one that is not positive definite); origin.format
  *          "NEOCC"; the echo: the five lines from the KEP line on.
  * Notes:   the "!" lines (PERIHELION, MOID, RMS, ...) are comments,
  *          never read.  Refused: no KEP, MJD or COV line ("... no COV

@@ -434,3 +434,16 @@ std::int32_t CountValue(std::string_view text) {
     // 3. Within the range the value is exact.
     return static_cast<std::int32_t>(rounded);
 }
+
+Real TextRounding(std::string_view text) {
+    std::int32_t digits = 0;
+    for (const char c : text) {
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+            break;
+        }
+        if (c >= '0' && c <= '9' && (digits > 0 || c != '0')) {
+            ++digits;
+        }
+    }
+    return digits == 0 ? 0.0L : 5.0L / PowerOfTen(digits);
+}

@@ -63,3 +63,14 @@ bool ReadNextNumber(ByteSource& source, Real& value);
 // even, saturated to the signed 32-bit range: above 2147483647 it is
 // 2147483647, below -2147483648 it is -2147483648; NaN is 0.
 std::int32_t CountValue(std::string_view text);
+
+/*
+ * TextRounding: how far a number's text may lie from the value it was
+ * rounded from, relative to its value.
+ *
+ * Returns: 5 * 10^-d for a text of d significant digits (the mantissa's
+ *          digits from the first that is not 0), a bound on half a unit
+ *          of its last digit over its value; 0 for a text without a digit
+ *          that is not 0.
+ */
+Real TextRounding(std::string_view text);

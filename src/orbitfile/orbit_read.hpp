@@ -47,8 +47,8 @@ struct OrbitRead {
     OrbitOrigin origin;               // the file's format and what the run samples
     NominalOrbit orbit;               // the nominal orbit, n included
     ParamMatrix covariance;           // symmetric, size n
-    ParamMatrix normal;               // symmetric, size n; size 0 for a file that
-                                      // holds no normal matrix (NEOCC's)
+    ParamMatrix normal;               // symmetric, size n (the covariance's inverse
+                                      // for the files that give none)
     std::vector<std::string> echo;    // the lines to show before anything else
     std::vector<FieldFault> faults;   // the header fields that hold no number, in
                                       // the order of the file: lines 7, 8 and 9 of the

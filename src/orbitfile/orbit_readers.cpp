@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "orbitfile/findorb_json.hpp"
 #include "orbitfile/fixed_layout.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/neocc_orbit_file.hpp"
@@ -16,8 +17,8 @@
 namespace {
 
 // The readers, in the order of OrbitLayout.
-constexpr std::array<OrbitReader, 4> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout,
-                                              ReadSbdbJson};
+constexpr std::array<OrbitReader, 5> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout,
+                                                 ReadSbdbJson, ReadFindOrbJson};
 
 }  // namespace
 

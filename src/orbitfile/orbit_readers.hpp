@@ -41,8 +41,9 @@ using OrbitReader = Result<OrbitRead> (*)(std::string_view path, std::span<const
  *          scratch  false: no file is touched; the fixed layout's matrices
  *                   come from the same bytes, formed in memory only
  * Returns: the reader's result; a reader that fails writes no scratch
- *          file, nor does one of a JSON file (it has no lines of
- *          matrices), and a scratch file that cannot be written is the
+ *          file, nor does one of the services' files (NEOCC's, a JSON
+ *          file: no lines of a normal matrix), and a scratch file that
+ *          cannot be written is the
  *          failure ("Cannot write COVAR.DAT: Permission denied"), the
  *          echo kept.
  */

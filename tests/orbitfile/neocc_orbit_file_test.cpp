@@ -79,7 +79,7 @@ TEST_F(NeoccOrbitFileTest, TheSamplesAreReadAsKeplerianOrbits) {
         EXPECT_LE(RelativeOff(got.covariance(6, 6), c.c66), 1e-18L);
         EXPECT_LE(RelativeOff(got.covariance(1, 6), c.c16), 1e-18L);
         EXPECT_EQ(got.covariance(6, 1), got.covariance(1, 6));
-        EXPECT_EQ(got.normal.n, 0);  // the file holds none
+        EXPECT_EQ(got.normal.n, c.n);  // the covariance's inverse: the file holds none
         // The KEP line and the four after it.
         ASSERT_EQ(got.echo.size(), 5u);
         EXPECT_TRUE(got.echo[0].starts_with(" KEP   "));
