@@ -201,9 +201,17 @@ bool TakeCode(std::string_view line, std::int32_t& code) {
 
 // The extra-parameter line: fixed for six parameters; otherwise four
 // numbers, the offsets at (0, d7, 0, 0) for seven, (d7, ..., dn, 0) for
-// more.
-bool TakeExtra(std::string_view line, std::int32_t n, CloneRecordRead& record) {
+// more.  With placed, the four numbers are the offsets of A1, A2, A3 and
+// DT, and the fixed line stands for none.
+bool TakeExtra(std::string_view line, std::int32_t n, bool placed, CloneRecordRead& record) {
     record.extraCount = n - 6;
+    if (placed) {
+        if (line == kSixParameterLine) {
+            std::fill(std::begin(record.placed), std::end(record.placed), ReadNumber{});
+            return true;
+        }
+        return TakeNumbers(line, {&record.placed[0], &record.placed[1], &record.placed[2], &record.placed[3]}, "");
+    }
     if (n <= 6) {
         return line == kSixParameterLine;
     }
@@ -221,7 +229,8 @@ bool TakeExtra(std::string_view line, std::int32_t n, CloneRecordRead& record) {
  * Returns: empty when the line is as its place asks; otherwise what it
  *          should have been, for the message.
  */
-std::string_view TakeRecordLine(int part, std::int32_t n, std::string_view line, CloneRecordRead& record) {
+std::string_view TakeRecordLine(int part, std::int32_t n, bool placed, std::string_view line,
+                                CloneRecordRead& record) {
     switch (part) {
         case 0:
             return TakeCode(line, record.code) ? "" : "a designation line ending in six blanks and a six-digit code";
@@ -234,10 +243,10 @@ std::string_view TakeRecordLine(int part, std::int32_t n, std::string_view line,
                        ? ""
                        : "an element line of three numbers and \"0  0\"";
         default:
-            if (TakeExtra(line, n, record)) {
+            if (TakeExtra(line, n, placed, record)) {
                 return "";
             }
-            return n <= 6 ? "the extra-parameter line \"0  0  0  0.111262\""
+            return n <= 6 && !placed ? "the extra-parameter line \"0  0  0  0.111262\""
                           : "an extra-parameter line of four numbers";
     }
 }
@@ -364,7 +373,7 @@ Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, Clon
             return {RecordRead::kEnd,
                     Failure(reader, "the last record is cut short after line " + std::to_string(reader.line))};
         }
-        if (const std::string_view wanted = TakeRecordLine(part, n, line, record); !wanted.empty()) {
+        if (const std::string_view wanted = TakeRecordLine(part, n, reader.placedExtras, line, record); !wanted.empty()) {
             return {RecordRead::kEnd, LineFailure(reader, wanted)};
         }
     }

@@ -30,6 +30,7 @@ struct CloneRecordRead {
     std::int32_t code = 0;               // the distance code
     std::int32_t extraCount = 0;         // n - 6: the extra parameters read
     ReadNumber extra[3];                 // the offsets d7 to dn
+    ReadNumber placed[4];                // with placedExtras: A1, A2, A3, DT
 };
 
 // A clone file open for reading.
@@ -42,6 +43,11 @@ struct CloneFileReader {
     bool atEnd = false;        // the file has no more bytes
     std::int64_t line = 0;     // the lines taken so far
     ReadNumber epoch;          // the epoch line's number (the negated Julian Date)
+    // The extra-parameter line of an orbit whose parameters are named:
+    // its four numbers the offsets of A1, A2, A3 and DT (placed, not
+    // extra), the fixed line of six parameters standing for none.  Set by
+    // the caller after the open.
+    bool placedExtras = false;
 };
 
 /*
@@ -61,8 +67,8 @@ enum class RecordRead { kRecord, kEnd };
  * ReadCloneRecord: the next record.
  *
  * Given:    reader  an open clone file
- *           n       parameter count, 6 to 9: the layout of the
- *                   extra-parameter line
+ *           n       parameter count, 6 to 9 (to 10 with placedExtras):
+ *                   the layout of the extra-parameter line
  * Returned: record  the record's values (kRecord)
  * Returns:  kRecord, or kEnd at the end of the file (after whole
  *           records); on failure kEnd (a loop while kRecord stops) with
@@ -74,7 +80,9 @@ enum class RecordRead { kRecord, kEnd };
  *           holds three numbers (the second one followed by "0  0"); the
  *           extra-parameter line is "0  0  0  0.111262" for n = 6, and
  *           otherwise four numbers with the offsets where the writer puts
- *           them ((0, d7, 0, 0), (d7, d8, 0, 0), (d7, d8, d9, 0)).
+ *           them ((0, d7, 0, 0), (d7, d8, 0, 0), (d7, d8, d9, 0)), or,
+ *           with placedExtras, the four places of A1, A2, A3 and DT
+ *           whatever n (the six-parameter line reads as four zeros).
  */
 [[nodiscard]] Result<RecordRead> ReadCloneRecord(CloneFileReader& reader, std::int32_t n, CloneRecordRead& record);
 

@@ -10,6 +10,8 @@
 #include "clonefile/clone_file_reader.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "support/real_bits.hpp"
+#include "support/scratch_test.hpp"
+#include "support/whole_file.hpp"
 
 namespace {
 
@@ -86,6 +88,47 @@ TEST(ParseNumberText, RefusesWhatIsNoNumber) {
     std::size_t used = 0;
     ASSERT_TRUE(ParseNumberText("2.5x", number, used));
     EXPECT_EQ(used, 3u);
+}
+
+// The extra-parameter line of a named orbit holds A1, A2, A3 and DT at
+// their places whatever n; the equinoctial files' positional layout reads
+// the same line otherwise (n = 7: the second number is d7).
+class PlacedExtrasTest : public ScratchDirectoryTest {};
+
+TEST_F(PlacedExtrasTest, TheLineIsReadByItsPlaces) {
+    const std::string record = "0  0   10.853 0  mc.1      009988\r\n"
+                               " 2.2E-01  1.0E+01  1.7E+02 \r\n"
+                               " 3.0E+02  1.4E+00  2.3E+02 0  0\r\n";
+    WriteFileBytes("c.KRN", "-2459000.5 \r\n" + record + "1.5E-10  -2.5E-11  0  7.25E-03\r\n" + record +
+                                "0  0  0  0.111262\r\n");
+    const struct {
+        bool placed;
+        std::int32_t n;
+        Real first[4];  // placed[0..3], or extra[0..n-7]
+    } cases[] = {{true, 10, {1.5e-10L, -2.5e-11L, 0.0L, 7.25e-3L}},
+                 {true, 7, {1.5e-10L, -2.5e-11L, 0.0L, 7.25e-3L}},
+                 {false, 7, {-2.5e-11L}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.placed << " " << c.n);
+        Result<CloneFileReader> opened = OpenCloneFile("c.KRN");
+        ASSERT_EQ(opened.failure, "");
+        opened.value.placedExtras = c.placed;
+        CloneRecordRead read;
+        const Result<RecordRead> first = ReadCloneRecord(opened.value, c.n, read);
+        ASSERT_EQ(first.failure, "");
+        for (int j = 0; j < (c.placed ? 4 : c.n - 6); ++j) {
+            EXPECT_EQ((c.placed ? read.placed : read.extra)[j].value, c.first[j]) << j;
+        }
+        // The six-parameter line: no offset anywhere (its 0.111262 is
+        // no DT).
+        const Result<RecordRead> second = ReadCloneRecord(opened.value, c.n, read);
+        ASSERT_EQ(second.failure, "");
+        for (int j = 0; j < (c.placed ? 4 : c.n - 6); ++j) {
+            const ReadNumber& number = (c.placed ? read.placed : read.extra)[j];
+            EXPECT_EQ(number.value, 0.0L) << j;
+            EXPECT_EQ(HalfUnit(number), 0.0L) << j;
+        }
+    }
 }
 
 }  // namespace
