@@ -10,6 +10,18 @@ Real NextUniform(Generator& g) {
     return g.keyed ? KeyedUniform(g.keyedState) : UniformSource(g.uniform);
 }
 
+// Draws points (v1, v2) until one lies strictly inside the unit disc,
+// off the centre (r2 = 0 forces the first pass); returns its r2.
+Real AcceptedPoint(Generator& g, Real& v1, Real& v2) {
+    Real r2 = 0.0L;
+    while (r2 <= 0.0L || r2 >= 1.0L) {
+        v1 = 2.0L * NextUniform(g) - 1.0L;
+        v2 = 2.0L * NextUniform(g) - 1.0L;
+        r2 = v1 * v1 + v2 * v2;
+    }
+    return r2;
+}
+
 }  // namespace
 
 /*
@@ -26,16 +38,10 @@ Real GaussianSource(Generator& g, Real scale) {
         return st.spare * scale;
     }
 
-    // 1. r2 = 0 forces the first pass.
+    // 1 and 2. The next point accepted.
     Real v1 = 0.0L;
     Real v2 = 0.0L;
-    Real r2 = 0.0L;
-    // 2. Draw points until one lies strictly inside the unit disc, off the centre.
-    while (r2 <= 0.0L || r2 >= 1.0L) {
-        v1 = 2.0L * NextUniform(g) - 1.0L;
-        v2 = 2.0L * NextUniform(g) - 1.0L;
-        r2 = v1 * v1 + v2 * v2;
-    }
+    const Real r2 = AcceptedPoint(g, v1, v2);
     // 3. The radial factor: -2 ln r^2, then / r^2, then the root.
     const Real f = std::sqrt((-2.0L * std::log(r2)) / r2);
     // 4. Hold the deviate of the first draw.
@@ -43,4 +49,26 @@ Real GaussianSource(Generator& g, Real scale) {
     st.spareHeld = true;
     // 5. Return the deviate of the second draw: v2 * scale, then * f.
     return (v2 * scale) * f;
+}
+
+/*
+ * GaussianSkip, how: a held spare is one deviate; each further pair is a
+ * point accepted as GaussianSource accepts it, its radial factor never
+ * formed; an odd last deviate is drawn for real, so that the spare it
+ * holds is the one GaussianSource would hold.
+ */
+void GaussianSkip(Generator& g, std::uint64_t count) {
+    GaussianState& st = g.gaussian;
+    if (count > 0 && st.spareHeld) {
+        st.spareHeld = false;
+        --count;
+    }
+    for (; count >= 2; count -= 2) {
+        Real v1 = 0.0L;
+        Real v2 = 0.0L;
+        (void)AcceptedPoint(g, v1, v2);  // only the draws it makes matter
+    }
+    if (count == 1) {
+        (void)GaussianSource(g, 1.0L);  // drawn for the spare it holds
+    }
 }

@@ -2,6 +2,8 @@
 // the state of both random sources.
 #pragma once
 
+#include <cstdint>
+
 #include "common/real.hpp"
 #include "stats/keyed_source.hpp"
 #include "stats/uniform_source.hpp"
@@ -41,3 +43,18 @@ struct Generator {
  *     one from the first.
  */
 Real GaussianSource(Generator& g, Real scale);
+
+/*
+ * GaussianSkip: the generator moved past count deviates, as count calls
+ * of GaussianSource would move it, without forming them.
+ *
+ * Given:   count   the deviates to pass over
+ * Given and returned:
+ *          g       the generator, as after those calls (its uniform
+ *                  source, the spare held and its value)
+ * Notes:   the points are drawn and tested as GaussianSource draws them;
+ *          only the logarithm and root of the accepted pairs are left
+ *          out, which is what makes passing over a block of clones far
+ *          cheaper than drawing them.
+ */
+void GaussianSkip(Generator& g, std::uint64_t count);

@@ -1,6 +1,8 @@
 // GaussianSource fed by scripted uniform values: the accepted and rejected
 // points, which deviate is returned and which held, and the scale.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "scripted_uniform.hpp"
@@ -96,6 +98,61 @@ TEST_F(GaussianSourceTest, TheKeyedSourcesFinestStepGivesTheLargestDeviate) {
     EXPECT_EQ(GaussianSource(generator, 1.0L), 0.0L);
     // sqrt(252 ln 2) to 40 digits: 13.21639472402009556343597636845938855468.
     EXPECT_REAL_NEAR(generator.gaussian.spare, 13.2163947240200955634L, 1e-17L);
+}
+
+// GaussianSkip leaves the generator where GaussianSource would: the same
+// uniform draws used (rejected points included), the same spare held, so
+// the deviates after it are the same.  Counts odd and even, from a held
+// spare and without one, on the scripted source and on the keyed one.
+TEST_F(GaussianSourceTest, SkipLeavesTheGeneratorWhereTheDrawsWould) {
+    // Accepted (0.5, 0), rejected at the centre, rejected outside the
+    // disc, accepted (-0.5, 0.25), accepted (0.25, 0.5), ...
+    const std::vector<Real> script = {0.75L, 0.5L,   0.5L,  0.5L,  0.0L,   0.0L,  0.25L, 0.625L,
+                                      0.625L, 0.75L, 0.9L,  0.3L,  0.55L,  0.45L, 0.2L,  0.7L,
+                                      0.35L, 0.65L, 0.6L,  0.15L, 0.4L,   0.8L,  0.3L,  0.6L};
+    struct Case {
+        int before;  // deviates drawn first (odd: a spare held)
+        int skipped;
+    };
+    const std::vector<Case> cases = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}, {1, 4}, {3, 5}};
+    for (const bool keyed : {false, true}) {
+        for (const Case c : cases) {
+            SCOPED_TRACE(testing::Message() << (keyed ? "keyed" : "scripted") << ", " << c.before << " then "
+                                            << c.skipped);
+            std::vector<Real> drawn, after;
+            int drawnCalls = 0;
+            for (const bool skip : {false, true}) {
+                ResetScriptedUniform();
+                scriptedUniform.assign(script.begin(), script.end());
+                Generator g{};
+                if (keyed) {
+                    g.keyed = true;
+                    SeedKeyedSource(g.keyedState, 99, 12345);
+                }
+                for (int i = 0; i < c.before; ++i) {
+                    (void)GaussianSource(g, 1.0L);
+                }
+                if (skip) {
+                    GaussianSkip(g, static_cast<std::uint64_t>(c.skipped));
+                } else {
+                    for (int i = 0; i < c.skipped; ++i) {
+                        (void)GaussianSource(g, 1.0L);
+                    }
+                }
+                std::vector<Real>& next = skip ? after : drawn;
+                for (int i = 0; i < 3; ++i) {
+                    next.push_back(GaussianSource(g, 1.0L));
+                }
+                if (!skip) {
+                    drawnCalls = scriptedUniformCalls;
+                } else {
+                    EXPECT_EQ(scriptedUniformCalls, drawnCalls);
+                    EXPECT_EQ(g.keyedState.block > 0, keyed);
+                }
+            }
+            EXPECT_EQ(after, drawn);
+        }
+    }
 }
 
 }  // namespace
