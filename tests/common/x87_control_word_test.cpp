@@ -3,11 +3,14 @@
 // rounding fields of the main thread's control word say so.  The C
 // library's start-up sets them (on Linux and in the mingw build alike);
 // nothing in the program changes them.  A thread started by the system
-// could begin with 53-bit precision, which is why no Real arithmetic runs
-// anywhere but on the main thread.
+// may begin with 53-bit precision (Windows starts threads so), which is
+// why each worker of --threads first takes the main thread's word.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/real.hpp"
+#include "common/x87_control.hpp"
 
 namespace {
 
@@ -54,6 +57,24 @@ TEST(X87ControlWord, SumsAreRoundedToA64BitSignificandTiesToEven) {
     EXPECT_EQ(oddSum + halfLastBit, 0x1.0000000000000004p0L);
     // 1 + 3 * 2^-65 is nearer to 1 + 2^-63 than to 1: rounded up, not cut.
     EXPECT_EQ(one + threeQuartersLastBit, 0x1.0000000000000002p0L);
+}
+
+// A thread that takes the main thread's word with SetX87ControlWord adds
+// as the main thread adds, whatever word the system started it with.
+TEST(X87ControlWord, AThreadGivenTheMainThreadsWordRoundsAsItDoes) {
+    const std::uint16_t mainWord = X87ControlWord();
+    EXPECT_EQ(mainWord, startUpControlWord);
+    std::uint16_t threadWord = 0;
+    Real sum = 0.0L;
+    std::thread([&] {
+        SetX87ControlWord(mainWord);
+        threadWord = X87ControlWord();
+        volatile Real one = 1.0L;
+        volatile Real lastBit = 0x1p-63L;
+        sum = one + lastBit;
+    }).join();
+    EXPECT_EQ(threadWord, mainWord);
+    EXPECT_EQ(sum, 0x1.0000000000000002p0L);
 }
 
 }  // namespace
