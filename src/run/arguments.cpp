@@ -26,6 +26,7 @@ constexpr std::string_view kSigmaOption = "--sigma";
 constexpr std::string_view kFactorOption = "--factor";
 constexpr std::string_view kFormatOption = "--format";
 constexpr std::string_view kCheckOption = "--check";
+constexpr std::string_view kThreadsOption = "--threads";
 
 // HH:MM:SS.mmm with every part in range, or false.
 [[nodiscard]] bool ParseClockReading(std::string_view text, ClockReading& reading) {
@@ -197,6 +198,18 @@ Result<std::uint64_t> ParseSeed(std::string_view value) {
     return seed;
 }
 
+Result<int> ParseThreads(std::string_view value) {
+    Result<int> threads;
+    std::uint64_t digits = 0;
+    if (!DigitsValue(value, static_cast<std::uint64_t>(kLargestThreads), digits) || digits == 0) {
+        threads.failure = "--threads needs a whole number from 1 to " + std::to_string(kLargestThreads) + ", not " +
+                          std::string(value);
+        return threads;
+    }
+    threads.value = static_cast<int>(digits);
+    return threads;
+}
+
 Result<> ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling) {
     if (option == kMethodOption) {
         if (value != "mc" && value != "sigma") {
@@ -231,6 +244,12 @@ namespace {
                 return {{}, std::move(formats.failure)};
             }
             arguments.formats = formats.value;
+        } else if (option == kThreadsOption) {
+            Result<int> threads = ParseThreads(value);
+            if (!threads.failure.empty()) {
+                return {{}, std::move(threads.failure)};
+            }
+            arguments.threads = threads.value;
         } else if (option == kRecordOption) {
             if (value.empty()) {
                 return {{}, "--record needs a designation"};
@@ -275,7 +294,7 @@ namespace {
 
 // The dialog takes none of the options of a run's files or its sampling.
 [[nodiscard]] Result<> DialogOptions(const ScannedLine& line) {
-    for (const std::string_view option : {kRecordOption, kNoScratchOption}) {
+    for (const std::string_view option : {kRecordOption, kNoScratchOption, kThreadsOption}) {
         if (Gives(line, option)) {
             return {{}, std::string(option) + " needs ORBIT_FILE NAME COUNT"};
         }
@@ -379,7 +398,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
     // 2. Options and plain arguments, in any order up to "--".
     static constexpr std::string_view kValued[] = {kClockOption,  kSeedOption,   kRecordOption, kMethodOption,
-                                                   kSigmaOption, kFactorOption, kFormatOption};
+                                                   kSigmaOption, kFactorOption, kFormatOption, kThreadsOption};
     static constexpr std::string_view kFlags[] = {kNoScratchOption, kCheckOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
@@ -433,7 +452,7 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] "
-           "[--factor cholesky|eigen] [--format LIST] "
+           "[--factor cholesky|eigen] [--format LIST] [--threads N] "
            "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
            "orbclone --check ORBIT_FILE CLONE_FILE";
 }
@@ -473,6 +492,9 @@ std::string HelpText() {
            "                        Keplerian elements, ellipses only); cart, com and kep\n"
            "                        add NAME.phys.csv (H) and NAME.clones.csv, and any\n"
            "                        --format the manifest NAME.json, written last\n"
+           "  --threads N           compute and format the clones on N threads (by default\n"
+           "                        as many as the processors the run may use); the files\n"
+           "                        are the same bytes for every N\n"
            "  --check               check CLONE_FILE against ORBIT_FILE: the clones' mean,\n"
            "                        variances, whitened covariance and chi-square law (or,\n"
            "                        for sigma points, the weighted mean and covariance), and\n"
@@ -480,7 +502,7 @@ std::string HelpText() {
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"
-           "orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] SOURCE... OUTDIR COUNT\n"
+           "orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--threads N] SOURCE... OUTDIR COUNT\n"
            "clones every record of the orbit files (and of the files each @LIST names, @-\n"
            "for standard input) into OUTDIR/DESIGNATION.KRN, records r with\n"
            "(r - 1) mod M = K - 1 only, and writes OUTDIR/manifest-K-of-M.json last.\n"

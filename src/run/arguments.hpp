@@ -84,6 +84,8 @@ struct Arguments {
     std::string record;         // kScripted: --record's designation, or empty
     bool scratch = true;        // kScripted: COVAR.DAT and NORMAL.DAT written (no --no-scratch)
     OutputFormats formats;      // kScripted: the files to write
+    int threads = 0;            // kScripted: --threads N; 0 when not given (the
+                                //   processors the run may use)
     std::string error;          // kUsageError: what is wrong, one line
 };
 
@@ -156,6 +158,17 @@ struct ScannedLine {
  */
 [[nodiscard]] Result<std::uint64_t> ParseSeed(std::string_view value);
 
+// The most threads --threads takes.
+inline constexpr int kLargestThreads = 1024;
+
+/*
+ * ParseThreads: the value of --threads, 1 to kLargestThreads in decimal
+ * digits.
+ *
+ * Returns: the number, or the failure, the one-line reason
+ */
+[[nodiscard]] Result<int> ParseThreads(std::string_view value);
+
 /*
  * ParseSamplingOption: the value of --method, --sigma or --factor.
  *
@@ -201,6 +214,8 @@ struct ScannedLine {
  *  5. --format takes a comma list of krn, cart, com and kep (each at most
  *     once, in any order); the clone file is written only when krn is
  *     in the list.
+ *  6. --threads takes decimal digits, 1 to kLargestThreads, and never
+ *     the dialog, which runs on one thread.
  */
 [[nodiscard]] Arguments ParseArguments(const std::vector<std::string>& args);
 

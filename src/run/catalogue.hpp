@@ -24,6 +24,8 @@ struct CatalogueArguments {
     Sampling sampling;                // --method, --sigma, --factor
     OutputFormats formats;            // krn: a clone file per record; cart, com,
                                       // kep: one table per shard, and phys
+    int threads = 0;                  // --threads N; 0 when not given (the
+                                      // processors the run may use)
 };
 
 // True when the command line asks for catalogue mode: --catalogue among

@@ -39,6 +39,12 @@ constexpr std::string_view kCatalogueOption = "--catalogue";
                 return {{}, std::move(formats.failure)};
             }
             arguments.formats = formats.value;
+        } else if (option == "--threads") {
+            Result<int> threads = ParseThreads(value);
+            if (!threads.failure.empty()) {
+                return {{}, std::move(threads.failure)};
+            }
+            arguments.threads = threads.value;
         } else if (option != kCatalogueOption) {
             if (Result<> sampling = ParseSamplingOption(option, value, arguments.sampling); !sampling.failure.empty()) {
                 return sampling;
@@ -58,7 +64,8 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
     Result<CatalogueArguments> parsed;
     CatalogueArguments& arguments = parsed.value;
     std::string& error = parsed.failure;
-    static constexpr std::string_view kValued[] = {"--seed", "--shard", "--format", "--method", "--sigma", "--factor"};
+    static constexpr std::string_view kValued[] = {"--seed",   "--shard",  "--format",
+                                                   "--method", "--sigma",  "--factor", "--threads"};
     static constexpr std::string_view kFlags[] = {kCatalogueOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
@@ -115,7 +122,7 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
 }
 
 std::string CatalogueUsageText() {
-    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] "
+    return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] [--threads N] "
            "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
-           "[--factor cholesky|eigen] SOURCE... OUTDIR";
+           "[--factor cholesky|eigen] [--threads N] SOURCE... OUTDIR";
 }

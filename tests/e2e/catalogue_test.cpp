@@ -245,6 +245,9 @@ TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
         {"--catalogue", "--format", "krn,csv", "a", "out", "1"},
         {"--catalogue", "--clock", "01:02:03.004", "a", "out", "1"},
         {"--catalogue", "--record", "433", "a", "out", "1"},
+        {"--catalogue", "--threads", "0", "a", "out", "1"},
+        {"--catalogue", "--threads", "-2", "a", "out", "1"},
+        {"--catalogue", "--threads", "two", "a", "out", "1"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -253,8 +256,8 @@ TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
         EXPECT_TRUE(run.error.starts_with("orbclone: ")) << run.error;
         EXPECT_TRUE(run.error.ends_with(
             "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] "
-            "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
-            "[--factor cholesky|eigen] SOURCE... OUTDIR\n"))
+            "[--threads N] SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] "
+            "[--shard K/M] [--factor cholesky|eigen] [--threads N] SOURCE... OUTDIR\n"))
             << run.error;
     }
     EXPECT_FALSE(fs::exists(Path("out")));

@@ -57,6 +57,15 @@ TEST(ArgumentsTest, NoScratchOption) {
     EXPECT_EQ(ParseArguments({"--no-scratch", "--no-scratch", "a", "b", "1"}).error, "--no-scratch given twice");
 }
 
+// --threads N from 1 to 1024; without it 0, for the processors the run
+// may use.
+TEST(ArgumentsTest, ThreadsOption) {
+    EXPECT_EQ(ParseArguments({"a", "b", "1"}).threads, 0);
+    EXPECT_EQ(ParseArguments({"a", "b", "1", "--threads", "1"}).threads, 1);
+    EXPECT_EQ(ParseArguments({"--threads=1024", "a", "b", "1"}).threads, 1024);
+    EXPECT_EQ(ParseArguments({"--threads", "08", "--method", "sigma", "a", "b"}).threads, 8);
+}
+
 TEST(ArgumentsTest, OptionValues) {
     const Arguments clock = ParseArguments({"--clock", "09:05:07.042"});
     EXPECT_EQ(clock.seeding.reading.hour, 9);
@@ -124,6 +133,13 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"--record", "433"}, "ORBIT_FILE NAME COUNT"},
         {{"--record=", "a", "b", "1"}, "designation"},
         {{"--record", "x", "--record", "y", "a", "b", "1"}, "twice"},
+        // --threads: 1 to 1024 threads, and never the dialog.
+        {{"--threads", "0", "a", "b", "1"}, "--threads needs a whole number from 1 to 1024, not 0"},
+        {{"--threads", "-3", "a", "b", "1"}, "not -3"},
+        {{"--threads", "four", "a", "b", "1"}, "not four"},
+        {{"--threads", "1025", "a", "b", "1"}, "not 1025"},
+        {{"--threads=", "a", "b", "1"}, "not "},
+        {{"--threads", "2"}, "--threads needs ORBIT_FILE NAME COUNT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
