@@ -17,6 +17,7 @@
 #include "run/arguments.hpp"
 #include "run/catalogue_manifest.hpp"
 #include "run/catalogue_run.hpp"
+#include "run/clone_loop.hpp"
 #include "run/manifest.hpp"
 #include "run/messages.hpp"
 #include "run/progress.hpp"
@@ -276,6 +277,7 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
 [[nodiscard]] int RunCatalogue(const CatalogueArguments& arguments) {
     CatalogueRun run;
     run.arguments = &arguments;
+    run.threads = LoopThreads(arguments.threads);
 
     // 1. The seed, OUTDIR, the manifest begun, the shard's tables.
     const ShardNames names = ShardNamesOf(arguments);

@@ -231,6 +231,7 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     sink.cloneName = path;
     sink.tables = run.withTables ? &run.tables : nullptr;
     sink.cutBack = false;
+    sink.threads = run.threads;
     // The records done stay as they are while the record's clones are
     // written; the loop counts the clones.
     run.status.done = run.written + run.failed;

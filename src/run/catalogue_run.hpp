@@ -18,6 +18,7 @@
 struct CatalogueRun {
     const CatalogueArguments* arguments = nullptr;
     std::uint64_t seed = 0;
+    int threads = 1;                  // each record's clone loop's threads
     std::uint64_t record = 0;         // r of the last record met
     std::uint64_t written = 0;        // records of the shard written
     std::uint64_t failed = 0;         // records of the shard failed

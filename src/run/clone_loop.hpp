@@ -40,6 +40,10 @@ struct CloneSink {
     // Catalogue mode's status of records, or none: each clone counted,
     // an update every kProgressCheckEvery clones.
     RecordProgress* records = nullptr;
+    // kBlocks: the threads that compute and format the records (1: the
+    // loop's own thread alone).  The files are the same bytes for every
+    // count: see ThreadedRecords.
+    int threads = 1;
 };
 
 // What failed, for the course a mode takes after it (what it shows is
@@ -72,6 +76,10 @@ struct LoopEnd {
     std::string cutReason;
     bool committed = true;
 };
+
+// The threads of a run's clone loops: given (--threads), or with 0 the
+// processors the run may use (UsableProcessors), at most kLargestThreads.
+[[nodiscard]] int LoopThreads(int given);
 
 /*
  * SeedGenerator: the third step, the random sources seeded before the
@@ -109,6 +117,11 @@ void SeedGenerator(Generator& generator, const Seeding& seeding, const std::stri
  *          last whole record (kPieces; kBlocks with cutBack: every file to
  *          the same record).  A kPieces loop that wrote every record makes
  *          a console lost from then on end the run with status 0.
+ * Notes:   a kBlocks loop with sink.threads above 1 computes and forms
+ *          its records on that many workers (clone_blocks.hpp) and writes
+ *          them on the calling thread in index order, at the same records
+ *          as one thread: its files, its end and what it shows are the
+ *          same for every count.
  */
 [[nodiscard]] LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling& sampling,
                                 ElementForms forms, Generator& generator);

@@ -51,6 +51,13 @@ CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, c
     return CodeAndElements(orbit, normal, forms, d);
 }
 
+void SkipCloneDraws(Generator& g, std::int64_t first, std::int64_t end, std::int32_t n) {
+    const std::int64_t drawing = end - (first > 0 ? first : 1);
+    if (drawing > 0) {
+        GaussianSkip(g, static_cast<std::uint64_t>(drawing) * static_cast<std::uint64_t>(n));
+    }
+}
+
 CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor, Real scale,
                       const ParamMatrix& normal, ElementForms forms, ParamVector& d) {
     SigmaOffset(k, orbit.n, factor, scale, d);

@@ -49,6 +49,20 @@ CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, c
                       const ParamMatrix& normal, ElementForms forms, ParamVector& z, ParamVector& d);
 
 /*
+ * SkipCloneDraws: the generator moved past the draws of clones first to
+ * end - 1, as CloneStep would move it, without computing them.
+ *
+ * Given:   first, end  the clones [first, end)
+ *          n           parameter count
+ * Given and returned:
+ *          g           the generator, as after CloneStep of those clones
+ * Notes:   CloneStep draws n deviates for each k > 0 (CloneOffset) and
+ *          none for k = 0: a block of clones can be computed anywhere
+ *          from the generator as this leaves it at the block's first.
+ */
+void SkipCloneDraws(Generator& g, std::int64_t first, std::int64_t end, std::int32_t n);
+
+/*
  * SigmaStep: sigma point k, computed as CloneStep computes a clone.
  *
  * Given:    k       point index, 0 to 2n; 0 is the nominal orbit

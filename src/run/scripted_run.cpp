@@ -205,6 +205,7 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
         sink.cloneName = cloneFileName;
         sink.tables = withTables ? &tables : nullptr;
         sink.progress = &progress;
+        sink.threads = LoopThreads(arguments.threads);
         end = CloneLoop(sink, prepared, sampling, ElementFormsFor(formats), generator);
         end.opened = true;
         end.reading = reading;

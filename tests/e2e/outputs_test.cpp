@@ -338,31 +338,43 @@ TEST_F(OutputsTest, AfterSigkillNoFinalNameHoldsAPartialFile) {
 }
 
 TEST_F(OutputsTest, AStopCutsEveryFileBackToTheSameRecordAndNamesThem) {
-    // SIGTERM part way: every file is named, whole, at the same record,
-    // and standard error names them all.
-    PtyOptions options;
-    options.directory = dir;
-    options.fileSizeLimit = 64L << 20;
-    options.stdoutPath = Path("stdout.txt");
-    options.stderrPath = Path("stderr.txt");
-    fs::create_directory(Path("out"));
-    ASSERT_TRUE(StartCommandOnPty({kExe, "--seed", "1", "--format", "krn,com", "433.eq0", "out/x", "3000000"},
-                                  options, pty));
-    ASSERT_TRUE(WaitTemporarySize(pty, Path("out"), "x.KRN", 300000));
-    kill(pty.pid, SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(WaitEnd(pty, &status));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 143);
-    const long records = WholeKrnRecords(ReadFileBytes(Path("out/x.KRN")));
-    ASSERT_GT(records, 0);
-    for (const char* table : {"out/x.com.csv", "out/x.phys.csv", "out/x.clones.csv"}) {
-        EXPECT_EQ(static_cast<long>(TableLines(ReadFileBytes(Path(table))).size()), records + 1) << table;
+    // SIGTERM or Ctrl+C part way, on one thread or four: every file is
+    // named, whole, at the same record, and standard error names them all.
+    struct Case {
+        int signal;
+        int status;
+        const char* threads;
+    };
+    for (const Case c : {Case{SIGTERM, 143, "1"}, Case{SIGINT, 130, "4"}, Case{SIGTERM, 143, "4"}}) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", --threads " << c.threads);
+        StopPty(pty);
+        pty = PtyProcess();
+        PtyOptions options;
+        options.directory = dir;
+        options.fileSizeLimit = 64L << 20;
+        options.stdoutPath = Path("stdout.txt");
+        options.stderrPath = Path("stderr.txt");
+        fs::remove_all(Path("out"));
+        fs::create_directory(Path("out"));
+        ASSERT_TRUE(StartCommandOnPty({kExe, "--threads", c.threads, "--seed", "1", "--format", "krn,com", "433.eq0",
+                                       "out/x", "3000000"},
+                                      options, pty));
+        ASSERT_TRUE(WaitTemporarySize(pty, Path("out"), "x.KRN", 300000));
+        kill(pty.pid, c.signal);
+        int status = 0;
+        ASSERT_TRUE(WaitEnd(pty, &status));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const long records = WholeKrnRecords(ReadFileBytes(Path("out/x.KRN")));
+        ASSERT_GT(records, 0);
+        for (const char* table : {"out/x.com.csv", "out/x.phys.csv", "out/x.clones.csv"}) {
+            EXPECT_EQ(static_cast<long>(TableLines(ReadFileBytes(Path(table))).size()), records + 1) << table;
+        }
+        EXPECT_EQ(ReadFileBytes(Path("stderr.txt")), "Interrupted: out/x.KRN, out/x.com.csv, out/x.phys.csv and "
+                                                      "out/x.clones.csv hold the first " + std::to_string(records) +
+                                                      " of their 3000001 records\n");
+        EXPECT_FALSE(fs::exists(Path("out/x.json")));
     }
-    EXPECT_EQ(ReadFileBytes(Path("stderr.txt")), "Interrupted: out/x.KRN, out/x.com.csv, out/x.phys.csv and "
-                                                  "out/x.clones.csv hold the first " + std::to_string(records) +
-                                                  " of their 3000001 records\n");
-    EXPECT_FALSE(fs::exists(Path("out/x.json")));
 }
 
 TEST_F(OutputsTest, AFileHeldByAnotherRunIsNamedAndLeftWhole) {

@@ -224,8 +224,10 @@ TEST_F(ProgressTest, NarrowedTerminalBlanksTheWholeStatusBeforeTheNext) {
             options.directory = onPty;
             options.stderrOnPty = true;
             options.fileSizeLimit = kScriptedFileSizeLimit;
-            ASSERT_TRUE(StartCommandOnPty({kFixedClockExe, "433.eq0", "out", std::to_string(kLongCount)}, options,
-                                          pty));
+            // One thread: at its pace the guard leaves the run the seconds
+            // the frames take (many threads would pass it sooner).
+            ASSERT_TRUE(StartCommandOnPty(
+                {kFixedClockExe, "--threads", "1", "433.eq0", "out", std::to_string(kLongCount)}, options, pty));
         }
         ASSERT_TRUE(WaitShownLong("%)\x1b[K")) << pty.shown;
         DrainUntilQuiet();

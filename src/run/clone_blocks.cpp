@@ -1,0 +1,177 @@
+// The workers of a clone loop spread over threads: each takes the next
+// block of records, computes its clones (CloneStep or SigmaStep) and forms
+// their texts as the one-thread loop forms them, into a slot the writer
+// takes in block order.
+#include "run/clone_blocks.hpp"
+
+#include <algorithm>
+
+#include "clonefile/block_writer.hpp"
+#include "clonefile/clone_file.hpp"
+#include "common/x87_control.hpp"
+#include "run/clone_step.hpp"
+
+namespace {
+
+// A worker's own tables: the loop's open tables as blocks that are never
+// written (their writers point at a file never opened and leave writing
+// to their owner), so that AppendTableRows forms exactly the loop's rows.
+struct WorkerTables {
+    TextFile unopened;
+    Tables tables;
+};
+
+void MakeWorkerTables(WorkerTables& own, Tables& loop, const NominalOrbit& orbit) {
+    Tables& tables = own.tables;
+    TablesForOrbit(tables, loop.idPrefix, orbit);
+    tables.withCompanion = loop.withCompanion;
+    tables.sigmaWeights = loop.sigmaWeights;
+    tables.weights = loop.weights;
+    const auto from = TableList(loop);
+    const auto to = TableList(tables);
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        to[i]->name = from[i]->name;
+        to[i]->writer.file = from[i]->writer.file != nullptr ? &own.unopened : nullptr;
+        to[i]->writer.ownerFlushes = true;
+    }
+}
+
+// Forms the records of block into its slot, from g at its first clone.
+void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTables* own, ParamVector& z,
+               ParamVector& d) {
+    const PreparedOrbit& prepared = *in.prepared;
+    const NominalOrbit& orbit = prepared.orbit;
+    const bool sigma = in.sampling->method == Method::kSigma;
+    BlockWriter krn{nullptr, {}};
+    krn.ownerFlushes = true;
+    krn.block.swap(block.krn);
+    krn.block.clear();
+    block.krnEnds.clear();
+    block.refused = -1;
+    std::array<TableFile*, 5> tables{};
+    if (own != nullptr) {
+        tables = TableList(own->tables);
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            tables[i]->writer.block.swap(block.rows[i]);
+            tables[i]->writer.block.clear();
+            block.rowEnds[i].clear();
+        }
+    }
+    for (std::int64_t k = block.first; k < block.end; ++k) {
+        const CloneValues clone =
+            sigma ? SigmaStep(k, orbit, prepared.factor, in.sigmaScale, prepared.normal, in.forms, d)
+                  : CloneStep(g, k, orbit, prepared.factor, prepared.normal, in.forms, z, d);
+        if (in.krn) {
+            // A writer that leaves writing to its owner never fails.
+            (void)BlockAppendRecord(krn, CloneRecordTexts(in.cloneName, orbit.H, orbit.n, k, clone.elements,
+                                                          clone.code, d));
+            block.krnEnds.push_back(krn.block.size());
+        }
+        if (own == nullptr) {
+            continue;
+        }
+        if (Result<> held = TablesHold(own->tables, k, clone); !held.failure.empty()) {
+            block.refused = k;
+            block.refusedFailure = std::move(held.failure);
+            block.refusal = own->tables.refusal;
+            break;
+        }
+        // Its blocks are never written: no failure.
+        (void)AppendTableRows(own->tables, k, orbit, clone, d);
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            block.rowEnds[i].push_back(tables[i]->writer.block.size());
+        }
+    }
+    krn.block.swap(block.krn);
+    if (own != nullptr) {
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            tables[i]->writer.block.swap(block.rows[i]);
+        }
+    }
+}
+
+// One worker: blocks taken in order until none is left or the loop ends.
+void Work(BlockWorkers& workers) {
+    const BlockInputs& in = workers.inputs;
+    SetX87ControlWord(in.controlWord);
+    const NominalOrbit& orbit = in.prepared->orbit;
+    const std::int64_t records = static_cast<std::int64_t>(in.prepared->count) + 1;
+    const bool draws = in.sampling->method != Method::kSigma;
+    ParamVector z = MakeParamVector(orbit.n);
+    ParamVector d = MakeParamVector(orbit.n);
+    WorkerTables own;
+    if (in.tables != nullptr) {
+        MakeWorkerTables(own, *in.tables, orbit);
+    }
+    const std::size_t slotCount = workers.slots.size();
+    while (true) {
+        std::unique_lock lock(workers.mutex);
+        if (workers.cancelled || workers.claimed >= workers.blocks) {
+            return;
+        }
+        const std::int64_t b = workers.claimed++;
+        const std::int64_t first = b * kRecordsPerBlock;
+        const std::int64_t end = std::min(first + kRecordsPerBlock, records);
+        Generator g = workers.next;
+        if (draws) {
+            SkipCloneDraws(workers.next, first, end, orbit.n);
+        }
+        // The slot is free once the writer is done with the block before
+        // it in the same slot.
+        workers.changed.wait(lock, [&] {
+            return workers.cancelled || b < workers.released + static_cast<std::int64_t>(slotCount);
+        });
+        if (workers.cancelled) {
+            return;
+        }
+        RecordBlock& block = workers.slots[static_cast<std::size_t>(b) % slotCount];
+        lock.unlock();
+        block.first = first;
+        block.end = end;
+        FormBlock(in, block, g, in.tables != nullptr ? &own : nullptr, z, d);
+        lock.lock();
+        block.ready = b;
+        workers.changed.notify_all();
+    }
+}
+
+}  // namespace
+
+void StartBlockWorkers(BlockWorkers& workers, const BlockInputs& inputs, const Generator& generator, int threads) {
+    workers.inputs = inputs;
+    const std::int64_t records = static_cast<std::int64_t>(inputs.prepared->count) + 1;
+    workers.blocks = (records + kRecordsPerBlock - 1) / kRecordsPerBlock;
+    workers.next = generator;
+    workers.slots.assign(static_cast<std::size_t>(threads) * kBlocksPerWorker, RecordBlock{});
+    workers.threads.reserve(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i) {
+        workers.threads.emplace_back([&workers] { Work(workers); });
+    }
+}
+
+RecordBlock* NextBlock(BlockWorkers& workers) {
+    std::unique_lock lock(workers.mutex);
+    const std::int64_t b = workers.released;
+    if (b >= workers.blocks) {
+        return nullptr;
+    }
+    RecordBlock& block = workers.slots[static_cast<std::size_t>(b) % workers.slots.size()];
+    workers.changed.wait(lock, [&] { return block.ready == b; });
+    return &block;
+}
+
+void ReleaseBlock(BlockWorkers& workers) {
+    const std::lock_guard lock(workers.mutex);
+    workers.slots[static_cast<std::size_t>(workers.released) % workers.slots.size()].ready = -1;
+    ++workers.released;
+    workers.changed.notify_all();
+}
+
+void StopBlockWorkers(BlockWorkers& workers) {
+    {
+        const std::lock_guard lock(workers.mutex);
+        workers.cancelled = true;
+        workers.changed.notify_all();
+    }
+    workers.threads.clear();  // each jthread joins as it goes
+}
