@@ -238,43 +238,61 @@ TEST(WineBuild, NeedsOnlyTheDllsTheWindowsPageNames) {
 
 // --format from the command line: the clone file, every table (the
 // companion too) and the manifest (whose digests cover them all) are the
-// same bytes from both builds, for every real orbit file.
+// same bytes from both builds, for every real orbit file; and the Windows
+// build on three threads (its workers' x87 control word, the blocks of a
+// --clock run drawn in order) writes what the Linux build writes on one.
 TEST(WineSameBytes, FormatsWriteTheSameTables) {
     const std::string windowsProgram = WindowsProgram("orbclone");
     ASSERT_TRUE(WindowsProgramReady(windowsProgram));
     const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR);
+    struct Case {
+        std::vector<std::string> seeding;
+        const char* count;
+        const char* windowsThreads;
+    };
+    const std::vector<Case> runs = {{{"--seed", "7"}, "300", "1"},
+                                    {{"--seed", "7"}, "1300", "3"},
+                                    {{"--clock", "01:02:03.456"}, "1300", "3"}};
     for (const char* file : {"orbits/433.eq0", "orbits/219071.eq1", "orbits/2015RN35.eq0", "orbits-labelled/99942.eq1"}) {
-        SCOPED_TRACE(file);
-        const std::string name = fs::path(file).filename().string();
-        const std::vector<std::string> arguments = {"--seed", "7", "--format", "krn,cart,com,kep", name, "clones", "300"};
-        const std::string linuxDir = MakeTempDirectory();
-        const std::string windowsDir = MakeTempDirectory();
-        for (const std::string& dir : {linuxDir, windowsDir}) {
-            fs::copy_file(data / file, fs::path(dir) / name);
-        }
-        ProcessOptions options;
-        options.directory = linuxDir;
-        std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE};
-        onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
-        const ProcessResult onLinux = RunCommandWithoutTerminal(onLinuxArgv, options);
-        options.directory = windowsDir;
-        const ProcessResult onWindows = RunCommandWithoutTerminal(UnderWine(windowsProgram, arguments), options);
+        for (const Case& run : runs) {
+            SCOPED_TRACE(testing::Message() << file << ", " << run.seeding.front() << ", --threads "
+                                            << run.windowsThreads);
+            const std::string name = fs::path(file).filename().string();
+            std::vector<std::string> arguments = run.seeding;
+            arguments.insert(arguments.end(), {"--format", "krn,cart,com,kep", name, "clones", run.count});
+            std::vector<std::string> windowsArguments = {"--threads", run.windowsThreads};
+            windowsArguments.insert(windowsArguments.end(), arguments.begin(), arguments.end());
+            arguments.insert(arguments.begin(), {"--threads", "1"});
+            const std::string linuxDir = MakeTempDirectory();
+            const std::string windowsDir = MakeTempDirectory();
+            for (const std::string& dir : {linuxDir, windowsDir}) {
+                fs::copy_file(data / file, fs::path(dir) / name);
+            }
+            ProcessOptions options;
+            options.directory = linuxDir;
+            std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE};
+            onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
+            const ProcessResult onLinux = RunCommandWithoutTerminal(onLinuxArgv, options);
+            options.directory = windowsDir;
+            const ProcessResult onWindows =
+                RunCommandWithoutTerminal(UnderWine(windowsProgram, windowsArguments), options);
 
-        EXPECT_EQ(onLinux.exitStatus, 0);
-        EXPECT_EQ(onWindows.exitStatus, 0);
-        EXPECT_EQ(WithoutDirectory(onWindows.output, WindowsPathOf(windowsDir)),
-                  WithoutDirectory(onLinux.output, linuxDir));
-        const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir);
-        const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir);
-        EXPECT_EQ(linuxFiles.count("clones.json"), 1u);
-        for (const auto& [fileName, bytes] : linuxFiles) {
-            const auto other = windowsFiles.find(fileName);
-            ASSERT_NE(other, windowsFiles.end()) << fileName << " is missing from the Windows run";
-            EXPECT_TRUE(other->second == bytes) << fileName << " differs";
+            EXPECT_EQ(onLinux.exitStatus, 0);
+            EXPECT_EQ(onWindows.exitStatus, 0);
+            EXPECT_EQ(WithoutDirectory(onWindows.output, WindowsPathOf(windowsDir)),
+                      WithoutDirectory(onLinux.output, linuxDir));
+            const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir);
+            const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir);
+            EXPECT_EQ(linuxFiles.count("clones.json"), 1u);
+            for (const auto& [fileName, bytes] : linuxFiles) {
+                const auto other = windowsFiles.find(fileName);
+                ASSERT_NE(other, windowsFiles.end()) << fileName << " is missing from the Windows run";
+                EXPECT_TRUE(other->second == bytes) << fileName << " differs";
+            }
+            EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+            RemoveTree(linuxDir);
+            RemoveTree(windowsDir);
         }
-        EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
-        RemoveTree(linuxDir);
-        RemoveTree(windowsDir);
     }
 }
 
