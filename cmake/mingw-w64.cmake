@@ -2,8 +2,8 @@
 # g++-mingw-w64-x86-64), run and tested under Wine.
 #
 # The -posix compilers are used: their C++ library has std::mutex and
-# std::condition_variable, which GoogleTest needs; the program itself
-# starts no thread.  Every executable is linked -static, so that it needs
+# std::condition_variable, which GoogleTest needs, and std::jthread, on
+# which the program's --threads run.  Every executable is linked -static, so that it needs
 # nothing beyond KERNEL32.dll, msvcrt.dll and bcrypt.dll (the system's
 # SHA-256), all parts of Windows.
 set(CMAKE_SYSTEM_NAME Windows)
