@@ -37,8 +37,8 @@ void MakeWorkerTables(WorkerTables& own, Tables& loop, const NominalOrbit& orbit
 }
 
 // Forms the records of block into its slot, from g at its first clone.
-void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTables* own, ParamVector& z,
-               ParamVector& d) {
+void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTables* own, const RecordCommon& common,
+               RecordTexts& texts, ParamVector& z, ParamVector& d) {
     const PreparedOrbit& prepared = *in.prepared;
     const NominalOrbit& orbit = prepared.orbit;
     const bool sigma = in.sampling->method == Method::kSigma;
@@ -63,8 +63,8 @@ void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTa
                   : CloneStep(g, k, orbit, prepared.factor, prepared.normal, in.forms, z, d);
         if (in.krn) {
             // A writer that leaves writing to its owner never fails.
-            (void)BlockAppendRecord(krn, CloneRecordTexts(in.cloneName, orbit.H, orbit.n, k, clone.elements,
-                                                          clone.code, d));
+            FormRecordTexts(texts, common, k, clone.elements, clone.code, d);
+            (void)BlockAppendRecord(krn, texts);
             block.krnEnds.push_back(krn.block.size());
         }
         if (own == nullptr) {
@@ -99,6 +99,8 @@ void Work(BlockWorkers& workers) {
     const bool draws = in.sampling->method != Method::kSigma;
     ParamVector z = MakeParamVector(orbit.n);
     ParamVector d = MakeParamVector(orbit.n);
+    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, orbit.n);
+    RecordTexts texts;
     WorkerTables own;
     if (in.tables != nullptr) {
         MakeWorkerTables(own, *in.tables, orbit);
@@ -128,7 +130,7 @@ void Work(BlockWorkers& workers) {
         lock.unlock();
         block.first = first;
         block.end = end;
-        FormBlock(in, block, g, in.tables != nullptr ? &own : nullptr, z, d);
+        FormBlock(in, block, g, in.tables != nullptr ? &own : nullptr, common, texts, z, d);
         lock.lock();
         block.ready = b;
         workers.changed.notify_all();
