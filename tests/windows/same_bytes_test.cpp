@@ -245,16 +245,16 @@ TEST(WineSameBytes, FormatsWriteTheSameTables) {
     const std::string windowsProgram = WindowsProgram("orbclone");
     ASSERT_TRUE(WindowsProgramReady(windowsProgram));
     const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR);
-    struct Case {
+    struct FormatsRun {
         std::vector<std::string> seeding;
         const char* count;
         const char* windowsThreads;
     };
-    const std::vector<Case> runs = {{{"--seed", "7"}, "300", "1"},
+    const std::vector<FormatsRun> runs = {{{"--seed", "7"}, "300", "1"},
                                     {{"--seed", "7"}, "1300", "3"},
                                     {{"--clock", "01:02:03.456"}, "1300", "3"}};
     for (const char* file : {"orbits/433.eq0", "orbits/219071.eq1", "orbits/2015RN35.eq0", "orbits-labelled/99942.eq1"}) {
-        for (const Case& run : runs) {
+        for (const FormatsRun& run : runs) {
             SCOPED_TRACE(testing::Message() << file << ", " << run.seeding.front() << ", --threads "
                                             << run.windowsThreads);
             const std::string name = fs::path(file).filename().string();
