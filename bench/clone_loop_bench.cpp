@@ -14,19 +14,30 @@
 //                           texts of one clone, prepared beforehand,
 //                           written by WriteRecordTexts;
 //   BM_ProgressTick         the status line's check alone, as the loop makes
-//                           it after each clone on a terminal.
+//                           it after each clone on a terminal;
+//   BM_ArithmeticFloor      the floor of a clone: only the x87 work it cannot
+//                           do without, written here for the purpose: its n
+//                           deviates by the polar method from the same
+//                           uniform source, the triangular product with
+//                           the factor, the conversion to Keplerian
+//                           elements, and six 17-digit texts made the
+//                           shortest way (one product by a power of ten,
+//                           one rounding, the digits by pairs).
 //
 // One iteration is one clone, so the time per iteration is the cost of a
-// clone.  The budget: a clone's computation and formatting (the second
-// case) costs at most a quarter of its record's writes (the third case),
-// for n = 6 and n = 9.
+// clone.  The budgets, for n = 6 and n = 9: a clone in blocks (the second
+// case) costs at most 1.25 times the floor; through the dialog (the first
+// case) at most 1.25 times its record's writes alone.
 //
 // The clone file grows as in a run; every kReopenEvery clones it is
 // reopened (and so truncated) with the clock paused, to bound the disk the
 // benchmark takes.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -35,6 +46,7 @@
 #include "clonefile/block_writer.hpp"
 #include "clonefile/clone_file.hpp"
 #include "common/real.hpp"
+#include "elements/equinoctial.hpp"
 #include "run/clone_step.hpp"
 #include "run/progress.hpp"
 #include "stats/cholesky.hpp"
@@ -307,6 +319,118 @@ void BM_ProgressTick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProgressTick);
+
+// The powers of ten 10^-40 .. 10^40 for the floor's texts: the values of
+// a clone file lie well inside them.
+constexpr int kFloorPowers = 40;
+std::array<Real, 2 * kFloorPowers + 1> FloorPowers() {
+    std::array<Real, 2 * kFloorPowers + 1> powers{};
+    for (int p = -kFloorPowers; p <= kFloorPowers; ++p) {
+        powers[static_cast<std::size_t>(p + kFloorPowers)] = std::pow(10.0L, static_cast<Real>(p));
+    }
+    return powers;
+}
+
+// "00" .. "99", for the digits by pairs.
+std::array<char, 200> DigitPairs() {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+/*
+ * FloorText: a 17-digit text of x, the least work that gives one.
+ *
+ * Returns: the count written to out: the sign, d.dddddddddddddddd, "E",
+ *          the exponent's sign and two digits, a blank.  x finite, not 0,
+ *          within 10^-39 .. 10^39.
+ */
+std::size_t FloorText(Real x, const std::array<Real, 2 * kFloorPowers + 1>& powers,
+                      const std::array<char, 200>& pairs, char* out) {
+    out[0] = x < 0 ? '-' : ' ';
+    const Real a = std::fabs(x);
+    // The decimal exponent from the binary one, then one product.
+    std::uint16_t top = 0;
+    std::memcpy(&top, reinterpret_cast<const char*>(&a) + 8, sizeof top);
+    int E = ((static_cast<int>(top & 0x7FFF) - 16383) * 19728) >> 16;
+    Real v = a * powers[static_cast<std::size_t>(16 - E + kFloorPowers)];
+    if (v >= 1e17L) {
+        v = v / 10;
+        ++E;
+    }
+    std::uint64_t digits = static_cast<std::uint64_t>(std::llrint(v));
+    // Seventeen digits: the last sixteen by pairs, then the first.
+    char body[17];
+    for (int i = 15; i > 0; i -= 2) {
+        std::memcpy(body + i, pairs.data() + 2 * (digits % 100), 2);
+        digits /= 100;
+    }
+    body[0] = static_cast<char>('0' + digits);
+    out[1] = body[0];
+    out[2] = '.';
+    std::memcpy(out + 3, body + 1, 16);
+    out[19] = 'E';
+    out[20] = E < 0 ? '-' : '+';
+    std::memcpy(out + 21, pairs.data() + 2 * (E < 0 ? -E : E), 2);
+    out[23] = ' ';
+    return 24;
+}
+
+void BM_ArithmeticFloor(benchmark::State& state) {
+    CloneSetup s;
+    if (!PrepareRun(state, s)) {
+        return;
+    }
+    const std::int32_t n = s.orbit.n;
+    const auto powers = FloorPowers();
+    const auto pairs = DigitPairs();
+    Real z[10] = {};
+    Real d[10] = {};
+    char text[6 * 24];
+    for (auto _ : state) {
+        // 1. n deviates by the polar method, two from each accepted point.
+        for (std::int32_t i = 0; i < n; i += 2) {
+            Real v1 = 0.0L;
+            Real v2 = 0.0L;
+            Real r2 = 0.0L;
+            while (r2 <= 0.0L || r2 >= 1.0L) {
+                v1 = 2.0L * UniformSource(s.generator.uniform) - 1.0L;
+                v2 = 2.0L * UniformSource(s.generator.uniform) - 1.0L;
+                r2 = v1 * v1 + v2 * v2;
+            }
+            const Real f = std::sqrt((-2.0L * std::log(r2)) / r2);
+            z[i] = v2 * f;
+            if (i + 1 < n) {
+                z[i + 1] = v1 * f;
+            }
+        }
+        // 2. The triangular product with the factor.
+        for (std::int32_t i = 1; i <= n; ++i) {
+            Real sum = 0.0L;
+            for (std::int32_t j = 1; j <= i; ++j) {
+                sum = z[j - 1] * s.factor(i, j) + sum;
+            }
+            d[i - 1] = sum;
+        }
+        // 3. The conversion.
+        const NominalOrbit& o = s.orbit;
+        const KeplerianSet e = EquinoctialToKeplerian(o.a + d[0], o.h + d[1], o.k + d[2], o.p + d[3], o.q + d[4],
+                                                      o.lambda + d[5]);
+        // 4. Six 17-digit texts.
+        std::size_t used = 0;
+        for (const Real x : {e.e, e.i, e.omega, e.node, e.a, e.M}) {
+            used += FloorText(x, powers, pairs, text + used);
+        }
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(used);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ArithmeticFloor)->Arg(6)->Arg(9);
 
 }  // namespace
 

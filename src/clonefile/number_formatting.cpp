@@ -5,6 +5,7 @@
 #include "clonefile/number_formatting.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -56,9 +57,35 @@ char SignPosition(const RealEncoding& enc, ValueClass cls) {
 constexpr Real kRecordLow = static_cast<Real>(kPowersOfTen[kRecordDigits - 1]);
 constexpr Real kRecordHigh = static_cast<Real>(kPowersOfTen[kRecordDigits]);
 
+// "00" to "99": the decimal digits of 0 to 99 in pairs.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes v < 10^8 as eight digits, leading zeros included, by pairs.
+void WriteEightDigits(std::uint32_t v, char* out) {
+    const std::uint32_t high = v / 10000;
+    const std::uint32_t low = v % 10000;
+    std::memcpy(out, kDigitPairs.data() + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kDigitPairs.data() + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kDigitPairs.data() + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kDigitPairs.data() + 2 * (low % 100), 2);
+}
+
 // Writes the lowest `count` decimal digits of v, leading zeros included,
-// to out[0 .. count - 1].
+// to out[0 .. count - 1]: eight at a time from the right, then one by one.
 void WriteDigits(std::uint64_t v, int count, char* out) {
+    constexpr std::uint64_t kEight = 100000000;
+    while (count >= 8) {
+        count -= 8;
+        WriteEightDigits(static_cast<std::uint32_t>(v % kEight), out + count);
+        v /= kEight;
+    }
     for (int i = count - 1; i >= 0; --i) {
         out[i] = static_cast<char>('0' + v % 10);
         v /= 10;
@@ -78,6 +105,11 @@ int DigitCount(std::uint64_t v) {
 // Writes |e| in decimal with at least minDigits digits; returns the count.
 int WriteExponent(std::int32_t e, int minDigits, char* out) {
     const auto magnitude = static_cast<std::uint64_t>(e < 0 ? -static_cast<std::int64_t>(e) : e);
+    // The usual case: two digits, one pair.
+    if (minDigits == 2 && magnitude < 100) {
+        std::memcpy(out, kDigitPairs.data() + 2 * magnitude, 2);
+        return 2;
+    }
     const int count = std::max(DigitCount(magnitude), minDigits);
     WriteDigits(magnitude, count, out);
     return count;
@@ -92,7 +124,8 @@ int WriteExponent(std::int32_t e, int minDigits, char* out) {
  *           rounded to Real.
  * Notes:    10^|p| is built by PowerOfTenProduct, one rounded product per
  *           set bit of |p| div 8, the constant 10^4096 included when
- *           |p| = 4096.
+ *           |p| = 4096; up to 10^27, where those products are exact, it
+ *           is taken from the table of exact powers instead.
  */
 Real ScaleByPowerOfTen(Real a, std::int32_t p) {
     // 1. Beyond 4096 the constant 10^4096 is applied on its own, once.
@@ -107,7 +140,8 @@ Real ScaleByPowerOfTen(Real a, std::int32_t p) {
         return a;
     }
     // 2. P = 10^|p| from the table, then one product or one quotient.
-    const Real power = PowerOfTenProduct(p > 0 ? p : -p);
+    const std::int32_t m = p > 0 ? p : -p;
+    const Real power = m <= kLargestExactPower ? kExactPowersOfTen[static_cast<std::size_t>(m)] : PowerOfTenProduct(m);
     return p > 0 ? a * power : a / power;
 }
 
@@ -264,8 +298,10 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
         if (cls == ValueClass::Finite) {
             record = DecimalDigits(std::fabs(x));
         }
-        q = record.N / divisor;
-        const std::uint64_t r = record.N % divisor;
+        // The long mask drops one digit: a constant divisor, which the
+        // compiler turns into a product.
+        q = divisor == 10 ? record.N / 10 : record.N / divisor;
+        const std::uint64_t r = record.N - q * divisor;
         E = record.E;
         // Round half to even, exactly on the dropped digits.
         if (2 * r > divisor || (2 * r == divisor && (q & 1) != 0)) {
@@ -277,12 +313,13 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
         }
     }
 
-    // The mantissa: first digit, ".", D digits (all zeros for q = 0).
-    char digits[kRecordDigits + 1];
-    WriteDigits(q, k, digits);
-    out[n++] = digits[0];
+    // The mantissa: first digit, ".", D digits (all zeros for q = 0); the
+    // long mask's divisor 10^16 a constant, as above.
+    const std::uint64_t scale = kPowersOfTen[D];
+    const std::uint64_t first = D == 16 ? q / kPowersOfTen[16] : q / scale;
+    out[n++] = static_cast<char>('0' + first);
     out[n++] = '.';
-    std::memcpy(out + n, digits + 1, static_cast<std::size_t>(D));
+    WriteDigits(q - first * scale, D, out + n);
     n += static_cast<std::size_t>(D);
 
     out[n++] = 'E';

@@ -1,6 +1,7 @@
 // The powers of ten of the number texts, parsing and formatting alike.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/real.hpp"
@@ -32,6 +33,20 @@ inline constexpr std::uint64_t kPowersOfTen[20] = {
 // power (the compiler rounds these literals correctly; C0 and C1 are exact).
 inline constexpr Real kBinaryPowersOfTen[10] = {
     1e8L, 1e16L, 1e32L, 1e64L, 1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
+
+// 10^0 .. 10^27 as Reals, all exact (5^27 < 2^63 fits the significand),
+// each formed from the last by one exact product: what PowerOfTenProduct
+// gives for m <= 27, without its products.
+inline constexpr std::int32_t kLargestExactPower = 27;
+inline constexpr std::array<Real, kLargestExactPower + 1> kExactPowersOfTen = [] {
+    std::array<Real, kLargestExactPower + 1> powers{};
+    Real power = 1.0L;
+    for (Real& each : powers) {
+        each = power;
+        power = power * 10.0L;
+    }
+    return powers;
+}();
 
 // 10^4096, the largest table entry (C9).
 inline constexpr std::int32_t kLargestTablePower = 4096;

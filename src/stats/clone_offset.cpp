@@ -32,17 +32,32 @@ void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix
 // QuadraticForm, how: every sum ascends and adds the product to the
 // running value.  Each row sum w(i) depends on no other, so t takes
 // w(i) * x(i) as soon as w(i) is formed: the same operations in the same
-// order as forming every w(i) first, without a scratch vector.
+// order as forming every w(i) first, without a scratch vector.  Rows are
+// summed three at a time, so that each x(j) is loaded once for three
+// products (an 80-bit load is slow) and three sums advance side by side.
 Real QuadraticForm(std::int32_t n, const ParamMatrix& N, const ParamVector& x) {
     assert(N.n == n && x.n == n);
     Real t = 0.0L;
-    for (std::int32_t i = 1; i <= n; ++i) {
-        // 1. Row sum w(i).
+    std::int32_t i = 1;
+    for (; i + 2 <= n; i += 3) {
+        Real w0 = 0.0L;
+        Real w1 = 0.0L;
+        Real w2 = 0.0L;
+        for (std::int32_t j = 1; j <= n; ++j) {
+            const Real xj = x(j);
+            w0 = N(i, j) * xj + w0;
+            w1 = N(i + 1, j) * xj + w1;
+            w2 = N(i + 2, j) * xj + w2;
+        }
+        t = w0 * x(i) + t;
+        t = w1 * x(i + 1) + t;
+        t = w2 * x(i + 2) + t;
+    }
+    for (; i <= n; ++i) {
         Real wi = 0.0L;
         for (std::int32_t j = 1; j <= n; ++j) {
             wi = N(i, j) * x(j) + wi;
         }
-        // 2. Its term of the dot product with x.
         t = wi * x(i) + t;
     }
     return t;

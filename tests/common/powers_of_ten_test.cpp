@@ -17,6 +17,22 @@ struct Case {
     int exponentField;
 };
 
+// The exact powers stand in for PowerOfTenProduct up to 10^27: the same
+// bits, and the integers' values where a 64-bit integer holds them.
+TEST(PowersOfTen, ExactPowersAreTheProductsUpTo27) {
+    for (std::int32_t m = 0; m <= kLargestExactPower; ++m) {
+        const Real exact = kExactPowersOfTen[static_cast<std::size_t>(m)];
+        EXPECT_EQ(EncodingOf(exact).significand, EncodingOf(PowerOfTenProduct(m)).significand) << m;
+        EXPECT_EQ(exact, PowerOfTenProduct(m)) << m;
+        if (m <= 19) {
+            EXPECT_EQ(exact, static_cast<Real>(kPowersOfTen[m])) << m;
+        }
+    }
+    // 10^27 = 5^27 * 2^27 with 5^27 = 7450580596923828125 in the significand.
+    const RealEncoding top = EncodingOf(kExactPowersOfTen[27]);
+    EXPECT_EQ(top.significand, 7450580596923828125ull << 1);
+}
+
 TEST(PowersOfTen, TableConstantsAreNearestToExactPowers) {
     // Significands: 10^m = s * 2^(e) with s the 64-bit integer nearest
     // 10^m / 2^(floor(log2 10^m) - 63), computed with exact integers
