@@ -93,7 +93,7 @@ Result<LabelledOrbit> ReadByLabels(std::string_view name, std::span<const std::s
     // 4. The covariance from the first run of COV lines.
     result.covarianceRun = FirstRun(lines, kCovLabel);
     if (result.covarianceRun.count == 0) {
-        failure = MissingLine(name, kCovLabel);
+        failure = MissingLine(name, kCovLabel) + ": an orbit file without a covariance";
         return read;
     }
     Result<ParamMatrix> covariance =

@@ -56,6 +56,9 @@ std::string EllipseRefusal(std::string_view path, const NominalOrbit& orbit) {
 
 Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read) {
     if (read.failure.empty()) {
+        read.failure = read.value.unknownFormat;
+    }
+    if (read.failure.empty()) {
         read.failure = HeaderFieldRefusal(path, read.value.faults);
     }
     if (read.failure.empty()) {

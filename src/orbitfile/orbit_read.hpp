@@ -50,6 +50,10 @@ struct OrbitRead {
     ParamMatrix normal;               // symmetric, size n (the covariance's inverse
                                       // for the files that give none)
     std::vector<std::string> echo;    // the lines to show before anything else
+    std::string unknownFormat;        // for a file of no known format (no EQU line,
+                                      // nor any other layout), the refusal saying
+                                      // what it looks like (UnknownFormatText);
+                                      // else empty
     std::vector<FieldFault> faults;   // the header fields that hold no number, in
                                       // the order of the file: lines 7, 8 and 9 of the
                                       // fixed layout; the six numbers of the EQU line
@@ -93,7 +97,7 @@ struct OrbitRead {
  */
 [[nodiscard]] std::string EllipseRefusal(std::string_view path, const NominalOrbit& orbit);
 
-// The read, with HeaderFieldRefusal's text, else EllipseRefusal's, as its
-// failure when it has none yet: how every mode of the command line reads a
-// record.
+// The read, with its unknownFormat refusal, else HeaderFieldRefusal's
+// text, else EllipseRefusal's, as its failure when it has none yet: how
+// every mode of the command line reads a record.
 [[nodiscard]] Result<OrbitRead> RefusingFaultyFields(std::string_view path, Result<OrbitRead> read);

@@ -11,8 +11,11 @@
 #include "orbitfile/findorb_json.hpp"
 #include "orbitfile/fixed_layout.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
+#include "orbitfile/orbit_lines.hpp"
 #include "orbitfile/neocc_orbit_file.hpp"
 #include "orbitfile/sbdb_json.hpp"
+#include "orbitfile/unknown_format.hpp"
 
 namespace {
 
@@ -31,6 +34,12 @@ Result<OrbitRead> ReadLayout(std::string_view path, OrbitLayout layout,
     // 1. The layout's reader.
     MatrixBlocks blocks;
     Result<OrbitRead> read = ReaderOf(layout)(path, lines, blocks);
+    // A file without an EQU line that is of no other layout is read at the
+    // fixed positions as it always was (the dialog shows what that gives);
+    // the command line refuses it, saying what it looks like.
+    if (layout == OrbitLayout::kFixed && FirstLine(lines, kEquLabel) == kNoLine) {
+        read.value.unknownFormat = UnknownFormatText(path, lines);
+    }
     // The files of the services give no lines for the scratch files.
     const bool linesOfMatrices = layout == OrbitLayout::kFixed || layout == OrbitLayout::kLabelled;
     if (!read.failure.empty() || !scratch || !linesOfMatrices) {

@@ -21,9 +21,11 @@
 #include "common/real.hpp"
 #include "common/escaped_text.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/layout_detection.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
+#include "orbitfile/unknown_format.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue_manifest.hpp"
 #include "run/clone_loop.hpp"
@@ -274,6 +276,12 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
 [[nodiscard]] Result<> RecordFits(const CatalogueRun& run, const std::vector<std::string>& lines,
                                     const std::string& designation, bool tooLong) {
     if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsElementLine(line); })) {
+        // A file without a header that is of no known layout is no orbit
+        // file at all: say what it looks like.
+        if (DetectLayout(lines) == OrbitLayout::kFixed &&
+            std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsHeaderEnd(line); })) {
+            return {{}, LooksLike(lines) + ", not an orbit file; " + std::string(kFormatsRead)};
+        }
         return {{}, "the record has no EQU line"};
     }
     if (Result<> fits = DesignationFits(designation); !fits.failure.empty()) {

@@ -58,7 +58,11 @@ void ErrorLine(const std::string& text) {
     Result<OrbitRead> read = arguments.record.empty()
                                  ? ReadOrbitFile(arguments.orbitFileName, arguments.scratch)
                                  : ReadNamedOrbitRecord(arguments.orbitFileName, arguments.record, arguments.scratch);
-    ShowEcho(read.value.echo);
+    // A file of no known format has no lines worth echoing: its refusal
+    // says what it looks like.
+    if (read.value.unknownFormat.empty()) {
+        ShowEcho(read.value.echo);
+    }
     const PrepareRules rules{.sampling = arguments.sampling, .count = arguments.count, .commandLine = true};
     const RoomPlan room{.kind = RoomKind::kRunFiles, .name = arguments.name, .formats = arguments.formats,
                         .designation = {}, .tables = nullptr};

@@ -269,8 +269,9 @@ TEST_F(ArgumentsTest, TheSameSeedNumberRepeatsARunAndAnotherDoesNot) {
     EXPECT_TRUE(dialog.output.ends_with(" Press a key to terminate...\n")) << dialog.output;
 }
 
-// From the command line, a file whose header fields hold no number (not
-// an orbit file at all) ends the run with the first such field named,
+// From the command line, a file without an EQU line (no orbit file at
+// all) ends the run saying what it looks like, and one whose header
+// fields hold no number ends it with the first such field named,
 // before any listing or factorization; so does NaN in a field, where it
 // would read as 0 and succeed.  A blank H is no refusal.  The dialog
 // stays as it was.
@@ -291,12 +292,17 @@ TEST_F(ArgumentsTest, HeaderFieldsWithoutANumberAreNamedByLineAndColumns) {
         int status;
         std::string err;  // the whole of standard error
     };
+    const std::string kNoOrbitFile =
+        ", not an orbit file; orbclone reads OEF orbit files with a covariance (EQU or KEP elements: "
+        "NEODyS, AstDyS, NEOCC), JPL SBDB JSON (asked with cov=mat), the MPC's mpc_orb.json and Find_Orb's "
+        "covar.json\n";
     const std::vector<Case> cases = {
-        {"empty.eq0", "", 1, "empty.eq0: line 7, columns 8 to 29 (a) holds no number\n"},
+        // Files without an EQU line: no orbit file at all.
+        {"empty.eq0", "", 1, "Cannot read empty.eq0: it is empty" + kNoOrbitFile},
         {"text.eq0", std::string(6, '\n') + "  some notes, not numbers at all, for the orbit of Eros\n", 1,
-         "text.eq0: line 7, columns 8 to 29 (a) holds no number\n"},
+         "Cannot read text.eq0: it looks like text of no known orbit format" + kNoOrbitFile},
         {"png.eq0", ReadFileBytes(kTestData + "/../../doc/clones-433.png"), 1,
-         "png.eq0: line 7, columns 8 to 29 (a) holds no number\n"},
+         "Cannot read png.eq0: it looks like binary data (a PNG image)" + kNoOrbitFile},
         {"nan.eq0", nan, 1, "nan.eq0: line 7, columns 8 to 29 (a) holds NaN or Inf, not a number\n"},
         {"noH.eq0", noH, 0, ""},
     };

@@ -71,10 +71,18 @@ TEST_F(FieldChecksTest, RecordsThatWouldReadAsZeroAreRefusedInEveryMode) {
         std::string bytes;
         std::string reason;  // after "NAME: "; the eigendecomposition's, for a zero covariance
         std::string designation;  // of the refused record in catalogue mode
+        bool cannotRead = false;  // the message is "Cannot read NAME: reason"
     };
+    const std::string kNoOrbitFile =
+        ", not an orbit file; orbclone reads OEF orbit files with a covariance (EQU or KEP elements: "
+        "NEODyS, AstDyS, NEOCC), JPL SBDB JSON (asked with cov=mat), the MPC's mpc_orb.json and Find_Orb's "
+        "covar.json";
     const std::vector<Case> cases = {
-        {"empty.eq0", "", "line 7, columns 8 to 29 (a) holds no number", ""},
-        {"text.eq0", "notes on Eros\nnot an orbit at all\n", "line 7, columns 8 to 29 (a) holds no number", ""},
+        // No EQU line: what the file looks like (the message names the
+        // file first, as "Cannot read NAME: ...").
+        {"empty.eq0", "", "it is empty" + kNoOrbitFile, "", true},
+        {"text.eq0", "notes on Eros\nnot an orbit at all\n",
+         "it looks like text of no known orbit format" + kNoOrbitFile, "", true},
         {"nanepoch.eq0", Replaced(eros, " MJD     53787.596517922", " MJD     NaN            "),
          "line 8, columns 9 to 24 (epoch) holds NaN or Inf, not a number", "433"},
         {"nanh.eq0", Replaced(eros, " MAG  10.853", " MAG  NaN   "),
@@ -99,7 +107,7 @@ TEST_F(FieldChecksTest, RecordsThatWouldReadAsZeroAreRefusedInEveryMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes(Path(c.name), c.bytes);
-        const std::string field = c.name + ": " + c.reason + "\n";
+        const std::string field = (c.cannotRead ? "Cannot read " : "") + c.name + ": " + c.reason + "\n";
         const std::string zero = "orbclone: --factor eigen: the covariance's largest eigenvalue is 0.00e+00, "
                                  "not above 0: it spreads no clone, not a covariance; no clone file written\n";
         for (const char* factor : {"cholesky", "eigen"}) {

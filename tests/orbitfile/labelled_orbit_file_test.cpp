@@ -562,7 +562,7 @@ TEST_F(LabelledOrbitFileTest, ErrorsNameTheFileAndTheCause) {
                 "matrix with n >= 7",
          true},
         {"no MJD", without(seven, "MJD"), file + "no MJD line", true},
-        {"no COV", without(seven, "COV"), file + "no COV line", true},
+        {"no COV", without(seven, "COV"), file + "no COV line: an orbit file without a covariance", true},
         {"no NOR", without(seven, "NOR"), file + "no NOR line", true},
     };
     for (const Case& c : cases) {
