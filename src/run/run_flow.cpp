@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "common/element_set.hpp"
+#include "common/escaped_text.hpp"
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "common/result.hpp"
@@ -102,7 +105,24 @@ std::string CutShortText(std::int32_t count, const LoopEnd& end) {
     return end;
 }
 
+// A word of a command line as a user types it back: in double quotes
+// when it holds a blank or a byte a shell would take for its own.
+std::string CommandWord(std::string_view word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./+-:,=@%") == std::string_view::npos;
+    return plain ? std::string(word) : "\"" + std::string(word) + "\"";
+}
+
 }  // namespace
+
+std::string DialogFormatLine(std::string_view orbitFileName, const OrbitRead& read, std::string_view cloneName,
+                             std::int32_t count) {
+    return EscapedText(orbitFileName) + " is a " + read.origin.format + " file, its orbit in " +
+           std::string(ElementSetLabel(read.orbit.set)) +
+           " elements: the dialog clones equinoctial orbit files alone; clone it with: orbclone " +
+           EscapedText(CommandWord(orbitFileName)) + " " + EscapedText(CommandWord(cloneName)) + " " +
+           std::to_string(count);
+}
 
 int RunFlow(const Seeding& seeding) {
     // 2. Orbit file name: three attempts, then the run ends without a
@@ -125,6 +145,13 @@ int RunFlow(const Seeding& seeding) {
     //    scratch file that cannot be written, ends the run with its reason
     //    (after the echo, when there is one) instead of loading zeros.
     Result<OrbitRead> read = ReadOrbitFile(orbitFileName, true);
+    //    A file of the services is cloned from the command line: the run
+    //    ends naming its format and the command that clones it.
+    if (read.failure.empty() && read.value.orbit.set != ElementSet::kEquinoctial) {
+        ConsoleLine(DialogFormatLine(orbitFileName, read.value,
+                                     std::string_view(cloneFileName).substr(0, cloneFileName.size() - 4), count));
+        return kExitNoCloneFile;
+    }
     ShowEcho(read.value.echo);
 
     // 6 and 7. The covariance listed and factored; a clone file that

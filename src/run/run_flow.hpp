@@ -1,6 +1,11 @@
 // One run of the program: the dialog, or a run from the command line.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "orbitfile/orbit_read.hpp"
 #include "run/arguments.hpp"
 
 /*
@@ -13,13 +18,30 @@
  *          not found, an orbit file that cannot be read or is refused, a
  *          scratch file or the clone file that cannot be written, a
  *          covariance that cannot be factored (each end shows its own
- *          message), and a hang-up or a request to end (SIGTERM) during
+ *          message), a file of the services (an orbit in another element
+ *          set than the equinoctial one: DialogFormatLine, right after the
+ *          answers, nothing else shown or written), and a hang-up or a request to end (SIGTERM) during
  *          the clone loop, or a terminal found gone there (the loop stops
  *          before its next record; nothing more is shown, no key wait).
  *          A failed write leaves the clone file cut back to its last
  *          whole record, and the message says how many it holds.
  */
 [[nodiscard]] int RunFlow(const Seeding& seeding = {});
+
+/*
+ * DialogFormatLine: the dialog's last line for a file of the services.
+ *
+ * Given:   orbitFileName  the orbit file's name as typed
+ *          read           what reading it gave (its format and element set)
+ *          cloneName      the clone file's name as typed, without .KRN
+ *          count          the clone count as read
+ * Returns: "FILE is a FORMAT file, its orbit in SET elements: the dialog
+ *          clones equinoctial orbit files alone; clone it with: orbclone
+ *          FILE NAME COUNT", a name in double quotes when it holds a blank
+ *          or a byte a shell would take for its own.
+ */
+[[nodiscard]] std::string DialogFormatLine(std::string_view orbitFileName, const OrbitRead& read,
+                                           std::string_view cloneName, std::int32_t count);
 
 /*
  * RunScripted: the same run from the command line's three arguments,

@@ -233,6 +233,32 @@ TEST_F(RunFlowTest, RunsThatEndWithoutACloneFile) {
     EXPECT_FALSE(std::filesystem::exists("nodir"));
 }
 
+// A file of the services is read, then the dialog ends with one line
+// naming its format and the command line that clones it: nothing echoed,
+// listed or written, status 1.
+TEST_F(RunFlowTest, AFileOfTheServicesEndsWithTheCommandThatClonesIt) {
+    const struct {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {"99942.ke1", "99942.ke1 is a NEOCC file, its orbit in KEP elements"},
+        {"covar.json", "covar.json is a Find_Orb covar.json file, its orbit in CAR elements"},
+        {"54509.json", "54509.json is a SBDB JSON file, its orbit in COM elements"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::copy_file(kOrbits + "-services/" + c.file, c.file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(Run(c.file + "\nmy clones\n1000\n"), 1);
+        EXPECT_TRUE(consoleCapture.ends_with("Number of Clones ? 1000\n\n" + c.line +
+                                             ": the dialog clones equinoctial orbit files alone; clone it with: "
+                                             "orbclone " + c.file + " \"my clones\" 1000\n"))
+            << consoleCapture;
+        EXPECT_FALSE(std::filesystem::exists("my clones.KRN"));
+        EXPECT_FALSE(std::filesystem::exists("COVAR.DAT"));
+    }
+}
+
 TEST_F(RunFlowTest, DialogOnATerminal) {
     // Typed keys edit the answers as they come: Backspace takes the last
     // character off the line and its cell off the screen, a key that
