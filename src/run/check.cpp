@@ -12,25 +12,130 @@
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "common/result.hpp"
+#include "elements/element_sets.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
+#include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
 #include "run/companion_table.hpp"
 #include "run/messages.hpp"
+#include "run/table_rows.hpp"
 #include "stats/clone_check.hpp"
+#include "system/files.hpp"
 #include "system/platform.hpp"
 
 namespace {
 
 constexpr Real kEps = std::numeric_limits<Real>::epsilon();
 
-// The names of the parameters in the table, 1 to n.
-std::vector<std::string> ParameterNames(std::int32_t n) {
-    std::vector<std::string> names = {"", "a", "h", "k", "p", "q", "lambda"};
-    for (std::int32_t i = 7; i <= n; ++i) {
-        names.push_back("parameter " + std::to_string(i));
+// The fit's six nominal elements, in its set's order.
+SixElements NominalFit(const NominalOrbit& orbit) {
+    if (orbit.set == ElementSet::kEquinoctial) {
+        return {orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda};
+    }
+    return orbit.fit;
+}
+
+// Whether element r (from 0) of a set is an angle, whose offsets are taken
+// modulo a turn: lambda; i, the node, omega and, of an ellipse, M.
+bool IsTurnAngle(ElementSet set, std::size_t r, const SixElements& nominal) {
+    switch (set) {
+        case ElementSet::kEquinoctial: return r == 5;
+        case ElementSet::kKeplerian: return (r >= 2 && r <= 4) || (r == 5 && nominal[0] > 0.0L);
+        case ElementSet::kCometary: return r >= 2 && r <= 4;
+        case ElementSet::kCartesian: return false;
+    }
+    return false;
+}
+
+// Where --check finds the offset of a parameter after the six: on the
+// clone file's extra-parameter line by its place in the positional
+// layout of the equinoctial files, or at the place of its name; in the
+// companion table's column; or nowhere (it is then left out of the check).
+enum class ExtraFrom { kRecord, kPlace, kCompanion, kNowhere };
+
+// What is read back and how: the input (the clone file, or a table), the
+// set of its rows, where each extra parameter comes from, and the
+// parameters checked.
+struct CheckPlan {
+    TableKind table = TableKind::kNone;          // kNone: the clone file
+    ElementSet rowSet = ElementSet::kKeplerian;  // the set of the input's rows
+    ExtraFrom extraFrom[11] = {};                // by parameter, 7 to n
+    bool companionRows = false;                  // the companion read row by row beside the input
+    std::vector<std::int32_t> kept = {0};        // from index 1: the orbit's parameter checked there
+    bool codes = true;                           // every parameter kept: the distance codes checked
+};
+
+/*
+ * PlanOf: how an input is read back against an orbit.
+ *
+ * Given:   orbit      the orbit
+ *          table      the input's kind (kNone for the clone file)
+ *          companion  whether the companion table is there
+ * Returns: the plan.  The clone file holds an equinoctial orbit's extra
+ *          offsets in its positional layout and a named one's at their
+ *          places, those of no place (0) in the companion; a table holds
+ *          none: its extra parameters and its codes are the companion's.
+ *          A parameter found nowhere is left out, the check then made on
+ *          the marginal covariance of the rest and without the codes.
+ */
+CheckPlan PlanOf(const NominalOrbit& orbit, TableKind table, bool companion) {
+    CheckPlan plan;
+    plan.table = table;
+    plan.rowSet = table == TableKind::kNone ? ElementSet::kKeplerian : TableSet(table);
+    for (std::int32_t i = 1; i <= 6; ++i) {
+        plan.kept.push_back(i);
+    }
+    for (std::int32_t p = 7; p <= orbit.n; ++p) {
+        const auto at = static_cast<std::size_t>(p);
+        ExtraFrom& from = plan.extraFrom[at];
+        if (table == TableKind::kNone && orbit.set == ElementSet::kEquinoctial) {
+            from = ExtraFrom::kRecord;
+        } else if (table == TableKind::kNone && orbit.extraPlace[at] >= 1 && orbit.extraPlace[at] <= 4) {
+            from = ExtraFrom::kPlace;
+        } else {
+            from = companion ? ExtraFrom::kCompanion : ExtraFrom::kNowhere;
+        }
+        plan.companionRows = plan.companionRows || from == ExtraFrom::kCompanion;
+        if (from != ExtraFrom::kNowhere) {
+            plan.kept.push_back(p);
+        }
+    }
+    plan.companionRows = plan.companionRows || (table != TableKind::kNone && companion);
+    plan.codes = static_cast<std::int32_t>(plan.kept.size()) == orbit.n + 1 &&
+                 (table == TableKind::kNone || companion);
+    return plan;
+}
+
+// The names of the parameters checked, from index 1.
+std::vector<std::string> ParameterNames(const NominalOrbit& orbit, const CheckPlan& plan) {
+    static const std::vector<std::string> kNames[] = {{"a", "h", "k", "p", "q", "lambda"},
+                                                      {"a", "e", "i", "node", "omega", "M"},
+                                                      {"q", "e", "i", "node", "omega", "tp"},
+                                                      {"x", "y", "z", "vx", "vy", "vz"}};
+    const std::vector<std::string>& six = kNames[static_cast<std::size_t>(orbit.set)];
+    std::vector<std::string> names = {""};
+    names.insert(names.end(), six.begin(), six.end());
+    for (std::size_t j = 7; j < plan.kept.size(); ++j) {
+        const auto p = static_cast<std::size_t>(plan.kept[j]);
+        names.push_back(orbit.extraName[p].empty() ? "parameter " + std::to_string(p) : orbit.extraName[p]);
     }
     return names;
+}
+
+// The rows and columns of m that the plan keeps.
+ParamMatrix Kept(const ParamMatrix& m, const CheckPlan& plan) {
+    const auto size = static_cast<std::int32_t>(plan.kept.size()) - 1;
+    if (size == m.n) {
+        return m;
+    }
+    ParamMatrix kept = MakeParamMatrix(size);
+    for (std::int32_t r = 1; r <= size; ++r) {
+        for (std::int32_t c = 1; c <= size; ++c) {
+            kept(r, c) = m(plan.kept[static_cast<std::size_t>(r)], plan.kept[static_cast<std::size_t>(c)]);
+        }
+    }
+    return kept;
 }
 
 // The orbit file's first record, read without scratch files.
@@ -140,7 +245,7 @@ std::string Table(const std::vector<CheckRow>& rows, const std::vector<int>& dig
 
 // The first value of a record, as read, that is not finite: its name, or
 // empty when every one is.
-std::string NotFiniteValue(const CloneRecordRead& record) {
+std::string NotFiniteValue(const CloneRecordRead& record, bool placed) {
     const std::pair<const char*, const ReadNumber*> values[] = {{"e", &record.e},       {"i", &record.i},
                                                                 {"omega", &record.omega}, {"node", &record.node},
                                                                 {"a", &record.a},       {"M", &record.M}};
@@ -149,9 +254,10 @@ std::string NotFiniteValue(const CloneRecordRead& record) {
             return name;
         }
     }
-    for (std::int32_t j = 0; j < record.extraCount; ++j) {
-        if (!std::isfinite(record.extra[j].value)) {
-            return "parameter " + std::to_string(7 + j);
+    for (std::int32_t j = 0; j < (placed ? 4 : record.extraCount); ++j) {
+        if (!std::isfinite((placed ? record.placed : record.extra)[j].value)) {
+            return placed ? "the extra parameter in place " + std::to_string(j + 1)
+                          : "parameter " + std::to_string(7 + j);
         }
     }
     return "";
@@ -168,16 +274,231 @@ std::string NotFiniteEntry(const ParamVector& v, const std::vector<std::string>&
     return "";
 }
 
-// Record k of a clone file, for messages.
-std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
-    return (k == 0 ? std::string("its nominal record") : "record " + std::to_string(k)) + " (lines " +
-           std::to_string(reader.line - 3) + " to " + std::to_string(reader.line) + ")";
+// What --check reads back: the clone file or a table, and the companion
+// table's rows beside it when the plan asks for them.
+struct CheckInput {
+    CheckPlan plan;
+    std::string name;
+    CloneFileReader clone;   // the clone file, when plan.table is kNone
+    TableRows table;         // else the table
+    CompanionRows companion;
+};
+
+// One row read back: the clone file's record or the table's row, the
+// companion's row, and the six values of the row's set as read (a
+// cometary t_p as a Julian Date), the half units of their texts and the
+// distance code.
+struct RowIn {
+    CloneRecordRead record;
+    TableRow tableRow;
+    CompanionRowRead companionRow;
+    SixElements values = {};
+    SixElements halfUnits = {};
+    std::int32_t code = 0;
+};
+
+// Row k of the input, for messages.
+std::string RowName(std::int64_t k, const CheckInput& input) {
+    if (input.plan.table == TableKind::kNone) {
+        return (k == 0 ? std::string("its nominal record") : "record " + std::to_string(k)) + " (lines " +
+               std::to_string(input.clone.line - 3) + " to " + std::to_string(input.clone.line) + ")";
+    }
+    return (k == 0 ? std::string("its nominal row") : "the row of clone " + std::to_string(k)) + " (line " +
+           std::to_string(input.table.line) + ")";
 }
 
-// The sums of the check begun from the orbit's covariance; the failure
-// says why there is no covariance to check against.
-[[nodiscard]] Result<> StartCheck(const std::string& orbitFileName, const OrbitRead& read, CloneCheck& check) {
-    switch (CloneCheckStart(read.orbit.n, read.covariance, read.normal, check)) {
+/*
+ * NextRow: row k of the input, and of the companion beside it.
+ *
+ * Returns: true for a row, false at the end; the failure for a row that
+ *          cannot be read, a companion that ends before the input or goes
+ *          on after it, or an ObjID that is not the clone's (NAME_k) or not
+ *          the input's.
+ */
+[[nodiscard]] Result<bool> NextRow(CheckInput& input, std::int32_t n, std::int64_t k, RowIn& row) {
+    bool more = false;
+    std::string objId;
+    if (input.plan.table == TableKind::kNone) {
+        const Result<RecordRead> taken = ReadCloneRecord(input.clone, n, row.record);
+        if (!taken.failure.empty()) {
+            return {false, taken.failure};
+        }
+        more = taken.value == RecordRead::kRecord;
+        const CloneRecordRead& r = row.record;
+        row.values = {r.a.value, r.e.value, r.i.value, r.node.value, r.omega.value, r.M.value};
+        row.halfUnits = {HalfUnit(r.a), HalfUnit(r.e), HalfUnit(r.i), HalfUnit(r.node), HalfUnit(r.omega), HalfUnit(r.M)};
+        row.code = r.code;
+    } else {
+        Result<bool> taken = NextTableRow(input.table, row.tableRow);
+        if (!taken.failure.empty()) {
+            return taken;
+        }
+        more = taken.value;
+        row.values = row.tableRow.values;
+        for (std::size_t c = 0; c < 6; ++c) {
+            row.halfUnits[c] = TableTextMargin(row.values[c]);
+        }
+        if (input.plan.table == TableKind::kCom) {
+            row.values[5] += kMjdZero;
+        }
+        objId = row.tableRow.objId;
+    }
+    const std::string clone = "_" + std::to_string(k);
+    if (more && input.plan.table != TableKind::kNone && !objId.ends_with(clone)) {
+        return {false, "orbclone: " + input.name + ": line " + std::to_string(input.table.line) + " is the row of " +
+                           objId + ", where the row of clone " + std::to_string(k) + " (ObjID NAME" + clone +
+                           ") stands"};
+    }
+    if (!input.plan.companionRows) {
+        return {more, {}};
+    }
+    Result<bool> beside = NextCompanionRow(input.companion, row.companionRow);
+    if (!beside.failure.empty()) {
+        return beside;
+    }
+    if (beside.value != more) {
+        return {false, CannotText("read", input.companion.name,
+                                  more ? "it ends before " + input.name + " does, at its clone " + std::to_string(k)
+                                       : "it goes on after the last clone of " + input.name)};
+    }
+    const std::string& besideId = row.companionRow.objId;
+    if (more && (objId.empty() ? !besideId.ends_with(clone) : besideId != objId)) {
+        return {false, "orbclone: " + input.companion.name + ": line " + std::to_string(input.companion.line) +
+                           " is the row of " + besideId + ", where the row of clone " + std::to_string(k) +
+                           (objId.empty() ? "" : " (" + objId + ")") + " stands"};
+    }
+    row.code = row.companionRow.code;
+    return {more, {}};
+}
+
+// The first value of a row, as read, that is not finite: its name, or
+// empty when every one is.
+std::string NotFiniteRowValue(const CheckInput& input, const NominalOrbit& orbit, const RowIn& row) {
+    if (input.plan.table == TableKind::kNone) {
+        if (std::string value = NotFiniteValue(row.record, orbit.set != ElementSet::kEquinoctial); !value.empty()) {
+            return value;
+        }
+    } else {
+        static const char* const kColumns[2][6] = {{"x", "y", "z", "xdot", "ydot", "zdot"},
+                                                   {"q", "e", "inc", "node", "argPeri", "t_p"}};
+        for (std::size_t c = 0; c < 6; ++c) {
+            if (!std::isfinite(row.values[c])) {
+                return kColumns[input.plan.table == TableKind::kCart ? 0 : 1][c];
+            }
+        }
+        if (!std::isfinite(row.tableRow.epochMjd)) {
+            return "the epoch";
+        }
+    }
+    for (std::int32_t p = 7; input.plan.companionRows && p <= orbit.n; ++p) {
+        if (!std::isfinite(row.companionRow.extra[p - 7])) {
+            return "parameter " + std::to_string(p) + " of the companion table";
+        }
+    }
+    return "";
+}
+
+// The six elements of a row in the fit's set: the row's own when the sets
+// are one, else through the state.
+SixElements FittedOf(const NominalOrbit& orbit, const CheckPlan& plan, const SixElements& values) {
+    if (plan.rowSet == orbit.set) {
+        return values;
+    }
+    return ElementsOfState(orbit.set, StateOfElements(plan.rowSet, values, orbit.epoch, kSunGM), orbit.epoch,
+                           kSunGM);
+}
+
+// The offset of each extra parameter checked (places 7 on of the plan).
+void ExtraOffsets(const NominalOrbit& orbit, const CheckPlan& plan, const RowIn& row, ParamVector& d) {
+    for (std::size_t j = 7; j < plan.kept.size(); ++j) {
+        const auto p = static_cast<std::size_t>(plan.kept[j]);
+        const auto at = static_cast<std::int32_t>(j);
+        switch (plan.extraFrom[p]) {
+            case ExtraFrom::kRecord: d(at) = row.record.extra[p - 7].value; break;
+            case ExtraFrom::kPlace: d(at) = row.record.placed[orbit.extraPlace[p] - 1].value; break;
+            case ExtraFrom::kCompanion: d(at) = row.companionRow.extra[p - 7] - orbit.extraNominal[p]; break;
+            case ExtraFrom::kNowhere: break;
+        }
+    }
+}
+
+// How far each extra parameter's offset may be off.
+void ExtraMargins(const NominalOrbit& orbit, const CheckPlan& plan, const RowIn& row, ParamVector& margins) {
+    for (std::size_t j = 7; j < plan.kept.size(); ++j) {
+        const auto p = static_cast<std::size_t>(plan.kept[j]);
+        const auto at = static_cast<std::int32_t>(j);
+        switch (plan.extraFrom[p]) {
+            case ExtraFrom::kRecord: margins(at) = HalfUnit(row.record.extra[p - 7]); break;
+            case ExtraFrom::kPlace: margins(at) = HalfUnit(row.record.placed[orbit.extraPlace[p] - 1]); break;
+            case ExtraFrom::kCompanion:
+                margins(at) = TableTextMargin(row.companionRow.extra[p - 7]) +
+                              8.0L * kEps * std::fabs(orbit.extraNominal[p]);
+                break;
+            case ExtraFrom::kNowhere: break;
+        }
+    }
+}
+
+// The offsets of a row from the nominal orbit in the fit's set: the
+// equinoctial orbit's clone file as it has always been read, every other
+// pairing through FittedOf.
+void RowOffsets(const NominalOrbit& orbit, const CheckPlan& plan, const EquinoctialReference& reference,
+                const RowIn& row, ParamVector& d) {
+    if (orbit.set == ElementSet::kEquinoctial && plan.table == TableKind::kNone) {
+        Offsets(orbit, reference, row.record, d);
+        return;
+    }
+    const SixElements nominal = NominalFit(orbit);
+    const SixElements fitted = FittedOf(orbit, plan, row.values);
+    for (std::size_t r = 0; r < 6; ++r) {
+        const Real offset = fitted[r] - nominal[r];
+        d(static_cast<std::int32_t>(r + 1)) = IsTurnAngle(orbit.set, r, nominal) ? HalfTurnDegrees(offset) : offset;
+    }
+    ExtraOffsets(orbit, plan, row, d);
+}
+
+/*
+ * RowMargins: how far the offsets of a row may be off.
+ *
+ * Notes:  the texts' half units carried through the conversion to first
+ *         order, |J| h with J = ElementJacobian from the row's set to the
+ *         fit's (the identity when they are one), and 64 eps of each
+ *         element's size (and of a turn for an angle) for the roundings
+ *         of the conversions; the equinoctial orbit's clone file by
+ *         EquinoctialUncertainty, as it has always been.
+ */
+void RowMargins(const NominalOrbit& orbit, const CheckPlan& plan, const RowIn& row, const ParamVector& d,
+                ParamVector& margins) {
+    if (orbit.set == ElementSet::kEquinoctial && plan.table == TableKind::kNone) {
+        Margins(orbit, row.record, d, margins);
+        return;
+    }
+    const SixElements nominal = NominalFit(orbit);
+    const bool same = plan.rowSet == orbit.set;
+    const SixBySix J = same ? SixBySix{} : ElementJacobian(plan.rowSet, orbit.set, row.values, orbit.epoch, kSunGM);
+    for (std::size_t r = 0; r < 6; ++r) {
+        Real margin = 0.0L;
+        if (same) {
+            margin = row.halfUnits[r];
+        } else {
+            for (std::size_t c = 0; c < 6; ++c) {
+                margin += std::fabs(J[r][c]) * row.halfUnits[c];
+            }
+        }
+        const Real size = std::fabs(nominal[r]) + std::fabs(nominal[r] + d(static_cast<std::int32_t>(r + 1)));
+        margin += 64.0L * kEps * (size + (IsTurnAngle(orbit.set, r, nominal) ? 360.0L : 0.0L));
+        margins(static_cast<std::int32_t>(r + 1)) = margin;
+    }
+    ExtraMargins(orbit, plan, row, margins);
+}
+
+// The sums of the check begun from the orbit's covariance (the plan's
+// parameters of it); the failure says why there is no covariance to check
+// against.
+[[nodiscard]] Result<> StartCheck(const std::string& orbitFileName, const OrbitRead& read, const CheckPlan& plan,
+                                  CloneCheck& check) {
+    const ParamMatrix covariance = Kept(read.covariance, plan);
+    switch (CloneCheckStart(covariance.n, covariance, Kept(read.normal, plan), check)) {
         case CovarianceFit::kFits:
             break;
         case CovarianceFit::kNotFinite:
@@ -193,59 +514,81 @@ std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
     return {};
 }
 
-// Every record of the clone file, streamed into the check: offsets,
-// margins, code, sums.  A value that is not finite, as read or carried to
-// the offsets, stops the check: no statistic of it could mean anything.
-// The value is the records read; the failure the reason the check stops.
-[[nodiscard]] Result<std::int64_t> CheckRecords(CloneFileReader& reader, const std::string& cloneFileName,
-                                                const std::string& notDrawn, const NominalOrbit& orbit,
-                                                const std::vector<std::string>& names, const Companion& companion,
-                                                CloneCheck& check) {
-    const std::int32_t n = orbit.n;
+// The epoch row of a table: row k's epoch, an MJD, against the orbit's.
+CheckRow TableEpochRow(const NominalOrbit& orbit, Real epochMjd) {
+    CheckRow row;
+    row.quantity = "epoch, Julian Date";
+    row.expected = orbit.epoch;
+    row.found = epochMjd + kMjdZero;
+    row.bound = TableTextMargin(epochMjd) + 8.0L * kEps * std::fabs(orbit.epoch);
+    row.verdict = std::isfinite(row.found) && std::fabs(row.found - row.expected) <= row.bound ? Verdict::kHolds
+                                                                                               : Verdict::kFails;
+    return row;
+}
+
+// Every row of the input, streamed into the check: offsets, margins,
+// code, sums.  A value that is not finite, as read or carried to the
+// offsets, stops the check: no statistic of it could mean anything; so
+// does a table's row whose epoch is not the orbit's.  The value is the
+// rows read; the failure the reason the check stops.
+[[nodiscard]] Result<std::int64_t> CheckRecords(CheckInput& input, const std::string& notDrawn,
+                                                const NominalOrbit& orbit, const std::vector<std::string>& names,
+                                                const Companion& companion, CloneCheck& check) {
+    const CheckPlan& plan = input.plan;
+    const std::int32_t m = check.n;
     const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
     const std::vector<Real>& wMean = companion.mean;
     const std::vector<Real>& wCov = companion.cov;
     const auto stopped = [](std::string text) { return Result<std::int64_t>{0, std::move(text)}; };
-    ParamVector d = MakeParamVector(n);
-    ParamVector margins = MakeParamVector(n);
-    const EquinoctialReference reference = ReferenceOf(
-        EquinoctialToKeplerian(orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda));
-    CloneRecordRead record;
+    const std::string at = "orbclone: " + input.name + ": ";
+    ParamVector d = MakeParamVector(m);
+    ParamVector margins = MakeParamVector(m);
+    const EquinoctialReference reference =
+        orbit.set == ElementSet::kEquinoctial
+            ? ReferenceOf(EquinoctialToKeplerian(orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda))
+            : EquinoctialReference{};
+    RowIn row;
     std::int64_t k = 0;
     for (;; ++k) {
-        const Result<RecordRead> taken = ReadCloneRecord(reader, n, record);
+        const Result<bool> taken = NextRow(input, orbit.n, k, row);
         if (!taken.failure.empty()) {
             return stopped(taken.failure);
         }
-        if (taken.value == RecordRead::kEnd) {
+        if (!taken.value) {
             break;
         }
-        if (const std::string value = NotFiniteValue(record); !value.empty()) {
-            return stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) + " holds " + value +
-                           " as a value that is not a finite number");
+        if (const std::string value = NotFiniteRowValue(input, orbit, row); !value.empty()) {
+            return stopped(at + RowName(k, input) + " holds " + value + " as a value that is not a finite number");
+        }
+        if (plan.table != TableKind::kNone) {
+            if (const CheckRow epoch = TableEpochRow(orbit, row.tableRow.epochMjd); epoch.verdict == Verdict::kFails) {
+                return stopped(notDrawn + RowName(k, input) + " has the epoch JD " + Number(epoch.found, 15) +
+                               ", not the orbit's, JD " + Number(orbit.epoch, 15));
+            }
         }
         // The margins are worked out only where they are needed: a code
         // that differs as read, the nominal record, weighted points.
-        Offsets(orbit, reference, record, d);
+        RowOffsets(orbit, plan, reference, row, d);
         if (const std::string offset = NotFiniteEntry(d, names); !offset.empty()) {
-            return stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
-                           " gives an offset of " + offset + " from the orbit that is not a finite number");
+            return stopped(at + RowName(k, input) + " gives an offset of " + offset +
+                           " from the orbit that is not a finite number");
         }
-        const bool codeAtOnce = CloneCheckCodeAtOnce(check, d, record.code);
+        const bool codeAtOnce = !plan.codes || CloneCheckCodeAtOnce(check, d, row.code);
         if (!codeAtOnce || k == 0 || weighted) {
-            Margins(orbit, record, d, margins);
+            RowMargins(orbit, plan, row, d, margins);
             if (const std::string margin = NotFiniteEntry(margins, names); !margin.empty()) {
-                return stopped("orbclone: " + cloneFileName + ": " + RecordName(k, reader) +
-                               " gives a rounding margin of " + margin + " that is not a finite number");
+                return stopped(at + RowName(k, input) + " gives a rounding margin of " + margin +
+                               " that is not a finite number");
             }
         }
         if (!codeAtOnce) {
-            CloneCheckCode(check, k, d, margins, record.code);
+            CloneCheckCode(check, k, d, margins, row.code);
         }
         if (k == 0) {
             CloneCheckNominal(check, d, margins);
             if (check.nominal.verdict == Verdict::kFails) {
-                return stopped(notDrawn + "its nominal record is not the orbit's nominal (" +
+                const std::string what = plan.table == TableKind::kNone ? "record" : "row";
+                return stopped(notDrawn + "its nominal " + what + " is not the orbit's nominal (" +
                                names[static_cast<std::size_t>(check.nominalParameter)] + " off by " +
                                Number(check.nominal.found) + " sigma, where the texts' rounding allows " +
                                Number(check.nominal.bound, 3) + ")");
@@ -253,8 +596,8 @@ std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
         }
         if (weighted) {
             if (static_cast<std::size_t>(k) < wMean.size()) {
-                const auto at = static_cast<std::size_t>(k);
-                CloneCheckWeighted(check, d, margins, wMean[at], wCov[at]);
+                const auto place = static_cast<std::size_t>(k);
+                CloneCheckWeighted(check, d, margins, wMean[place], wCov[place]);
             }
         } else if (k > 0) {
             CloneCheckSample(check, d);
@@ -268,7 +611,7 @@ std::string RecordName(std::int64_t k, const CloneFileReader& reader) {
 // rest; the status 1 when a row fails.
 CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion& companion,
                       const std::string& companionName, const CloneCheck& check,
-                      const std::vector<std::string>& names) {
+                      const std::vector<std::string>& names, bool codes) {
     const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
     const std::vector<Real>& wMean = companion.mean;
     std::vector<CheckRow> rows = {epochRow};
@@ -283,7 +626,14 @@ CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion&
         rows.push_back(count);
         digits.push_back(12);
     }
-    for (const CheckRow& row : CloneCheckRows(check, names)) {
+    for (CheckRow row : CloneCheckRows(check, names)) {
+        if (!codes && row.quantity.starts_with("distance codes")) {
+            // The codes are d^T N d of every parameter: without them all
+            // there is nothing to compare.
+            row.quantity = "distance codes (not held without every parameter)";
+            row.expected = row.found = row.bound = std::numeric_limits<Real>::quiet_NaN();
+            row.verdict = Verdict::kNotApplicable;
+        }
         rows.push_back(row);
         digits.push_back(4);
     }
@@ -300,62 +650,101 @@ CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion&
 }  // namespace
 
 Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName) {
-    // 1. The orbit (its header fields refused as every mode refuses
-    //    them), and the sums to check against it.
+    // The orbit, its header fields refused as every mode refuses them.
     const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName);
     if (!read.failure.empty()) {
         return Stopped(read.failure);
     }
-    const NominalOrbit& orbit = read.value.orbit;
-    const std::vector<std::string> names = ParameterNames(orbit.n);
+    return CheckAgainstOrbit(read.value, orbitFileName, cloneFileName);
+}
+
+Result<CheckFound> CheckAgainstOrbit(const OrbitRead& read, const std::string& orbitFileName,
+                                     const std::string& cloneFileName) {
+    // 1. What the input is: a table by its header, else a clone file; the
+    //    sums to check it against the orbit.
+    const NominalOrbit& orbit = read.orbit;
+    Result<TableRows> table = OpenTableRows(cloneFileName);
+    if (!table.failure.empty()) {
+        return Stopped(table.failure);
+    }
+    const TableKind kind = table.value.kind;
+    if (kind == TableKind::kNone && orbit.set != ElementSet::kEquinoctial && !IsEllipse(orbit.set, orbit.fit)) {
+        return Stopped("orbclone: the orbit of " + orbitFileName +
+                       " is not an ellipse: no clone file holds its clones (--format com,cart writes the tables "
+                       "that do; check those)");
+    }
+    const std::string companionName = CompanionName(cloneFileName);
+    CheckInput input;
+    input.name = cloneFileName;
+    input.plan = PlanOf(orbit, kind, FileExists(companionName));
+    const std::vector<std::string> names = ParameterNames(orbit, input.plan);
     CloneCheck check;
-    if (Result<> started = StartCheck(orbitFileName, read.value, check); !started.failure.empty()) {
+    if (Result<> started = StartCheck(orbitFileName, read, input.plan, check); !started.failure.empty()) {
         return Stopped(std::move(started.failure));
     }
 
-    // 2. The clone file, its epoch against the orbit's, and its companion
-    //    table.
-    Result<CloneFileReader> opened = OpenCloneFile(cloneFileName);
-    if (!opened.failure.empty()) {
-        return Stopped(opened.failure);
-    }
-    CloneFileReader& reader = opened.value;
+    // 2. The input, the clone file's epoch against the orbit's (a table's
+    //    with each row), and the companion table.
     const std::string notDrawn = "orbclone: " + cloneFileName + " was not drawn from " + orbitFileName + ": ";
-    const ReadNumber epoch = reader.epoch;
     CheckRow epochRow;
-    epochRow.quantity = "epoch, Julian Date";
-    epochRow.expected = orbit.epoch;
-    epochRow.found = -epoch.value;
-    epochRow.bound = HalfUnit(epoch) + 8.0L * kEps * std::fabs(orbit.epoch);
-    epochRow.verdict = std::isfinite(epochRow.found) && std::fabs(epochRow.found - epochRow.expected) <= epochRow.bound
-                           ? Verdict::kHolds
-                           : Verdict::kFails;
-    if (epochRow.verdict == Verdict::kFails) {
-        return Stopped(notDrawn + "the clone file's epoch, JD " + Number(epochRow.found, 15) +
-                       ", is not the orbit's, JD " + Number(orbit.epoch, 15));
+    if (kind == TableKind::kNone) {
+        Result<CloneFileReader> opened = OpenCloneFile(cloneFileName);
+        if (!opened.failure.empty()) {
+            return Stopped(opened.failure);
+        }
+        input.clone = std::move(opened.value);
+        input.clone.placedExtras = orbit.set != ElementSet::kEquinoctial;
+        const ReadNumber epoch = input.clone.epoch;
+        epochRow.quantity = "epoch, Julian Date";
+        epochRow.expected = orbit.epoch;
+        epochRow.found = -epoch.value;
+        epochRow.bound = HalfUnit(epoch) + 8.0L * kEps * std::fabs(orbit.epoch);
+        epochRow.verdict =
+            std::isfinite(epochRow.found) && std::fabs(epochRow.found - epochRow.expected) <= epochRow.bound
+                ? Verdict::kHolds
+                : Verdict::kFails;
+        if (epochRow.verdict == Verdict::kFails) {
+            return Stopped(notDrawn + "the clone file's epoch, JD " + Number(epochRow.found, 15) +
+                           ", is not the orbit's, JD " + Number(orbit.epoch, 15));
+        }
+    } else {
+        input.table = std::move(table.value);
     }
-    const std::string companionName = CompanionName(cloneFileName);
     const Result<Companion> companion = ReadCompanion(companionName);
     if (!companion.failure.empty()) {
         return Stopped(companion.failure);
     }
+    if (input.plan.companionRows) {
+        Result<CompanionRows> rows = OpenCompanionRows(companionName, orbit.n - 6);
+        if (!rows.failure.empty()) {
+            return Stopped(rows.failure);
+        }
+        input.companion = std::move(rows.value);
+    }
 
     // 3. Every record, streamed.
-    const Result<std::int64_t> records =
-        CheckRecords(reader, cloneFileName, notDrawn, orbit, names, companion.value, check);
+    const Result<std::int64_t> records = CheckRecords(input, notDrawn, orbit, names, companion.value, check);
     if (!records.failure.empty()) {
         return Stopped(records.failure);
     }
 
-    // A file of its epoch line alone holds not even the nominal record:
-    // nothing in it can be checked, and a table of rows that do not apply
-    // would pass it.
+    // A file of its epoch line (or header) alone holds not even the
+    // nominal record: nothing in it can be checked, and a table of rows
+    // that do not apply would pass it.
     if (records.value == 0) {
-        return Stopped(CannotText("read", cloneFileName, "it holds its epoch line and no record"));
+        return Stopped(CannotText("read", cloneFileName,
+                                  kind == TableKind::kNone ? "it holds its epoch line and no record"
+                                                           : "it holds its header line and no row"));
+    }
+    if (kind != TableKind::kNone) {
+        // Every row's epoch held (CheckRecords stops at one that does
+        // not); the row shows the orbit's.
+        epochRow = TableEpochRow(orbit, orbit.epoch - kMjdZero);
     }
 
     // 4. The table: the epoch, the records against the weights, the rest.
-    return {CheckTable(epochRow, records.value, companion.value, companionName, check, names), {}};
+    return {CheckTable(epochRow, records.value, companion.value, companionName, check, names, input.plan.codes),
+            {}};
 }
 
 int RunCheck(const Arguments& arguments) {

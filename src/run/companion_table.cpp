@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "common/failure_text.hpp"
@@ -35,8 +36,12 @@ bool ForEachCell(std::string_view text, Take take) {
 }  // namespace
 
 std::string CompanionName(const std::string& cloneFile) {
-    const std::string stem = cloneFile.ends_with(".KRN") ? cloneFile.substr(0, cloneFile.size() - 4) : cloneFile;
-    return stem + ".clones.csv";
+    for (const std::string_view suffix : {".KRN", ".cart.csv", ".com.csv"}) {
+        if (cloneFile.ends_with(suffix)) {
+            return cloneFile.substr(0, cloneFile.size() - suffix.size()) + ".clones.csv";
+        }
+    }
+    return cloneFile + ".clones.csv";
 }
 
 bool WeightColumns(std::string_view header, std::size_t& mean, std::size_t& cov, bool& haveMean, bool& haveCov) {

@@ -10,7 +10,9 @@
 #include "common/real.hpp"
 #include "common/result.hpp"
 
-// The companion table of a clone file: NAME.clones.csv for NAME.KRN.
+// The companion table of a clone file or a table: NAME.clones.csv for
+// NAME.KRN, NAME.cart.csv and NAME.com.csv (and for any other name, the
+// name and .clones.csv).
 [[nodiscard]] std::string CompanionName(const std::string& cloneFile);
 
 // What the companion table makes of a clone file's records.
