@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "common/failure_text.hpp"
 #include "common/file_names.hpp"
 #include "common/real.hpp"
+#include "common/x87_control.hpp"
 #include "common/escaped_text.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
 #include "orbitfile/layout_detection.hpp"
@@ -28,6 +31,7 @@
 #include "orbitfile/unknown_format.hpp"
 #include "run/arguments.hpp"
 #include "run/catalogue_manifest.hpp"
+#include "run/clone_blocks.hpp"
 #include "run/clone_loop.hpp"
 #include "run/clone_step.hpp"
 #include "run/designation_table.hpp"
@@ -35,6 +39,7 @@
 #include "run/messages.hpp"
 #include "run/prepare.hpp"
 #include "run/progress.hpp"
+#include "run/room_check.hpp"
 #include "run/tables.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
@@ -200,6 +205,8 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
  * OUTDIR/DESIGNATION.KRN, the generator keyed on the designation's
  * stream, the clone loop into the clone file and the shard's tables.
  *
+ * Given:   formed  the record's clones formed by a worker of the records,
+ *                  or nullptr: computed by the loop (on run.threads)
  * Returns how it ended.  The clone file is written under a temporary
  * name and named when whole; its rows are in the tables' files before
  * it is named, so that the tables hold exactly the records written.  A
@@ -207,7 +214,7 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
  * at its name stays as it was) and no row.
  */
 [[nodiscard]] RecordEnd WriteRecordClones(CatalogueRun& run, const std::string& path, const std::string& designation,
-                                          const PreparedOrbit& prepared) {
+                                          const PreparedOrbit& prepared, const std::vector<RecordBlock>* formed) {
     RecordEnd end;
     const bool krn = run.arguments->formats.krn;
     OutputFile output;
@@ -234,6 +241,7 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     sink.tables = run.withTables ? &run.tables : nullptr;
     sink.cutBack = false;
     sink.threads = run.threads;
+    sink.formed = formed;
     // The records done stay as they are while the record's clones are
     // written; the loop counts the clones.
     run.status.done = run.written + run.failed;
@@ -297,8 +305,183 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
 }
 
 /*
+ * PrepareRecord: a record read and prepared as every mode prepares its
+ * records.
+ *
+ * Given:   checkRoom  true: the room for its files checked too (one
+ *                     thread); false (a worker of the records): left to
+ *                     WriteJob, when the files before it are written
+ */
+[[nodiscard]] Result<PreparedOrbit> PrepareRecord(const CatalogueRun& run, const RecordJob& job, bool checkRoom) {
+    const PrepareRules rules{.sampling = run.arguments->sampling, .count = run.arguments->count, .commandLine = true};
+    const RoomPlan room{.kind = checkRoom ? RoomKind::kRecordFiles : RoomKind::kNothing, .name = job.path,
+                        .formats = run.arguments->formats, .designation = job.designation, .tables = &run.tables};
+    return PrepareOrbit(job.source, ReadOrbitRecord(job.source, job.lines, false), rules, room);
+}
+
+/*
+ * WriteJob: a record's turn: its failure told, or its files written and
+ * its entry made, in record order.
+ *
+ * Given:   job        decided (failed), or prepared by PrepareRecord
+ *          roomDone   whether PrepareRecord checked the room
+ */
+void WriteJob(CatalogueRun& run, RecordJob& job, bool roomDone) {
+    if (!job.failed.empty()) {
+        RecordFailed(run, job.source, job.r, job.designation, job.failed);
+        return;
+    }
+    const Result<PreparedOrbit>& prepared = job.prepared;
+    if (!prepared.value.note.empty()) {
+        ClearShardProgress(run);
+        StandardErrorMessage(job.source + ": record " + std::to_string(job.r) + " (" + job.designation + "): " +
+                             prepared.value.note + "\n");
+    }
+    if (!prepared.failure.empty()) {
+        const std::string& hint = prepared.value.hint;
+        RecordFailed(run, job.source, job.r, job.designation,
+                     prepared.failure + (hint.empty() ? std::string() : "; " + hint));
+        return;
+    }
+    if (!roomDone) {
+        if (Result<> fits = RecordFilesFit(job.path, job.designation, run.arguments->formats.krn, run.tables,
+                                           prepared.value.orbit, prepared.value.count);
+            !fits.failure.empty()) {
+            RecordFailed(run, job.source, job.r, job.designation, fits.failure);
+            return;
+        }
+    }
+    const RecordEnd end =
+        WriteRecordClones(run, job.path, job.designation, prepared.value, job.formed ? &job.blocks : nullptr);
+    if (end.stop != StopCause::kNone) {
+        run.stop = end.stop;
+        return;
+    }
+    if (!end.written) {
+        RecordFailed(run, job.source, job.r, job.designation, end.reason);
+        return;
+    }
+    RecordWritten(run, job.source, job.r, job.designation, prepared.value.orbit,
+                  run.arguments->formats.krn ? job.designation + ".KRN" : "", prepared.value.count);
+    ShowProgress(run, false);
+}
+
+// ---------------------------------------------------------------------
+// The records on threads
+
+// A worker's part of a record: read and prepared and, when it has few
+// clones, formed whole, as the clone loop would form it.
+void FormJob(const CatalogueRun& run, const TablesShape& shape, RecordJob& job) {
+    job.prepared = PrepareRecord(run, job, false);
+    const PreparedOrbit& prepared = job.prepared.value;
+    if (!job.prepared.failure.empty() || static_cast<std::int64_t>(prepared.count) + 1 > kFormedRecordClones) {
+        return;
+    }
+    const Sampling& sampling = run.arguments->sampling;
+    const bool sigma = sampling.method == Method::kSigma;
+    Generator generator{};
+    ClockReading unused;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
+    SeedGenerator(generator, seeding, job.designation, !sigma && prepared.count > 0, unused);
+    BlockInputs inputs{.prepared = &prepared, .sampling = &sampling,
+                       .forms = ElementFormsFor(run.arguments->formats),
+                       .sigmaScale = sigma ? SigmaPointWeights(prepared.orbit.n, sampling.sigma).scale : 0.0L,
+                       .krn = run.arguments->formats.krn, .cloneName = job.path, .tables = shape,
+                       .controlWord = 0};
+    inputs.tables.idPrefix = job.designation + "_";
+    FormRecordBlocks(inputs, generator, job.blocks);
+    job.formed = true;
+}
+
+// Marks every job no worker has taken as done, unworked: the run ends
+// before their turn.
+void CancelJobs(RecordQueue& queue) {
+    const std::lock_guard lock(queue.mutex);
+    queue.cancelled = true;
+    for (RecordJob* job : queue.waiting) {
+        job->done = true;
+    }
+    queue.waiting.clear();
+    queue.changed.notify_all();
+}
+
+// One worker of the records: jobs taken in record order until the run
+// has no more.
+void WorkOnRecords(const CatalogueRun& run, RecordQueue& queue, std::uint16_t controlWord) {
+    SetX87ControlWord(controlWord);
+    while (true) {
+        std::unique_lock lock(queue.mutex);
+        queue.changed.wait(lock, [&] { return queue.quit || !queue.waiting.empty(); });
+        if (queue.waiting.empty()) {
+            return;
+        }
+        RecordJob* const job = queue.waiting.front();
+        queue.waiting.pop_front();
+        lock.unlock();
+        FormJob(run, queue.tables, *job);
+        lock.lock();
+        job->done = true;
+        queue.changed.notify_all();
+    }
+}
+
+// The first record on its way, once its worker is through: written in
+// its turn, or dropped when the run has ended.
+void WriteFirstJob(CatalogueRun& run) {
+    RecordQueue& queue = *run.queue;
+    std::unique_ptr<RecordJob> job;
+    {
+        std::unique_lock lock(queue.mutex);
+        queue.changed.wait(lock, [&] { return queue.order.front()->done; });
+        job = std::move(queue.order.front());
+        queue.order.pop_front();
+    }
+    if (run.stop == StopCause::kNone && !run.tablesFailed && !queue.cancelled) {
+        WriteJob(run, *job, false);
+    }
+    if (run.stop != StopCause::kNone || run.tablesFailed) {
+        CancelJobs(queue);
+    }
+}
+
+// Every record on its way written in order (or dropped after a stop or
+// a table that failed), before the run says anything of its own.
+void DrainJobs(CatalogueRun& run) {
+    if (run.queue == nullptr) {
+        return;
+    }
+    if (run.stop != StopCause::kNone || run.tablesFailed) {
+        CancelJobs(*run.queue);
+    }
+    while (!run.queue->order.empty()) {
+        WriteFirstJob(run);
+    }
+}
+
+// A record handed on to the workers; the run's thread writes the first
+// ones while as many as the workers may hold are on their way.
+void SubmitJob(CatalogueRun& run, std::unique_ptr<RecordJob> job) {
+    RecordQueue& queue = *run.queue;
+    {
+        const std::lock_guard lock(queue.mutex);
+        if (job->failed.empty()) {
+            queue.waiting.push_back(job.get());
+        } else {
+            job->done = true;
+        }
+        queue.order.push_back(std::move(job));
+        queue.changed.notify_all();
+    }
+    const std::size_t most = queue.threads.size() * kJobsPerWorker;
+    while (queue.order.size() >= most) {
+        WriteFirstJob(run);
+    }
+}
+
+/*
  * CloneRecord: one record of this shard, checked, read, factored and
- * cloned.
+ * cloned: at once on one thread, or handed on to the workers of the
+ * records and written in its turn.
  *
  * Given:   refusal  RecordFits' failure for the record, or empty
  *          earlier  the first record of the run with its designation (up
@@ -307,48 +490,32 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
 void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
                  const std::vector<std::string>& lines, const std::string& designation,
                  const std::string& refusal, std::uint64_t earlier) {
-    if (!refusal.empty()) {
-        RecordFailed(run, source, r, designation, refusal);
-        return;
-    }
+    auto job = std::make_unique<RecordJob>();
+    job->source = source;
+    job->r = r;
+    job->designation = designation;
+    job->path = run.arguments->outDir + "/" + designation + ".KRN";
     // Two records of one designation would write one file, as would two
     // that differ in case on a file system that ignores case.
-    if (earlier != 0) {
-        RecordFailed(run, source, r, designation,
-                     "record " + std::to_string(earlier) +
-                         " of this run has the same designation, or one that differs from it only in "
-                         "case; nothing overwritten");
+    if (!refusal.empty()) {
+        job->failed = refusal;
+    } else if (earlier != 0) {
+        job->failed = "record " + std::to_string(earlier) +
+                      " of this run has the same designation, or one that differs from it only in "
+                      "case; nothing overwritten";
+    }
+    if (run.queue == nullptr) {
+        if (job->failed.empty()) {
+            job->lines = lines;
+            job->prepared = PrepareRecord(run, *job, true);
+        }
+        WriteJob(run, *job, true);
         return;
     }
-
-    // Read and prepared as every mode prepares its records.
-    const std::string path = run.arguments->outDir + "/" + designation + ".KRN";
-    const PrepareRules rules{.sampling = run.arguments->sampling, .count = run.arguments->count, .commandLine = true};
-    const RoomPlan room{.kind = RoomKind::kRecordFiles, .name = path, .formats = run.arguments->formats,
-                        .designation = designation, .tables = &run.tables};
-    const Result<PreparedOrbit> prepared = PrepareOrbit(source, ReadOrbitRecord(source, lines, false), rules, room);
-    if (!prepared.value.note.empty()) {
-        ClearShardProgress(run);
-        StandardErrorMessage(source + ": record " + std::to_string(r) + " (" + designation + "): " +
-                             prepared.value.note + "\n");
+    if (job->failed.empty()) {
+        job->lines = lines;
     }
-    if (!prepared.failure.empty()) {
-        const std::string& hint = prepared.value.hint;
-        RecordFailed(run, source, r, designation, prepared.failure + (hint.empty() ? std::string() : "; " + hint));
-        return;
-    }
-    const RecordEnd end = WriteRecordClones(run, path, designation, prepared.value);
-    if (end.stop != StopCause::kNone) {
-        run.stop = end.stop;
-        return;
-    }
-    if (!end.written) {
-        RecordFailed(run, source, r, designation, end.reason);
-        return;
-    }
-    RecordWritten(run, source, r, designation, prepared.value.orbit,
-                  run.arguments->formats.krn ? designation + ".KRN" : "", prepared.value.count);
-    ShowProgress(run, false);
+    SubmitJob(run, std::move(job));
 }
 
 // The records of one orbit file; counting only, when count is set.
@@ -357,6 +524,7 @@ void CloneRecord(CatalogueRun& run, const std::string& source, std::uint64_t r,
 // fails: it is the catalogue's fault, not a record's, and a shard that
 // passed over it would end as if the catalogue were whole.
 void SourceFailed(CatalogueRun& run, const std::string& source, std::string_view reason, bool countOnly) {
+    DrainJobs(run);
     const std::uint64_t r = ++run.record;
     const bool mine = Mine(run, r);
     if (countOnly) {
@@ -422,9 +590,11 @@ constexpr std::size_t kLongestListLine = 4095;
  * Returns: 0, or 1 after naming the list's fault: a failed read, or a
  *          line longer than kLongestListLine (the list is read no
  *          further).  A line holding a control byte names no file: it
- *          fails as a source that cannot be read.
+ *          fails as a source that cannot be read.  fromInput: the list
+ *          is standard input, which may keep the run waiting.
  */
-[[nodiscard]] int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly) {
+[[nodiscard]] int CloneList(CatalogueRun& run, TextFile& file, const std::string& list, bool countOnly,
+                            bool fromInput) {
     std::string line;
     bool whole = true;
     for (std::uint64_t number = 1; run.stop == StopCause::kNone && !run.tablesFailed; ++number) {
@@ -433,7 +603,11 @@ constexpr std::size_t kLongestListLine = 4095;
             break;
         }
         // A list from a pipe or a terminal may keep the run waiting for
-        // its next line: Ctrl+C and SIGTERM end the wait.
+        // its next line: Ctrl+C and SIGTERM end the wait, and the records
+        // read from the lines before are written first.
+        if (!countOnly && fromInput) {
+            DrainJobs(run);
+        }
         if (!countOnly && WaitForBytes(file) == EINTR) {
             run.stop = StopRequested();
             break;
@@ -452,6 +626,7 @@ constexpr std::size_t kLongestListLine = 4095;
         }
         if (!fault.empty()) {
             if (!countOnly) {
+                DrainJobs(run);
                 ClearShardProgress(run);
                 StandardErrorMessage(fault + "\n");
             }
@@ -473,11 +648,9 @@ constexpr std::size_t kLongestListLine = 4095;
     return 0;
 }
 
-}  // namespace
-
 // Every source in order: orbit files, and the files a @LIST names.
 // Returns 0, or the status of a list that cannot be read (1).
-int CloneSources(CatalogueRun& run, bool countOnly) {
+[[nodiscard]] int CloneSourcesInOrder(CatalogueRun& run, bool countOnly) {
     run.record = 0;
     for (const std::string& source : run.arguments->sources) {
         if (run.stop != StopCause::kNone || run.tablesFailed) {
@@ -493,12 +666,14 @@ int CloneSources(CatalogueRun& run, bool countOnly) {
             if (countOnly) {
                 return kExitNoCloneFile;
             }
+            DrainJobs(run);
             ClearShardProgress(run);
             StandardErrorMessage(CannotText("read", list == "-" ? "standard input" : list, ErrorText(opened.error)) +
                                "\n");
             return kExitNoCloneFile;
         }
-        if (const int status = CloneList(run, opened.file, list == "-" ? "standard input" : list, countOnly);
+        if (const int status =
+                CloneList(run, opened.file, list == "-" ? "standard input" : list, countOnly, list == "-");
             status != 0) {
             return status;
         }
@@ -506,3 +681,28 @@ int CloneSources(CatalogueRun& run, bool countOnly) {
     return 0;
 }
 
+}  // namespace
+
+int CloneSources(CatalogueRun& run, bool countOnly) {
+    if (countOnly || run.threads <= 1) {
+        return CloneSourcesInOrder(run, countOnly);
+    }
+    // The workers of the records, for as long as the sources are read.
+    RecordQueue queue;
+    queue.tables = ShapeOf(run.tables);
+    const std::uint16_t controlWord = X87ControlWord();
+    for (int i = 0; i < run.threads; ++i) {
+        queue.threads.emplace_back([&run, &queue, controlWord] { WorkOnRecords(run, queue, controlWord); });
+    }
+    run.queue = &queue;
+    const int status = CloneSourcesInOrder(run, countOnly);
+    DrainJobs(run);
+    {
+        const std::lock_guard lock(queue.mutex);
+        queue.quit = true;
+        queue.changed.notify_all();
+    }
+    queue.threads.clear();
+    run.queue = nullptr;
+    return status;
+}

@@ -3,22 +3,68 @@
 // their records; catalogue.cpp begins and ends the shard).
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "common/result.hpp"
 #include "run/catalogue.hpp"
+#include "run/clone_blocks.hpp"
 #include "run/designation_table.hpp"
+#include "run/prepare.hpp"
 #include "run/progress.hpp"
 #include "run/tables.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
 
+// One record of the shard on its way: read and prepared (and, when it
+// has few clones, formed) by a worker of the records, written in record
+// order by the run's own thread.
+struct RecordJob {
+    std::string source;
+    std::uint64_t r = 0;
+    std::vector<std::string> lines;
+    std::string designation;
+    std::string path;                 // OUTDIR/DESIGNATION.KRN
+    std::string failed;               // decided before any work: the record's failure
+    Result<PreparedOrbit> prepared;   // PrepareOrbit, the room not yet checked
+    std::vector<RecordBlock> blocks;  // its records formed, when formed
+    bool formed = false;
+    bool done = false;                // the worker is through with it
+};
+
+// The most clones (records 0 to COUNT) a record may have to be formed
+// whole on a worker of the records: some 1.4 MB of texts at the most.
+inline constexpr std::int64_t kFormedRecordClones = 2048;
+
+// The records a run has on their way, at most kJobsPerWorker a worker.
+inline constexpr std::size_t kJobsPerWorker = 2;
+
+// The workers of the records and the records on their way, in order.
+struct RecordQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<RecordJob>> order;  // every record on its way
+    std::deque<RecordJob*> waiting;                 // those no worker has taken
+    bool quit = false;
+    bool cancelled = false;                         // the jobs left are dropped
+    TablesShape tables;                             // the shard's tables
+    std::vector<std::jthread> threads;
+};
+
 // Everything the run carries from record to record.
 struct CatalogueRun {
     const CatalogueArguments* arguments = nullptr;
     std::uint64_t seed = 0;
-    int threads = 1;                  // each record's clone loop's threads
+    int threads = 1;                  // the threads of the records and of their clone loops
+    RecordQueue* queue = nullptr;     // with threads above 1, while the sources are read
     std::uint64_t record = 0;         // r of the last record met
     std::uint64_t written = 0;        // records of the shard written
     std::uint64_t failed = 0;         // records of the shard failed

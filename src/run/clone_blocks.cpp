@@ -21,17 +21,16 @@ struct WorkerTables {
     Tables tables;
 };
 
-void MakeWorkerTables(WorkerTables& own, Tables& loop, const NominalOrbit& orbit) {
+void MakeWorkerTables(WorkerTables& own, const TablesShape& shape, const NominalOrbit& orbit) {
     Tables& tables = own.tables;
-    TablesForOrbit(tables, loop.idPrefix, orbit);
-    tables.withCompanion = loop.withCompanion;
-    tables.sigmaWeights = loop.sigmaWeights;
-    tables.weights = loop.weights;
-    const auto from = TableList(loop);
+    TablesForOrbit(tables, shape.idPrefix, orbit);
+    tables.withCompanion = shape.withCompanion;
+    tables.sigmaWeights = shape.sigmaWeights;
+    tables.weights = shape.weights;
     const auto to = TableList(tables);
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        to[i]->name = from[i]->name;
-        to[i]->writer.file = from[i]->writer.file != nullptr ? &own.unopened : nullptr;
+    for (std::size_t i = 0; i < to.size(); ++i) {
+        to[i]->name = shape.names[i];
+        to[i]->writer.file = shape.names[i].empty() ? nullptr : &own.unopened;
         to[i]->writer.ownerFlushes = true;
     }
 }
@@ -102,8 +101,8 @@ void Work(BlockWorkers& workers) {
     const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, orbit.n);
     RecordTexts texts;
     WorkerTables own;
-    if (in.tables != nullptr) {
-        MakeWorkerTables(own, *in.tables, orbit);
+    if (in.tables.open) {
+        MakeWorkerTables(own, in.tables, orbit);
     }
     const std::size_t slotCount = workers.slots.size();
     while (true) {
@@ -130,7 +129,7 @@ void Work(BlockWorkers& workers) {
         lock.unlock();
         block.first = first;
         block.end = end;
-        FormBlock(in, block, g, in.tables != nullptr ? &own : nullptr, common, texts, z, d);
+        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d);
         lock.lock();
         block.ready = b;
         workers.changed.notify_all();
@@ -138,6 +137,46 @@ void Work(BlockWorkers& workers) {
 }
 
 }  // namespace
+
+TablesShape ShapeOf(Tables& tables) {
+    TablesShape shape;
+    const auto every = TableList(tables);
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        if (every[i]->writer.file != nullptr) {
+            shape.names[i] = every[i]->name;
+            shape.open = true;
+        }
+    }
+    shape.idPrefix = tables.idPrefix;
+    shape.withCompanion = tables.withCompanion;
+    shape.sigmaWeights = tables.sigmaWeights;
+    shape.weights = tables.weights;
+    return shape;
+}
+
+void FormRecordBlocks(const BlockInputs& in, const Generator& generator, std::vector<RecordBlock>& blocks) {
+    const NominalOrbit& orbit = in.prepared->orbit;
+    const std::int64_t records = static_cast<std::int64_t>(in.prepared->count) + 1;
+    ParamVector z = MakeParamVector(orbit.n);
+    ParamVector d = MakeParamVector(orbit.n);
+    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, orbit.n);
+    RecordTexts texts;
+    WorkerTables own;
+    if (in.tables.open) {
+        MakeWorkerTables(own, in.tables, orbit);
+    }
+    Generator g = generator;
+    blocks.clear();
+    for (std::int64_t first = 0; first < records; first += kRecordsPerBlock) {
+        RecordBlock& block = blocks.emplace_back();
+        block.first = first;
+        block.end = std::min(first + kRecordsPerBlock, records);
+        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d);
+        if (block.refused >= 0) {
+            break;
+        }
+    }
+}
 
 void StartBlockWorkers(BlockWorkers& workers, const BlockInputs& inputs, const Generator& generator, int threads) {
     workers.inputs = inputs;

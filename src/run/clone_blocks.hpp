@@ -43,6 +43,21 @@ struct RecordBlock {
     std::int64_t ready = -1;     // the block number it holds, once formed
 };
 
+// What a worker needs of the loop's tables, taken on the loop's thread
+// before the workers start: which are open (by name), and what their
+// rows share.
+struct TablesShape {
+    bool open = false;                 // any table is written
+    std::array<std::string, 5> names;  // in TableList's order; empty: not open
+    std::string idPrefix;
+    bool withCompanion = true;
+    bool sigmaWeights = false;
+    SigmaWeights weights;
+};
+
+// The shape of tables, open or not.
+TablesShape ShapeOf(Tables& tables);
+
 // What every worker computes from: the record and its files, as the
 // clone loop has them.
 struct BlockInputs {
@@ -52,8 +67,7 @@ struct BlockInputs {
     Real sigmaScale = 0.0L;
     bool krn = false;                 // the clone file is written
     std::string cloneName;            // the name its records carry
-    Tables* tables = nullptr;         // the open tables, or none: workers read
-                                      // which are open and what rows share
+    TablesShape tables;               // the loop's tables
     std::uint16_t controlWord = 0;    // the x87 control word of the loop's thread
 };
 
@@ -84,6 +98,20 @@ struct BlockWorkers {
  *                     clock seeding draws what one thread draws.
  */
 void StartBlockWorkers(BlockWorkers& workers, const BlockInputs& inputs, const Generator& generator, int threads);
+
+/*
+ * FormRecordBlocks: every record of a loop, 0 to count, formed on the
+ * calling thread into blocks of kRecordsPerBlock, as the workers form
+ * them.
+ *
+ * Given:   inputs     the record and its files
+ *          generator  seeded, at clone 0
+ * Returned: blocks    the blocks in order; after a block whose clone the
+ *                     KEP table refused, none
+ * Notes:   for catalogue mode's records of few clones, formed whole on a
+ *          worker of the records and written by CloneLoop (sink.formed).
+ */
+void FormRecordBlocks(const BlockInputs& inputs, const Generator& generator, std::vector<RecordBlock>& blocks);
 
 /*
  * NextBlock: the writer's next block, in block order, once formed.

@@ -92,82 +92,94 @@ void ShowLoopProgress(CloneSink& sink, std::int64_t k) {
 }
 
 /*
- * ThreadedRecords: the records of a kBlocks loop from sink.threads
- * workers, written as the one-thread loop writes them.
+ * TakeBlock: the records of one formed block, written as the one-thread
+ * loop writes them.
  *
- * Given:   inputs  what the workers compute from
+ * Given:   block   formed by a worker
  * Given and returned:
  *          writer, rounds, end  as the one-thread loop keeps them
- * Returns: the loop's counter at its end, as the one-thread loop leaves
- *          it: one past the last record taken, the record of a fault
- *          included.
- * Notes:   each record is taken from its block and appended to every
- *          file's block as the one-thread loop appends it, the stop asked
- *          before each, so the files are written at the same records and
- *          a stop or a fault leaves them as one thread leaves them.
+ *          k       the loop's counter, left as the one-thread loop leaves
+ *                  it: one past the last record taken, the record of a
+ *                  fault included
+ * Returns: false when the loop ends inside the block (a stop, a fault).
+ * Notes:   each record is appended to every file's block as the
+ *          one-thread loop appends it, the stop asked before each, so the
+ *          files are written at the same records and a stop or a fault
+ *          leaves them as one thread leaves them.
  */
-std::int64_t ThreadedRecords(CloneSink& sink, const BlockInputs& inputs, const Generator& generator,
-                             BlockWriter& writer, Rounds& rounds, LoopEnd& end) {
-    BlockWorkers workers;
-    StartBlockWorkers(workers, inputs, generator, sink.threads);
+bool TakeBlock(CloneSink& sink, const RecordBlock& block, BlockWriter& writer, Rounds& rounds, LoopEnd& end,
+               std::int64_t& k) {
     std::array<TableFile*, 5> tables{};
     if (sink.tables != nullptr) {
         tables = TableList(*sink.tables);
     }
-    std::int64_t k = 0;
-    bool ended = false;
-    while (!ended) {
-        RecordBlock* const block = NextBlock(workers);
-        if (block == nullptr) {
-            break;
+    std::size_t krnFrom = 0;
+    std::array<std::size_t, 5> rowFrom{};
+    for (k = block.first; k < block.end; ++k) {
+        end.stop = StopRequested();
+        if (end.stop != StopCause::kNone) {
+            return false;
         }
-        std::size_t krnFrom = 0;
-        std::array<std::size_t, 5> rowFrom{};
-        for (k = block->first; k < block->end; ++k) {
-            end.stop = StopRequested();
-            if (end.stop != StopCause::kNone) {
-                ended = true;
-                break;
-            }
-            const auto i = static_cast<std::size_t>(k - block->first);
-            if (sink.cloneFile != nullptr) {
-                const std::string_view record =
-                    std::string_view(block->krn).substr(krnFrom, block->krnEnds[i] - krnFrom);
-                krnFrom = block->krnEnds[i];
-                CloneFileFailed(end, sink, BlockAppend(writer, record));
-            }
-            if (end.fault == LoopFault::kNone && sink.tables != nullptr) {
-                if (k == block->refused) {
-                    end.fault = LoopFault::kRefused;
-                    end.failure = block->refusedFailure;
-                    sink.tables->refusal = block->refusal;
-                } else {
-                    for (std::size_t t = 0; t < tables.size(); ++t) {
-                        if (tables[t]->writer.file == nullptr) {
-                            continue;
-                        }
-                        const std::size_t to = block->rowEnds[t][i];
-                        const std::string_view rows =
-                            std::string_view(block->rows[t]).substr(rowFrom[t], to - rowFrom[t]);
-                        rowFrom[t] = to;
-                        if (const int error = BlockAppend(tables[t]->writer, rows); error != 0) {
-                            end.fault = LoopFault::kTable;
-                            end.failure = CannotText("write", tables[t]->name, ErrorText(error));
-                        }
+        const auto i = static_cast<std::size_t>(k - block.first);
+        if (sink.cloneFile != nullptr) {
+            const std::string_view record = std::string_view(block.krn).substr(krnFrom, block.krnEnds[i] - krnFrom);
+            krnFrom = block.krnEnds[i];
+            CloneFileFailed(end, sink, BlockAppend(writer, record));
+        }
+        if (end.fault == LoopFault::kNone && sink.tables != nullptr) {
+            if (k == block.refused) {
+                end.fault = LoopFault::kRefused;
+                end.failure = block.refusedFailure;
+                sink.tables->refusal = block.refusal;
+            } else {
+                for (std::size_t t = 0; t < tables.size(); ++t) {
+                    if (tables[t]->writer.file == nullptr) {
+                        continue;
+                    }
+                    const std::size_t to = block.rowEnds[t][i];
+                    const std::string_view rows = std::string_view(block.rows[t]).substr(rowFrom[t], to - rowFrom[t]);
+                    rowFrom[t] = to;
+                    if (const int error = BlockAppend(tables[t]->writer, rows); error != 0) {
+                        end.fault = LoopFault::kTable;
+                        end.failure = CannotText("write", tables[t]->name, ErrorText(error));
                     }
                 }
             }
-            if (end.fault == LoopFault::kNone && AnyBlockFull(rounds.writers)) {
-                WriteRound(rounds, writer, end, k + 1);
-            }
-            ShowLoopProgress(sink, k);
-            if (end.fault != LoopFault::kNone) {
-                ++k;
-                ended = true;
+        }
+        if (end.fault == LoopFault::kNone && AnyBlockFull(rounds.writers)) {
+            WriteRound(rounds, writer, end, k + 1);
+        }
+        ShowLoopProgress(sink, k);
+        if (end.fault != LoopFault::kNone) {
+            ++k;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The records of a kBlocks loop from sink.threads workers (or, with
+// sink.formed, from its blocks), taken in order by TakeBlock; returns the
+// loop's counter at its end.
+std::int64_t ThreadedRecords(CloneSink& sink, const BlockInputs& inputs, const Generator& generator,
+                             BlockWriter& writer, Rounds& rounds, LoopEnd& end) {
+    std::int64_t k = 0;
+    if (sink.formed != nullptr) {
+        for (const RecordBlock& block : *sink.formed) {
+            if (!TakeBlock(sink, block, writer, rounds, end, k)) {
                 break;
             }
         }
+        return k;
+    }
+    BlockWorkers workers;
+    StartBlockWorkers(workers, inputs, generator, sink.threads);
+    while (const RecordBlock* const block = NextBlock(workers)) {
+        const bool whole = TakeBlock(sink, *block, writer, rounds, end, k);
         ReleaseBlock(workers);
+        if (!whole) {
+            break;
+        }
     }
     StopBlockWorkers(workers);
     return k;
@@ -240,11 +252,12 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
     // 2. The records.  The counter is 64 bits wide so that a count of
     //    2^31 - 1 ends the loop.
     std::int64_t k = 0;
-    const bool threaded = blocks && sink.threads > 1;
+    const bool threaded = blocks && (sink.threads > 1 || sink.formed != nullptr);
     if (threaded && end.fault == LoopFault::kNone) {
         const BlockInputs inputs{.prepared = &prepared, .sampling = &sampling, .forms = forms,
                                  .sigmaScale = sigmaScale, .krn = cloneFile != nullptr,
-                                 .cloneName = sink.cloneName, .tables = sink.tables,
+                                 .cloneName = sink.cloneName,
+                                 .tables = sink.tables != nullptr ? ShapeOf(*sink.tables) : TablesShape{},
                                  .controlWord = X87ControlWord()};
         k = ThreadedRecords(sink, inputs, generator, writer, rounds, end);
     }

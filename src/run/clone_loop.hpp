@@ -16,6 +16,7 @@
 #include "system/platform.hpp"
 
 struct Tables;
+struct RecordBlock;
 
 // How the loop writes.
 enum class WritePath {
@@ -44,6 +45,9 @@ struct CloneSink {
     // loop's own thread alone).  The files are the same bytes for every
     // count: see ThreadedRecords.
     int threads = 1;
+    // kBlocks: the records already formed, in order (FormRecordBlocks), to
+    // be written in place of computing them; nullptr: computed here.
+    const std::vector<RecordBlock>* formed = nullptr;
 };
 
 // What failed, for the course a mode takes after it (what it shows is

@@ -29,7 +29,8 @@ enum class RoomKind {
     kCloneFile,    // the dialog: the clone file alone (CloneFileFits)
     kRunFiles,     // argument mode: NAME.KRN and NAME's tables (RunFilesFit)
     kRecordFiles,  // catalogue mode: OUTDIR/DESIGNATION.KRN and the shard's tables
-    kNothing,      // in memory (the Python module): no file, no room to check
+    kNothing,      // no room to check here: in memory (the Python module), or a
+                   // catalogue record prepared on a worker, whose writer checks it
 };
 
 struct RoomPlan {

@@ -165,8 +165,8 @@ TEST(Memory, CataloguePeakDoesNotGrowWithTheRecordCount) {
             out << 'r' << r << '\n' << body;
         }
     }
-    const PeakRun small = RunWithPeak(dir, "", 0, "", {"--catalogue", "--seed", "1", "--shard", "1/100", "c1000.eq0", "small", "100"});
-    const PeakRun large = RunWithPeak(dir, "", 0, "", {"--catalogue", "--seed", "1", "--shard", "1/100", "c100000.eq0", "large", "100"});
+    const PeakRun small = RunWithPeak(dir, "", 0, "", {"--catalogue", "--threads", "4", "--seed", "1", "--shard", "1/100", "c1000.eq0", "small", "100"});
+    const PeakRun large = RunWithPeak(dir, "", 0, "", {"--catalogue", "--threads", "4", "--seed", "1", "--shard", "1/100", "c100000.eq0", "large", "100"});
     const std::string manifest = ReadFileBytes(dir + "/large/manifest-1-of-100.json");
     RemoveTree(dir);
 

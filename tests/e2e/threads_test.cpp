@@ -132,26 +132,37 @@ TEST_F(ThreadsTest, ArgumentModeWritesTheSameBytesForEveryThreadCount) {
 }
 
 // Catalogue mode: two shards into one folder, Monte Carlo clones with
-// tables and the sigma points; the clone files, the shards' tables and
-// manifests the same for every count.
+// tables (records formed whole on a worker, and records of more clones
+// than that, spread over the threads) and the sigma points; a source that
+// cannot be read and a repeated designation fail in their places.  The
+// clone files, the shards' tables and manifests, the messages and the
+// status are the same for every count.
 TEST_F(ThreadsTest, CatalogueShardsWriteTheSameBytesForEveryThreadCount) {
-    const std::vector<std::string> sources = {"../433.eq0", "../three-records.oel", "../219071.eq1",
-                                              "../2015RN35.eq0", "../99942.eq1"};
-    const std::vector<std::vector<std::string>> runs = {
-        {"--seed", "9", "--format", "krn,cart,com"}, {"--method", "sigma", "--format", "krn,com"}};
+    const std::vector<std::string> sources = {"../433.eq0",     "../three-records.oel", "../missing.eq0",
+                                              "../219071.eq1",  "../2015RN35.eq0",      "../99942.eq1",
+                                              "../433.eq0"};
+    const std::vector<std::vector<std::string>> runs = {{"--seed", "9", "--format", "krn,cart,com"},
+                                                        {"--seed", "9", "--format", "krn,kep"},
+                                                        {"--method", "sigma", "--format", "krn,com"}};
     for (const auto& options : runs) {
-        for (const char* shard : {"1/2", "2/2"}) {
-            std::vector<std::string> args = {"--catalogue", "--shard", shard};
-            args.insert(args.end(), options.begin(), options.end());
-            args.insert(args.end(), sources.begin(), sources.end());
-            args.push_back("out");
-            if (options.front() == "--seed") {
-                args.push_back("700");
+        for (const char* count : {"700", "2500"}) {
+            for (const char* shard : {"1/2", "2/2"}) {
+                std::vector<std::string> args = {"--catalogue", "--shard", shard};
+                args.insert(args.end(), options.begin(), options.end());
+                args.insert(args.end(), sources.begin(), sources.end());
+                args.push_back("out");
+                if (options.front() == "--seed") {
+                    args.push_back(count);
+                }
+                SCOPED_TRACE(testing::PrintToString(args));
+                const RunOutcome one = ExpectSameForEveryCount(args);
+                EXPECT_EQ(one.status, 1) << one.err;
+                EXPECT_NE(one.err.find("missing.eq0"), std::string::npos) << one.err;
+                EXPECT_GE(one.files.size(), 3u);
             }
-            SCOPED_TRACE(testing::PrintToString(args));
-            const RunOutcome one = ExpectSameForEveryCount(args);
-            EXPECT_EQ(one.status, 0) << one.err;
-            EXPECT_GE(one.files.size(), 3u);
+            if (options.front() == "--method") {
+                break;
+            }
         }
     }
 }
