@@ -7,7 +7,8 @@ peak resident memory above that of a Python that has imported numpy and
 orbclone):
 
   in process   orbclone.clones(ORBIT_FILE, N, seed=1, elements="cart"):
-               the program's own sampler through orbclone._core
+               the program's own sampler through orbclone._core, on one
+               thread and on every processor the process may use
   program      orbclone --seed 1 --format cart --no-scratch ORBIT_FILE NAME N
                run as a process, then orbclone.read_table(NAME.cart.csv)
   numpy        the orbit file read by its lines, numpy's multivariate_normal
@@ -78,8 +79,9 @@ def route(name, orbit_path, count, build, folder):
     import orbclone
 
     start = time.perf_counter()
-    if name == "in process":
-        clones = orbclone.clones(orbit_path, count, seed=1, elements="cart")
+    if name.startswith("in process"):
+        threads = 1 if name == "in process, 1 thread" else None
+        clones = orbclone.clones(orbit_path, count, seed=1, elements="cart", threads=threads)
         rows = len(clones)
     elif name == "program":
         subprocess.run([os.path.join(build, "orbclone"), "--seed", "1", "--format", "cart", "--no-scratch",
@@ -141,14 +143,15 @@ def main():
                           "program_kib": child_memory_kib()}))
         return
     one_thread = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", MKL_NUM_THREADS="1")
-    results = [("in process", measure("in process", arguments, one_thread)),
+    results = [("in process, 1 thread", measure("in process, 1 thread", arguments, one_thread)),
+               ("in process, every processor", measure("in process", arguments, one_thread)),
                ("program and read_table", measure("program", arguments, one_thread)),
                ("numpy, BLAS on 1 thread", measure("numpy", arguments, one_thread)),
                ("numpy, BLAS's own threads", measure("numpy", arguments, dict(os.environ)))]
     base = results[0][1][0]
     print("%d clones of %s, best of %d (%d processors)" % (arguments.count, os.path.basename(arguments.orbit),
                                                           arguments.repeat, os.cpu_count() or 1))
-    print("%-28s %9s %10s %14s %12s" % ("route", "seconds", "x in-proc", "Python peak MB", "program MB"))
+    print("%-28s %9s %10s %14s %12s" % ("route", "seconds", "x 1 thread", "Python peak MB", "program MB"))
     for name, (seconds, peak, program) in results:
         print("%-28s %9.3f %10.2f %14.1f %12s" % (name, seconds, seconds / base, peak,
                                                   "%.1f" % program if program else "-"))

@@ -2,14 +2,18 @@
 // as a run from the command line, into the caller's memory.
 #include "python/in_process.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <thread>
+#include <vector>
 #include <utility>
 
 #include "clonefile/clone_file.hpp"
 #include "common/escaped_text.hpp"
 #include "common/failure_text.hpp"
+#include "common/x87_control.hpp"
 #include "elements/cartesian.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/orbit_layout.hpp"
@@ -53,12 +57,15 @@ SixElements FormValues(CloneForm form, const NominalOrbit& orbit, Real epochMjd,
 void PutObjectId(unsigned char* field, std::size_t width, const std::u32string& prefix, std::int64_t k) {
     char digits[24];
     const char* end = std::to_chars(digits, digits + sizeof digits, k).ptr;
-    std::u32string id = prefix;
-    for (const char* c = digits; c != end; ++c) {
-        id += static_cast<char32_t>(*c);
+    char32_t id[kLongestObjectId] = {};
+    std::size_t used = 0;
+    for (const char32_t c : prefix) {
+        id[used++] = c;
     }
-    id.resize(width, U'\0');
-    std::memcpy(field, id.data(), width * sizeof(char32_t));
+    for (const char* c = digits; c != end; ++c) {
+        id[used++] = static_cast<char32_t>(*c);
+    }
+    std::memcpy(field, id, width * sizeof(char32_t));
 }
 
 }  // namespace
@@ -88,8 +95,12 @@ Result<InProcessOrbit> PrepareInProcess(const InProcessRequest& request) {
     return {std::move(orbit), std::move(failure)};
 }
 
-void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, CloneForm form,
-                const std::u32string& idPrefix, const RowLayout& layout) {
+namespace {
+
+// Rows [first, end) of SampleInto, from g at clone first.
+void SampleRows(const InProcessOrbit& orbit, const InProcessRequest& request, CloneForm form,
+                const std::u32string& idPrefix, const RowLayout& layout, std::int64_t first, std::int64_t end,
+                Generator g) {
     const PreparedOrbit& prepared = orbit.prepared;
     const NominalOrbit& nominal = prepared.orbit;
     const std::int32_t n = nominal.n;
@@ -99,15 +110,11 @@ void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, Cl
     const ElementForms forms =
         form == CloneForm::kKeplerian || form == CloneForm::kCometary ? ElementForms::kWithKeplerian
                                                                       : ElementForms::kEquinoctial;
-    Generator generator{};
-    ClockReading reading;
-    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = request.seed};
-    SeedGenerator(generator, seeding, nominal.designation, !sigma && prepared.count > 0, reading);
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
-    for (std::int64_t k = 0; k <= prepared.count; ++k) {
+    for (std::int64_t k = first; k < end; ++k) {
         const CloneValues clone = sigma ? SigmaStep(k, nominal, prepared.factor, weights.scale, prepared.normal, forms, d)
-                                        : CloneStep(generator, k, nominal, prepared.factor, prepared.normal, forms, z, d);
+                                        : CloneStep(g, k, nominal, prepared.factor, prepared.normal, forms, z, d);
         unsigned char* const row = layout.base + static_cast<std::size_t>(k) * layout.stride;
         if (layout.idWidth > 0) {
             PutObjectId(row + layout.idOffset, layout.idWidth, idPrefix, k);
@@ -127,6 +134,44 @@ void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, Cl
             Put(row, layout.weights[0], k == 0 ? weights.meanCentre : weights.other);
             Put(row, layout.weights[1], k == 0 ? weights.covCentre : weights.other);
         }
+    }
+}
+
+// Below this many rows a thread of its own costs more than it saves.
+constexpr std::int64_t kRowsPerThread = 4096;
+
+}  // namespace
+
+void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, CloneForm form,
+                const std::u32string& idPrefix, const RowLayout& layout, int threads) {
+    const PreparedOrbit& prepared = orbit.prepared;
+    const bool draws = request.sampling.method != Method::kSigma && prepared.count > 0;
+    Generator generator{};
+    ClockReading reading;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = request.seed};
+    SeedGenerator(generator, seeding, prepared.orbit.designation, draws, reading);
+    const std::int64_t rows = static_cast<std::int64_t>(prepared.count) + 1;
+    const std::int64_t parts = std::clamp<std::int64_t>(rows / kRowsPerThread, 1, std::max(threads, 1));
+    if (parts == 1) {
+        SampleRows(orbit, request, form, idPrefix, layout, 0, rows, generator);
+        return;
+    }
+    // Each part starts from the generator as the clones before it leave
+    // it (SkipCloneDraws), so the rows are those of one thread; each
+    // thread rounds as the caller's does (its x87 control word).
+    const std::uint16_t controlWord = X87ControlWord();
+    std::vector<std::jthread> workers;
+    std::int64_t first = 0;
+    for (std::int64_t part = 0; part < parts; ++part) {
+        const std::int64_t end = rows * (part + 1) / parts;
+        workers.emplace_back([&, first, end, start = generator] {
+            SetX87ControlWord(controlWord);
+            SampleRows(orbit, request, form, idPrefix, layout, first, end, start);
+        });
+        if (draws) {
+            SkipCloneDraws(generator, first, end, prepared.orbit.n);
+        }
+        first = end;
     }
 }
 

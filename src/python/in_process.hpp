@@ -63,6 +63,10 @@ struct InProcessOrbit {
  */
 [[nodiscard]] Result<InProcessOrbit> PrepareInProcess(const InProcessRequest& request);
 
+// The longest ObjID SampleInto writes, in UTF-32 units: the prefix and
+// the 10 digits of the largest index fit.
+inline constexpr std::size_t kLongestObjectId = 256;
+
 // Where SampleInto puts each value of a row: rows of stride bytes from
 // base, each value at its byte offset (doubles, and the code as a 32-bit
 // integer); the ObjID as `idWidth` UTF-32 units, zero-filled, at idOffset.
@@ -87,12 +91,14 @@ struct RowLayout {
  *           request   the sampler and the seed it was prepared with
  *           form      the form of the six elements
  *           idPrefix  the ObjID's prefix (NAME_), as UTF-32 units
+ *           threads   the threads to spread the rows over (at most one
+ *                     for each 4096 rows); the rows are the same for any
  * Returned: rows      prepared.count + 1 rows, laid out as layout says
  * Notes:    reads and writes nothing else; a caller may run it without
  *           holding any lock of its own.
  */
 void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, CloneForm form,
-                const std::u32string& idPrefix, const RowLayout& layout);
+                const std::u32string& idPrefix, const RowLayout& layout, int threads);
 
 /*
  * WriteCloneFileInProcess: the clone file the program writes for the

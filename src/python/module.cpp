@@ -14,6 +14,7 @@
 #include "orbitfile/orbit_layout.hpp"
 #include "run/arguments.hpp"
 #include "python/in_process.hpp"
+#include "system/processors.hpp"
 
 namespace py = pybind11;
 
@@ -143,7 +144,7 @@ std::vector<std::string> ColumnNames(const Prepared& prepared, const std::string
 // offsets: the six elements, H, d2, code, parameters 7 to n, and for sigma
 // points w_mean and w_cov, as byte offsets into a row of out.
 void Sample(const Prepared& prepared, const std::string& form, py::array out, const std::vector<std::size_t>& offsets,
-            std::size_t idOffset, std::size_t idWidth, const std::u32string& idPrefix) {
+            std::size_t idOffset, std::size_t idWidth, const std::u32string& idPrefix, int threads) {
     const std::int32_t n = prepared.orbit.prepared.orbit.n;
     const bool sigma = prepared.request.sampling.method == Method::kSigma;
     const std::size_t wanted = 9 + static_cast<std::size_t>(n - 6) + (sigma ? 2 : 0);
@@ -158,6 +159,10 @@ void Sample(const Prepared& prepared, const std::string& form, py::array out, co
         if (offsets[i] + size > stride) {
             throw std::invalid_argument("sample: an offset past the row");
         }
+    }
+    if (idWidth > kLongestObjectId || idPrefix.size() + 10 > kLongestObjectId) {
+        throw std::invalid_argument("clones: a name of at most " + std::to_string(kLongestObjectId - 11) +
+                                    " characters makes the ObjIDs");
     }
     if (idWidth > 0 && idOffset + idWidth * sizeof(char32_t) > stride) {
         throw std::invalid_argument("sample: the ObjID past the row");
@@ -180,7 +185,7 @@ void Sample(const Prepared& prepared, const std::string& form, py::array out, co
     }
     const CloneForm cloneForm = FormOf(form);
     py::gil_scoped_release released;
-    SampleInto(prepared.orbit, prepared.request, cloneForm, idPrefix, layout);
+    SampleInto(prepared.orbit, prepared.request, cloneForm, idPrefix, layout, threads);
 }
 
 void WriteKrn(const Prepared& prepared, const std::string& name) {
@@ -214,6 +219,7 @@ PYBIND11_MODULE(_core, m) {
         .def("column_names", &ColumnNames)
         .def("sample", &Sample)
         .def("write_krn", &WriteKrn);
+    m.def("usable_processors", &UsableProcessors);
     m.def("read_orbit", &ReadOrbit, py::arg("path"), py::arg("record"));
     m.def("prepare", &Prepare, py::arg("path"), py::arg("record"), py::arg("method"), py::arg("factor"),
           py::arg("sigma"), py::arg("count"), py::arg("seed"));

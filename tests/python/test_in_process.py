@@ -165,6 +165,7 @@ def test_a_bad_file_raises_the_programs_message(tmp_path, orbit, extra):
     ({"count": 10, "seed": 1, "method": "lhs"}, "method needs"),
     ({"count": 10, "seed": 1, "elements": "equ"}, "elements needs"),
     ({"count": 10, "method": "sigma"}, "give no count"),
+    ({"count": 10, "seed": 1, "threads": 0}, "threads needs"),
 ])
 def test_arguments_out_of_range_are_refused(arguments, words):
     with pytest.raises(ValueError, match=words):
@@ -187,3 +188,22 @@ def test_sampling_leaves_the_interpreter_free():
     gaps = np.diff([start] + ticks + [time.monotonic()])
     assert len(done[0]) == 400001 and took > 0.05
     assert gaps.max() < took / 2
+
+
+def test_rows_spread_over_threads_are_the_programs(tmp_path):
+    """20001 rows on 1, 3 and 7 threads (parts of 6667 and 2857 rows, each
+    starting from the stream where the rows before it leave it): every row
+    equals the program's."""
+    shutil.copy(os.path.join(DATA, "orbits-labelled", "99942.eq1"), tmp_path)
+    subprocess.run([EXE, "--seed", "8", "--format", "cart", "99942.eq1", "run", "20000"], cwd=tmp_path,
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    table = orbclone.read_table(tmp_path / "run.cart.csv")
+    companion = orbclone.read_table(tmp_path / "run.clones.csv")
+    for threads in (1, 3, 7):
+        ours = orbclone.clones(tmp_path / "99942.eq1", 20000, seed=8, elements="cart", name="run",
+                               threads=threads)
+        assert list(ours["ObjID"]) == list(table["ObjID"])
+        for column in ("x", "y", "z", "xdot", "ydot", "zdot"):
+            np.testing.assert_array_equal(ours[column], table[column], err_msg=column)
+        for column in ("d2", "code", "A2"):
+            np.testing.assert_array_equal(ours[column], companion[column], err_msg=column)

@@ -171,7 +171,7 @@ def _object_id_prefix(name: str) -> str:
 def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[int] = None,
            method: str = "mc", factor: str = "cholesky", record: Optional[str] = None,
            elements: str = "kep", sigma: Optional[Sequence[float]] = None, name: Optional[str] = None,
-           dataframe: bool = False):
+           dataframe: bool = False, threads: Optional[int] = None):
     """Clones of an orbit, drawn in process as the program draws them.
 
     Parameters
@@ -202,6 +202,9 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
         the orbit file's name without its extension when not given.
     dataframe : bool
         True for a pandas DataFrame in place of the structured array.
+    threads : int, optional
+        The threads to draw on (the rows are the same for any number);
+        every processor the process may use when not given.
 
     Returns
     -------
@@ -223,6 +226,10 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
     """
     if elements not in ELEMENT_FORMS:
         raise ValueError("elements needs one of %s, not %r" % (", ".join(ELEMENT_FORMS), elements))
+    if threads is None:
+        threads = _the_core().usable_processors()
+    if isinstance(threads, bool) or not isinstance(threads, int) or threads < 1:
+        raise ValueError("threads needs a whole number from 1 on, not %r" % (threads,))
     prepared = _prepare(orbit_path, count, seed, method, factor, record, sigma)
     facts = _facts(prepared.facts())
     rows = facts["count"] + 1
@@ -238,7 +245,7 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
                      [(column, np.int32 if column == "code" else np.float64) for column in value_names])
     out = np.empty(rows, dtype=dtype)
     offsets = [dtype.fields[column][1] for column in value_names]
-    prepared.sample(elements, out, offsets, dtype.fields["ObjID"][1], id_width, prefix)
+    prepared.sample(elements, out, offsets, dtype.fields["ObjID"][1], id_width, prefix, min(threads, 1024))
     attrs = {key: facts[key] for key in ("epoch", "epoch_mjd", "time_scale", "frame", "element_set",
                                          "designation", "format", "n")}
     attrs.update(elements=elements, method=method, seed=seed)
