@@ -112,13 +112,13 @@ void FormRecordTexts(RecordTexts& texts, const RecordCommon& common, std::int64_
     at.Piece(kFileLineEnd);
     // 2. The element lines under the long mask; the second ends in the
     //    literal "0  0".
-    for (const Real x : {elements.e, elements.i, elements.omega}) {
-        at.used += WriteMasked(kLongMaskShape, x, at.At());
+    for (const Real* x : {&elements.e, &elements.i, &elements.omega}) {
+        at.used += WriteMasked(kLongMaskShape, *x, at.At());
     }
     at.Close();
     at.Piece(kFileLineEnd);
-    for (const Real x : {elements.node, elements.a, elements.M}) {
-        at.used += WriteMasked(kLongMaskShape, x, at.At());
+    for (const Real* x : {&elements.node, &elements.a, &elements.M}) {
+        at.used += WriteMasked(kLongMaskShape, *x, at.At());
     }
     at.Close();
     at.Piece("0  0");

@@ -145,6 +145,45 @@ Real ScaleByPowerOfTen(Real a, std::int32_t p) {
     return p > 0 ? a * power : a / power;
 }
 
+/*
+ * RecordOf: the 18-digit record of |x|, as DecimalDigits gives it.
+ *
+ * Given:    x    a finite Real outside the zero class, either sign; taken
+ *                by reference, so that a value in memory is read where it
+ *                lies rather than stored again to pass it
+ *           enc  its encoding
+ * Notes:    E is first estimated from the binary exponent with
+ *           19728 / 65536 just below log10 2; the estimate is at most one
+ *           too low, or (only below 10^-205) one too high, and steps 5 and
+ *           6 correct it.
+ */
+DigitRecord RecordOf(const Real& x, const RealEncoding& enc) {
+    // 1. The unbiased binary exponent: 2^b <= |x| < 2^(b+1).
+    const Real a = std::fabs(x);
+    const std::int32_t b = static_cast<std::int32_t>(ExponentFieldOf(enc)) - kExponentBias;
+
+    // 2. Estimate E = floor(b * 19728 / 65536); the shift keeps the sign.
+    std::int32_t E = (b * kLog10TwoTimes65536) >> kLog10TwoShift;
+
+    for (;;) {
+        // 3. V = a * 10^(17 - E).
+        Real V = ScaleByPowerOfTen(a, kRecordDigits - 1 - E);
+        // 4. Round to a whole number.
+        V = std::rint(V);
+        // 5. Estimate one too low: one digit fewer, rounded again.
+        if (V >= kRecordHigh) {
+            V = std::rint(V / 10);
+            ++E;
+        }
+        // 6. Estimate one too high: scale again with E - 1.
+        if (V < kRecordLow) {
+            --E;
+            continue;
+        }
+        return DigitRecord{static_cast<std::uint64_t>(V), E};
+    }
+}
+
 // The fifteen digits of the general form: 10^14 <= digits < 10^15, with
 // the decimal exponent of the first digit.
 struct FifteenDigits {
@@ -203,7 +242,7 @@ std::size_t WriteENotation(const char* S, int nd, std::int32_t E, char* out) {
  * class and NaN give " 0 "; infinity is written from fifteen nines with
  * E = 998 and no rounding.
  */
-std::size_t WriteNumberText(Real x, char* out) {
+std::size_t WriteNumberText(const Real& x, char* out) {
     const RealEncoding enc = EncodingOf(x);
     const ValueClass cls = ClassOf(enc);
     std::size_t n = 0;
@@ -218,7 +257,7 @@ std::size_t WriteNumberText(Real x, char* out) {
 
     FifteenDigits fifteen{kInfinityGeneralDigits, kInfinityExponent};
     if (cls == ValueClass::Finite) {
-        fifteen = RoundToFifteen(DecimalDigits(std::fabs(x)));
+        fifteen = RoundToFifteen(RecordOf(x, enc));
     }
     char S[kGeneralDigits];
     WriteDigits(fifteen.digits, kGeneralDigits, S);
@@ -282,7 +321,7 @@ constexpr std::size_t kMaskFieldCapacity = 32;
  *           10^k raises E.  The exponent has two digits, or three or four
  *           when it needs them.
  */
-std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
+std::size_t WriteMaskField(const Real& x, int D, std::uint64_t divisor, char* out) {
     const RealEncoding enc = EncodingOf(x);
     const ValueClass cls = ClassOf(enc);
     const int k = D + 1;
@@ -296,7 +335,7 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
     if (cls == ValueClass::Finite || cls == ValueClass::Infinity) {
         DigitRecord record{kInfinityRecordDigits, kInfinityExponent};
         if (cls == ValueClass::Finite) {
-            record = DecimalDigits(std::fabs(x));
+            record = RecordOf(x, enc);
         }
         // The long mask drops one digit: a constant divisor, which the
         // compiler turns into a product.
@@ -330,38 +369,11 @@ std::size_t WriteMaskField(Real x, int D, std::uint64_t divisor, char* out) {
 
 }  // namespace
 
-/*
- * DecimalDigits, how: E is first estimated from the binary exponent with
- * 19728 / 65536 just below log10 2; the estimate is at most one too low,
- * or (only below 10^-205) one too high, and steps 5 and 6 correct it.
- */
 DigitRecord DecimalDigits(Real a) {
-    // 1. The unbiased binary exponent: 2^b <= a < 2^(b+1).
     const RealEncoding enc = EncodingOf(a);
     assert(!SignOf(enc) && ExponentFieldOf(enc) != 0 && ExponentFieldOf(enc) != kExponentFieldMask &&
            (enc.significand & kLeadingBit) != 0);
-    const std::int32_t b = static_cast<std::int32_t>(ExponentFieldOf(enc)) - kExponentBias;
-
-    // 2. Estimate E = floor(b * 19728 / 65536); the shift keeps the sign.
-    std::int32_t E = (b * kLog10TwoTimes65536) >> kLog10TwoShift;
-
-    for (;;) {
-        // 3. V = a * 10^(17 - E).
-        Real V = ScaleByPowerOfTen(a, kRecordDigits - 1 - E);
-        // 4. Round to a whole number.
-        V = std::rint(V);
-        // 5. Estimate one too low: one digit fewer, rounded again.
-        if (V >= kRecordHigh) {
-            V = std::rint(V / 10);
-            ++E;
-        }
-        // 6. Estimate one too high: scale again with E - 1.
-        if (V < kRecordLow) {
-            --E;
-            continue;
-        }
-        return DigitRecord{static_cast<std::uint64_t>(V), E};
-    }
+    return RecordOf(a, enc);
 }
 
 std::string NumberText(Real x) {
@@ -369,7 +381,7 @@ std::string NumberText(Real x) {
     return std::string(text, WriteNumberText(x, text));
 }
 
-std::size_t WriteMasked(const MaskShape& shape, Real x, char* out) {
+std::size_t WriteMasked(const MaskShape& shape, const Real& x, char* out) {
     const std::size_t n = WriteMaskField(x, shape.fractionDigits, shape.divisor, out);
     std::memcpy(out + n, shape.tail.data(), shape.tail.size());
     return n + shape.tail.size();

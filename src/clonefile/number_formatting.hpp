@@ -38,8 +38,11 @@ std::string NumberText(Real x);
 inline constexpr std::size_t kNumberTextCapacity = 32;
 
 // NumberText written to out (kNumberTextCapacity bytes of room); returns
-// the count of bytes written.
-std::size_t WriteNumberText(Real x, char* out);
+// the count of bytes written.  x by reference: a value in memory (a
+// clone's elements and offsets) is read where it lies, not copied to be
+// passed, which for an 80-bit value costs more than its formatting's
+// arithmetic.
+std::size_t WriteNumberText(const Real& x, char* out);
 
 // An exponent mask read once: "##.", D places after the point, the
 // exponent places, and a literal tail.
@@ -84,8 +87,9 @@ constexpr std::size_t MaskedCapacity(const MaskShape& shape) {
 }
 
 // One value under the mask, its tail included, written to out
-// (MaskedCapacity bytes of room); returns the count of bytes written.
-std::size_t WriteMasked(const MaskShape& shape, Real x, char* out);
+// (MaskedCapacity bytes of room); returns the count of bytes written.  x
+// by reference, as WriteNumberText's.
+std::size_t WriteMasked(const MaskShape& shape, const Real& x, char* out);
 
 // Each value under the mask "##." D x "#" "^^^^" plus literal tail,
 // pieces joined in order.  D = 5 and D = 16 are used.

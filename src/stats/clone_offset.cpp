@@ -16,14 +16,39 @@ void CloneOffset(Generator& g, std::int64_t k, std::int32_t n, const ParamMatrix
             z(i) = GaussianSource(g, 1.0L);
         }
     }
-    // 2. Correlate them with the factor.  Each sum runs in a local, so
-    //    that no store to d is read back in the next step.
-    for (std::int32_t i = 1; i <= n; ++i) {
+    // 2. Correlate them with the factor (nothing for clone 0).  Each sum
+    //    runs in a local, so that no store to d is read back in the next
+    //    step, and rows go three at a time, each z(j) loaded once for
+    //    their three products: each row's sum keeps its own ascending j.
+    if (k == 0) {
+        for (std::int32_t i = 1; i <= n; ++i) {
+            d(i) = 0.0L;
+        }
+        return;
+    }
+    std::int32_t i = 1;
+    for (; i + 2 <= n; i += 3) {
+        Real s0 = 0.0L;
+        Real s1 = 0.0L;
+        Real s2 = 0.0L;
+        for (std::int32_t j = 1; j <= i; ++j) {
+            const Real zj = z(j);
+            s0 = zj * L(i, j) + s0;
+            s1 = zj * L(i + 1, j) + s1;
+            s2 = zj * L(i + 2, j) + s2;
+        }
+        const Real next = z(i + 1);
+        s1 = next * L(i + 1, i + 1) + s1;
+        s2 = next * L(i + 2, i + 1) + s2;
+        s2 = z(i + 2) * L(i + 2, i + 2) + s2;
+        d(i) = s0;
+        d(i + 1) = s1;
+        d(i + 2) = s2;
+    }
+    for (; i <= n; ++i) {
         Real sum = 0.0L;
-        if (k > 0) {
-            for (std::int32_t j = 1; j <= i; ++j) {
-                sum = z(j) * L(i, j) + sum;
-            }
+        for (std::int32_t j = 1; j <= i; ++j) {
+            sum = z(j) * L(i, j) + sum;
         }
         d(i) = sum;
     }

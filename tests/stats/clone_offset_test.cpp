@@ -9,6 +9,7 @@
 #include "scripted_uniform.hpp"
 #include "stats/clone_offset.hpp"
 #include "stats/gaussian_source.hpp"
+#include "support/real_bits.hpp"
 
 namespace {
 
@@ -104,6 +105,38 @@ TEST_F(CloneOffsetTest, OddCountCarriesTheSpareIntoTheNextClone) {
         EXPECT_EQ((z(i) > 0) - (z(i) < 0), signs2[i]) << "clone 2, " << i;
     }
     EXPECT_FALSE(generator.gaussian.spareHeld);
+}
+
+TEST_F(CloneOffsetTest, EveryRowSumsItsProductsInOrder) {
+    // d(i) against its plain definition, the products z(j) L(i, j) added
+    // for j ascending, bit for bit, for every parameter count; the factor's
+    // entries of mixed signs and sizes, so that another order rounds
+    // differently.
+    std::uint64_t state = 7;
+    const auto mixed = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const auto bits = static_cast<std::uint32_t>(state >> 33);
+        const Real m = 1.0L + static_cast<Real>(bits & 0xFFFFFu) / 1048576.0L;
+        return ((bits >> 30) & 1u ? -m : m) * std::ldexp(1.0L, static_cast<int>((bits >> 20) % 61) - 30);
+    };
+    for (std::int32_t n = 1; n <= 10; ++n) {
+        SetUp();
+        // Points well inside the unit disc: every pair is accepted.
+        for (std::int32_t i = 0; i < n + 1; ++i) scriptedUniform.push_back(0.3L + 0.04L * i);
+        ParamMatrix L = MakeParamMatrix(n);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            for (std::int32_t j = 1; j <= i; ++j) L(i, j) = mixed();
+        }
+        ParamVector z = MakeParamVector(n);
+        ParamVector d = MakeParamVector(n);
+        CloneOffset(generator, 1, n, L, z, d);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            Real sum = 0.0L;
+            for (std::int32_t j = 1; j <= i; ++j) sum = z(j) * L(i, j) + sum;
+            EXPECT_EQ(RealBits(d(i)), RealBits(sum)) << "n = " << n << ", d(" << i << ")";
+        }
+        scriptedUniform.clear();
+    }
 }
 
 TEST_F(CloneOffsetTest, SumsRunOverJAscending) {

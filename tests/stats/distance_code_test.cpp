@@ -39,6 +39,37 @@ TEST(QuadraticFormTest, HandComputedValues) {
     EXPECT_EQ(CodeOf(6, t), 9999);
 }
 
+// Values of mixed signs and sizes from 2^-30 to 2^30, so that a sum taken
+// in another order than the one below rounds differently.
+Real MixedValue(std::uint64_t& state) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const auto bits = static_cast<std::uint32_t>(state >> 33);
+    const Real m = 1.0L + static_cast<Real>(bits & 0xFFFFFu) / 1048576.0L;
+    return ((bits >> 30) & 1u ? -m : m) * std::ldexp(1.0L, static_cast<int>((bits >> 20) % 61) - 30);
+}
+
+TEST(QuadraticFormTest, TheSumsOfEveryRowInTheirOrder) {
+    // The form against its plain definition: every row sum w(i) over j
+    // ascending, the product added to the running value, then t over i
+    // ascending; bit for bit, for every parameter count.
+    std::uint64_t state = 1;
+    for (std::int32_t n = 1; n <= 10; ++n) {
+        ParamMatrix N = MakeParamMatrix(n);
+        ParamVector x = MakeParamVector(n);
+        for (std::int32_t i = 1; i <= n; ++i) {
+            x(i) = MixedValue(state);
+            for (std::int32_t j = 1; j <= n; ++j) N(i, j) = MixedValue(state);
+        }
+        Real w[11] = {};
+        for (std::int32_t i = 1; i <= n; ++i) {
+            for (std::int32_t j = 1; j <= n; ++j) w[i] = N(i, j) * x(j) + w[i];
+        }
+        Real t = 0.0L;
+        for (std::int32_t i = 1; i <= n; ++i) t = w[i] * x(i) + t;
+        EXPECT_EQ(RealBits(QuadraticForm(n, N, x)), RealBits(t)) << "n = " << n;
+    }
+}
+
 TEST(DistanceCodeTest, BandEdges) {
     // With n = 100, q = (100 t) / 100 = t exactly for these t.
     struct Case {
