@@ -80,7 +80,12 @@ class KeptNumbersBuilder {
         if (text.size() > kQuotedBytes) {
             cut += "...";
         }
-        return "\"" + EscapedText(cut) + "\"";
+        // Appended in turn: "\"" + text + "\"" draws a false -Wrestrict
+        // from the mingw-w64 g++ 12.
+        std::string quoted = "\"";
+        quoted += EscapedText(cut);
+        quoted += '"';
+        return quoted;
     }
 
   private:

@@ -49,7 +49,13 @@ const json* ListValue(const json* list, std::string_view key, std::string_view n
 }
 
 // "\"X\"" for a label in a reason.
-std::string Quoted(std::string_view label) { return "\"" + EscapedText(label) + "\""; }
+std::string Quoted(std::string_view label) {
+    // Appended in turn (see json_numbers.cpp's Quoted).
+    std::string quoted = "\"";
+    quoted += EscapedText(label);
+    quoted += '"';
+    return quoted;
+}
 
 // The list of SBDB's labels a file may give, for a reason.
 std::string KnownLabels() {

@@ -110,7 +110,15 @@ std::string CutShortText(std::int32_t count, const LoopEnd& end) {
 std::string CommandWord(std::string_view word) {
     const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                                "0123456789_./+-:,=@%") == std::string_view::npos;
-    return plain ? std::string(word) : "\"" + std::string(word) + "\"";
+    if (plain) {
+        return std::string(word);
+    }
+    std::string quoted;
+    quoted.reserve(word.size() + 2);
+    quoted.push_back('"');
+    quoted.append(word);
+    quoted.push_back('"');
+    return quoted;
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(NeoccOrbitFileTest, TheSamplesAreReadAsKeplerianOrbits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        fs::copy_file(kServices + c.file, "orbit.txt", fs::copy_options::overwrite_existing);
+        WriteFileBytes("orbit.txt", ReadFileBytes(kServices + c.file));
         const Result<OrbitRead> read = ReadOrbitFile("orbit.txt", false);
         ASSERT_EQ(read.failure, "");
         const OrbitRead& got = read.value;
