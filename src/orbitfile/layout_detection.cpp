@@ -8,6 +8,7 @@
 
 #include "orbitfile/findorb_json.hpp"
 #include "orbitfile/json_numbers.hpp"
+#include "orbitfile/mpc_orb_json.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
 #include "orbitfile/sbdb_json.hpp"
@@ -80,6 +81,10 @@ bool JsonLayout(std::span<const std::string> lines, OrbitLayout& layout) {
             layout = OrbitLayout::kFindOrbJson;
             return true;
         }
+        if (IsMpcOrbJson(parsed.value)) {
+            layout = OrbitLayout::kMpcOrbJson;
+            return true;
+        }
         return false;
     }
     // A text that does not parse, by the member names that tell it.
@@ -90,6 +95,12 @@ bool JsonLayout(std::span<const std::string> lines, OrbitLayout& layout) {
     }
     if (text.find("\"state_vect\"") != std::string::npos || text.find("\"covar\"") != std::string::npos) {
         layout = OrbitLayout::kFindOrbJson;
+        return true;
+    }
+    if (text.find("\"epoch_data\"") != std::string::npos &&
+        (text.find("\"COM\"") != std::string::npos || text.find("\"CAR\"") != std::string::npos ||
+         text.find("\"KEP\"") != std::string::npos)) {
+        layout = OrbitLayout::kMpcOrbJson;
         return true;
     }
     return false;

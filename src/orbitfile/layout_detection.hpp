@@ -13,6 +13,7 @@ enum class OrbitLayout {
     kNeocc,     // Keplerian elements (KEP), COV and COR, by the labels
     kSbdbJson,     // the JSON answer of JPL's Small-Body Database API
     kFindOrbJson,  // the covar.json Find_Orb writes: a Cartesian state and covariance
+    kMpcOrbJson,   // the MPC's mpc_orb.json: CAR, COM and KEP blocks
 };
 
 /*

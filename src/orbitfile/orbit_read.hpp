@@ -42,6 +42,16 @@ struct OrbitOrigin {
                                  // or empty
 };
 
+// One element set of a file that gives its orbit in several (the CAR,
+// COM and KEP blocks of the MPC's mpc_orb.json): what the run samples
+// when that block is chosen.
+struct OrbitBlock {
+    std::string label;      // "CAR", "COM" or "KEP"
+    NominalOrbit orbit;     // the block's elements, n and extra parameters
+    ParamMatrix covariance; // symmetric, size n
+    ParamMatrix normal;     // its inverse, size n
+};
+
 // What reading an orbit file yields.
 struct OrbitRead {
     OrbitOrigin origin;               // the file's format and what the run samples
@@ -54,6 +64,10 @@ struct OrbitRead {
                                       // nor any other layout), the refusal saying
                                       // what it looks like (UnknownFormatText);
                                       // else empty
+    std::vector<OrbitBlock> blocks;   // a file of several element sets: each, in
+                                      // the file's order (orbit, covariance and
+                                      // normal above are the default one's, named
+                                      // by origin.block); empty for other files
     std::vector<FieldFault> faults;   // the header fields that hold no number, in
                                       // the order of the file: lines 7, 8 and 9 of the
                                       // fixed layout; the six numbers of the EQU line

@@ -11,17 +11,18 @@
 #include "orbitfile/findorb_json.hpp"
 #include "orbitfile/fixed_layout.hpp"
 #include "orbitfile/labelled_orbit_file.hpp"
+#include "orbitfile/mpc_orb_json.hpp"
+#include "orbitfile/neocc_orbit_file.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
-#include "orbitfile/neocc_orbit_file.hpp"
 #include "orbitfile/sbdb_json.hpp"
 #include "orbitfile/unknown_format.hpp"
 
 namespace {
 
 // The readers, in the order of OrbitLayout.
-constexpr std::array<OrbitReader, 5> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout,
-                                                 ReadSbdbJson, ReadFindOrbJson};
+constexpr std::array<OrbitReader, 6> kReaders = {ReadFixedLayout, ReadLabelledLayout, ReadNeoccLayout,
+                                                 ReadSbdbJson, ReadFindOrbJson, ReadMpcOrbJson};
 
 }  // namespace
 
