@@ -204,13 +204,15 @@ Result<json> ParseJsonKeepingNumbers(std::string_view text) {
         parsed.failure = builder.Failure();
         return parsed;
     }
-    // The parser stopped: at the text's end, inside a value or a string,
-    // the text ended early; else the syntax broke where it stopped.
+    // The parser stopped: at the text's end, inside a value, a string or
+    // a literal (but not after a whole value, where only the end may
+    // come), the text ended early; else the syntax broke where it stopped.
     const std::size_t position = builder.ErrorPosition();
     const auto [line, column] = LineAndColumn(text, position);
     const std::string& what = builder.ErrorWhat();
+    const std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
     if (what.find("unexpected end of input") != std::string::npos ||
-        (position >= text.size() && what.find("missing closing quote") != std::string::npos)) {
+        (position >= end && what.find("; expected end of input") == std::string::npos)) {
         parsed.failure = "its JSON ends early, at line " + std::to_string(line) + " (a truncated file?)";
     } else {
         parsed.failure = "its JSON is broken at line " + std::to_string(line) + ", column " +

@@ -97,7 +97,7 @@ bool JsonLayout(std::span<const std::string> lines, OrbitLayout& layout) {
         layout = OrbitLayout::kFindOrbJson;
         return true;
     }
-    if (text.find("\"epoch_data\"") != std::string::npos &&
+    if ((text.find("\"epoch_data\"") != std::string::npos || text.find("\"covariance\"") != std::string::npos) &&
         (text.find("\"COM\"") != std::string::npos || text.find("\"CAR\"") != std::string::npos ||
          text.find("\"KEP\"") != std::string::npos)) {
         layout = OrbitLayout::kMpcOrbJson;

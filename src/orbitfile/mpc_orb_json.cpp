@@ -274,7 +274,7 @@ Result<OrbitRead> ReadMpcOrbJson(std::string_view path, std::span<const std::str
 
     // 5. The echo: what was read.
     value.echo.push_back("mpc_orb.json " + EscapedText(designation));
-    value.echo.push_back(" blocks" + shownBlocks + "; " + value.origin.block + " sampled unless --block says");
+    value.echo.push_back(" blocks" + shownBlocks);
     value.echo.push_back(" epoch MJD " + EscapedText(TextOf(epochValue)) + " " + EscapedText(value.origin.timeScale));
     return read;
 }

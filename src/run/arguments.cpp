@@ -27,6 +27,7 @@ constexpr std::string_view kFactorOption = "--factor";
 constexpr std::string_view kFormatOption = "--format";
 constexpr std::string_view kCheckOption = "--check";
 constexpr std::string_view kThreadsOption = "--threads";
+constexpr std::string_view kBlockOption = "--block";
 
 // HH:MM:SS.mmm with every part in range, or false.
 [[nodiscard]] bool ParseClockReading(std::string_view text, ClockReading& reading) {
@@ -210,6 +211,13 @@ Result<int> ParseThreads(std::string_view value) {
     return threads;
 }
 
+Result<std::string> ParseBlock(std::string_view value) {
+    if (value != "CAR" && value != "COM" && value != "KEP") {
+        return {{}, "--block needs CAR, COM or KEP, not " + std::string(value)};
+    }
+    return {std::string(value), {}};
+}
+
 Result<> ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling) {
     if (option == kMethodOption) {
         if (value != "mc" && value != "sigma") {
@@ -250,6 +258,12 @@ namespace {
                 return {{}, std::move(threads.failure)};
             }
             arguments.threads = threads.value;
+        } else if (option == kBlockOption) {
+            Result<std::string> block = ParseBlock(value);
+            if (!block.failure.empty()) {
+                return {{}, std::move(block.failure)};
+            }
+            arguments.block = std::move(block.value);
         } else if (option == kRecordOption) {
             if (value.empty()) {
                 return {{}, "--record needs a designation"};
@@ -294,7 +308,7 @@ namespace {
 
 // The dialog takes none of the options of a run's files or its sampling.
 [[nodiscard]] Result<> DialogOptions(const ScannedLine& line) {
-    for (const std::string_view option : {kRecordOption, kNoScratchOption, kThreadsOption}) {
+    for (const std::string_view option : {kRecordOption, kNoScratchOption, kThreadsOption, kBlockOption}) {
         if (Gives(line, option)) {
             return {{}, std::string(option) + " needs ORBIT_FILE NAME COUNT"};
         }
@@ -398,7 +412,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 
     // 2. Options and plain arguments, in any order up to "--".
     static constexpr std::string_view kValued[] = {kClockOption,  kSeedOption,   kRecordOption, kMethodOption,
-                                                   kSigmaOption, kFactorOption, kFormatOption, kThreadsOption};
+                                                   kSigmaOption, kFactorOption, kFormatOption, kThreadsOption,
+                                                   kBlockOption};
     static constexpr std::string_view kFlags[] = {kNoScratchOption, kCheckOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
@@ -410,10 +425,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         return UsageError(std::move(taken.failure));
     }
 
-    // --check: the two files and nothing else.
+    // --check: the two files and nothing else but the block checked.
     if (Gives(line, kCheckOption)) {
-        if (line.options.size() > 1) {
-            return UsageError("--check takes no other option");
+        if (line.options.size() > (Gives(line, kBlockOption) ? 2u : 1u)) {
+            return UsageError("--check takes no other option but --block");
         }
         if (plain.size() != 2) {
             return UsageError("expected ORBIT_FILE CLONE_FILE after --check, got " + std::to_string(plain.size()) +
@@ -451,10 +466,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] "
-           "[--factor cholesky|eigen] [--format LIST] [--threads N] "
+    return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--block CAR|COM|KEP] "
+           "[--no-scratch] [--factor cholesky|eigen] [--format LIST] [--threads N] "
            "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
-           "orbclone --check ORBIT_FILE CLONE_FILE";
+           "orbclone --check [--block CAR|COM|KEP] ORBIT_FILE CLONE_FILE";
 }
 
 std::string HelpText() {
@@ -474,6 +489,8 @@ std::string HelpText() {
            "                        its designation\n"
            "  --record DESIGNATION  clone the record of ORBIT_FILE whose name line is\n"
            "                        DESIGNATION (by default the file's first record)\n"
+           "  --block CAR|COM|KEP   the block of an mpc_orb.json to sample (by default COM,\n"
+           "                        or a block that agrees with the others when COM does not)\n"
            "  --no-scratch          write neither COVAR.DAT nor NORMAL.DAT (the matrices\n"
            "                        are read in memory as from them)\n"
            "  --method mc|sigma     mc: COUNT random clones (the default); sigma: instead of\n"

@@ -82,6 +82,8 @@ struct Arguments {
     std::int32_t count = 0;     // kScripted: COUNT, 0 to 2^31 - 1 (0 for kSigma, whose
                                 //   count, 2n, is known once the orbit is read)
     std::string record;         // kScripted: --record's designation, or empty
+    std::string block;          // kScripted, kCheck: --block's CAR, COM or KEP, the
+                                //   block of an mpc_orb.json sampled; empty for the default
     bool scratch = true;        // kScripted: COVAR.DAT and NORMAL.DAT written (no --no-scratch)
     OutputFormats formats;      // kScripted: the files to write
     int threads = 0;            // kScripted: --threads N; 0 when not given (the
@@ -168,6 +170,13 @@ inline constexpr int kLargestThreads = 1024;
  * Returns: the number, or the failure, the one-line reason
  */
 [[nodiscard]] Result<int> ParseThreads(std::string_view value);
+
+/*
+ * ParseBlock: the value of --block, CAR, COM or KEP.
+ *
+ * Returns: the label, or the failure, the one-line reason
+ */
+[[nodiscard]] Result<std::string> ParseBlock(std::string_view value);
 
 /*
  * ParseSamplingOption: the value of --method, --sigma or --factor.

@@ -22,6 +22,7 @@ struct CatalogueArguments {
     std::string outDir;
     std::int32_t count = 0;           // clones per record, 0 to 2^31 - 1 (2n for sigma points)
     Sampling sampling;                // --method, --sigma, --factor
+    std::string block;                // --block: CAR, COM or KEP, or empty
     OutputFormats formats;            // krn: a clone file per record; cart, com,
                                       // kep: one table per shard, and phys
     int threads = 0;                  // --threads N; 0 when not given (the

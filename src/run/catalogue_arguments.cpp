@@ -45,6 +45,12 @@ constexpr std::string_view kCatalogueOption = "--catalogue";
                 return {{}, std::move(threads.failure)};
             }
             arguments.threads = threads.value;
+        } else if (option == "--block") {
+            Result<std::string> block = ParseBlock(value);
+            if (!block.failure.empty()) {
+                return {{}, std::move(block.failure)};
+            }
+            arguments.block = std::move(block.value);
         } else if (option != kCatalogueOption) {
             if (Result<> sampling = ParseSamplingOption(option, value, arguments.sampling); !sampling.failure.empty()) {
                 return sampling;
@@ -64,8 +70,8 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
     Result<CatalogueArguments> parsed;
     CatalogueArguments& arguments = parsed.value;
     std::string& error = parsed.failure;
-    static constexpr std::string_view kValued[] = {"--seed",   "--shard",  "--format",
-                                                   "--method", "--sigma",  "--factor", "--threads"};
+    static constexpr std::string_view kValued[] = {"--seed",   "--shard",  "--format",  "--method",
+                                                   "--sigma",  "--factor", "--threads", "--block"};
     static constexpr std::string_view kFlags[] = {kCatalogueOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
@@ -123,6 +129,6 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
 
 std::string CatalogueUsageText() {
     return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] [--threads N] "
-           "SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] [--shard K/M] "
-           "[--factor cholesky|eigen] [--threads N] SOURCE... OUTDIR";
+           "[--block CAR|COM|KEP] SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] "
+           "[--shard K/M] [--factor cholesky|eigen] [--threads N] [--block CAR|COM|KEP] SOURCE... OUTDIR";
 }

@@ -30,6 +30,7 @@
 #include "orbitfile/record_stream.hpp"
 #include "orbitfile/unknown_format.hpp"
 #include "run/arguments.hpp"
+#include "run/block_choice.hpp"
 #include "run/catalogue_manifest.hpp"
 #include "run/clone_blocks.hpp"
 #include "run/clone_loop.hpp"
@@ -316,7 +317,9 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     const PrepareRules rules{.sampling = run.arguments->sampling, .count = run.arguments->count, .commandLine = true};
     const RoomPlan room{.kind = checkRoom ? RoomKind::kRecordFiles : RoomKind::kNothing, .name = job.path,
                         .formats = run.arguments->formats, .designation = job.designation, .tables = &run.tables};
-    return PrepareOrbit(job.source, ReadOrbitRecord(job.source, job.lines, false), rules, room);
+    return PrepareOrbit(job.source,
+                        ChooseBlock(job.source, ReadOrbitRecord(job.source, job.lines, false), run.arguments->block),
+                        rules, room);
 }
 
 /*

@@ -17,6 +17,7 @@
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
+#include "run/block_choice.hpp"
 #include "run/companion_table.hpp"
 #include "run/messages.hpp"
 #include "run/table_rows.hpp"
@@ -138,8 +139,9 @@ ParamMatrix Kept(const ParamMatrix& m, const CheckPlan& plan) {
     return kept;
 }
 
-// The orbit file's first record, read without scratch files.
-[[nodiscard]] Result<OrbitRead> ReadFirstOrbit(const std::string& path) {
+// The orbit file's first record, read without scratch files; of a file
+// of several blocks, the block given or chosen.
+[[nodiscard]] Result<OrbitRead> ReadFirstOrbit(const std::string& path, std::string_view block) {
     Result<OrbitRecords> open = OpenOrbitRecords(path);
     if (!open.failure.empty()) {
         return {{}, open.failure};
@@ -147,7 +149,7 @@ ParamMatrix Kept(const ParamMatrix& m, const CheckPlan& plan) {
     std::vector<std::string> lines;
     bool tooLong = false;
     NextOrbitRecord(open.value, lines, tooLong);
-    return RefusingFaultyFields(path, ReadOrbitRecord(path, lines, false));
+    return RefusingFaultyFields(path, ChooseBlock(path, ReadOrbitRecord(path, lines, false), block));
 }
 
 // The offsets of a record from the nominal orbit; the reference holds the
@@ -649,9 +651,10 @@ CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion&
 
 }  // namespace
 
-Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName) {
+Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName,
+                                  std::string_view block) {
     // The orbit, its header fields refused as every mode refuses them.
-    const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName);
+    const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName, block);
     if (!read.failure.empty()) {
         return Stopped(read.failure);
     }
@@ -748,7 +751,7 @@ Result<CheckFound> CheckAgainstOrbit(const OrbitRead& read, const std::string& o
 }
 
 int RunCheck(const Arguments& arguments) {
-    const Result<CheckFound> outcome = CheckCloneFile(arguments.orbitFileName, arguments.name);
+    const Result<CheckFound> outcome = CheckCloneFile(arguments.orbitFileName, arguments.name, arguments.block);
     if (!outcome.failure.empty()) {
         StandardErrorMessage(outcome.failure + "\n");
         return kExitNoCloneFile;

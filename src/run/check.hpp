@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 #include "orbitfile/orbit_read.hpp"
@@ -20,6 +21,9 @@ struct CheckFound {
  *
  * Given:   orbitFileName  the orbit file
  *          cloneFileName  the clone file, or a table (told by its header)
+ *          block          the block of a file of several checked against
+ *                         (--block), or empty for the one a run samples
+ *                         by default (ChooseBlock)
  * Returns: the table and its status; or the failure (the check's status
  *          then 1), the line for standard error that says why the check
  *          stopped at once: a file that cannot be read,
@@ -32,7 +36,8 @@ struct CheckFound {
  *     header fields refused as every mode refuses them
  *     (RefusingFaultyFields); then CheckAgainstOrbit.
  */
-[[nodiscard]] Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName);
+[[nodiscard]] Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName,
+                                                std::string_view block = {});
 
 /*
  * CheckAgainstOrbit: a clone file or a table against an orbit read.

@@ -15,6 +15,7 @@
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/record_stream.hpp"
+#include "run/block_choice.hpp"
 #include "run/clone_loop.hpp"
 #include "run/manifest.hpp"
 #include "run/messages.hpp"
@@ -55,9 +56,11 @@ void ErrorLine(const std::string& text) {
  *          run as a stop.
  */
 [[nodiscard]] Result<PreparedOrbit> ReadAndPrepare(const Arguments& arguments, int& status) {
-    Result<OrbitRead> read = arguments.record.empty()
-                                 ? ReadOrbitFile(arguments.orbitFileName, arguments.scratch)
-                                 : ReadNamedOrbitRecord(arguments.orbitFileName, arguments.record, arguments.scratch);
+    Result<OrbitRead> read = ChooseBlock(
+        arguments.orbitFileName,
+        arguments.record.empty() ? ReadOrbitFile(arguments.orbitFileName, arguments.scratch)
+                                 : ReadNamedOrbitRecord(arguments.orbitFileName, arguments.record, arguments.scratch),
+        arguments.block);
     // A file of no known format has no lines worth echoing: its refusal
     // says what it looks like.
     if (read.value.unknownFormat.empty()) {

@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 const std::string kExe = ORBCLONE_EXE;
 const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
-const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--no-scratch] "
-                           "[--factor cholesky|eigen] [--format LIST] [--threads N] "
+const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] "
+                           "[--block CAR|COM|KEP] [--no-scratch] [--factor cholesky|eigen] [--format LIST] [--threads N] "
                            "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
-                           "orbclone --check ORBIT_FILE CLONE_FILE\n";
+                           "orbclone --check [--block CAR|COM|KEP] ORBIT_FILE CLONE_FILE\n";
 
 // The real orbit files of the test data.
 const std::vector<std::string> kOrbitFiles = {

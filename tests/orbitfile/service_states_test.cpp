@@ -1,4 +1,4 @@
-// The nominal state of each sample of NEOCC and Find_Orb, as read and
+// The nominal state of each sample of the services, as read and
 // turned into a heliocentric state by the element sets' conversion,
 // against an independent conversion of the file's own numbers.
 #include <cmath>
@@ -17,7 +17,9 @@ const std::string kServices = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits-ser
 // the numbers of each file: for the Keplerian files Kepler's equation
 // solved by findroot, the perifocal state rotated by the node, the
 // inclination and the argument of perihelion, GM = 0.01720209895^2; for
-// covar.json its state_vect as written.
+// covar.json its state_vect as written; for the cometary fits of SBDB and
+// mpc_orb.json the same from a = q / (1 - e) and M = n (epoch - tp), at 50
+// digits, the hyperbolic form e sinh H - H = M for C/2024 A1.
 TEST(ServiceStates, TheNominalStateAgreesWithAnIndependentConversion) {
     const struct {
         std::string file;
@@ -32,6 +34,17 @@ TEST(ServiceStates, TheNominalStateAgreesWithAnIndependentConversion) {
         {"covar.json",
          {1.68974064566146742L, 0.650169428520667614L, -0.00202707555933751005L, -0.0114750561928038571L,
           0.00864577773850499706L, 3.57078337832880674e-05L}},
+        // At the covariance's epoch JD 2452655.5, from covariance.elements.
+        {"54509.json",
+         {0.4595740490028885081918337L, 1.013496077685651072857824L, 0.02107483572028510895593349L,
+          -0.01496922144050593151390506L, 0.003398365045999989264799083L, -0.0004464174671117185685017099L}},
+        {"C_2024_A1.json",
+         {-1.490538178927481048497883L, 3.450865894542900788273094L, -1.030408501518859650719371L,
+          -0.0000177846137848991839311606L, 0.002538602614302961090494055L, 0.01206462873152495918638417L}},
+        // The default block, COM, at MJD 60000.
+        {"2012HN13_mpcorb_yarkovski.json",
+         {0.4006372546976300258905773L, 1.72530013679899229964572L, -0.1209281905197882087758979L,
+          -0.01023165910718517286823617L, 0.004296142465767728679863891L, -0.0003499297614354911256998322L}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
