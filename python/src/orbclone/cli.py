@@ -109,8 +109,20 @@ def load_plot():
 
 
 def main(argv: Optional[List[str]] = None) -> int:
-    """The command: returns its exit status (0, 1 for a fault, 130 after
-    Ctrl+C; argparse ends a usage error with 2)."""
+    """The command orbclone-plot.
+
+    Parameters
+    ----------
+    argv : list of str, optional
+        The arguments after the program's name (sys.argv[1:] when not
+        given).
+
+    Returns
+    -------
+    int
+        The exit status: 0, 1 for a fault (told in one line on standard
+        error), 130 after Ctrl+C; argparse ends a usage error with 2.
+    """
     options = parse_arguments(sys.argv[1:] if argv is None else argv)
     if importlib.util.find_spec("matplotlib") is None:
         return missing_module("matplotlib")

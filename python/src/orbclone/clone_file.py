@@ -10,10 +10,14 @@ import dataclasses
 import os
 import re
 from array import array
+from typing import Optional, Union
 
 import numpy as np
 
 from .distance import lowest_distance_values
+
+
+PathLike = Union[str, "os.PathLike[str]"]
 
 
 class CloneFileError(ValueError):
@@ -21,7 +25,7 @@ class CloneFileError(ValueError):
     is one, the line."""
 
 
-def shown(text, limit=60):
+def shown(text: Union[str, bytes], limit: int = 60) -> str:
     """Bytes or a name from the file, cut to limit characters, with every
     character that is not printable ASCII written as an escape, so that a
     message stays one line."""
@@ -33,7 +37,7 @@ def shown(text, limit=60):
     return "".join(out) + ("..." if len(text) > limit else "")
 
 
-def fault(name, line_number, message):
+def fault(name: Union[str, bytes], line_number: Optional[int], message: str) -> CloneFileError:
     """The CloneFileError "NAME, line L: message" (without line_number:
     "NAME: message")."""
     if line_number is None:
@@ -87,14 +91,20 @@ class CloneFile:
     extra_places: int  # places of the extra-parameter lines that ever hold a non-zero
 
 
-def read_krn(path, dataframe=False):
+def read_krn(path: PathLike, dataframe: bool = False):
     """Reads a clone file written by orbclone.
 
-    Given:
-        path        the clone file (NAME.KRN)
-        dataframe   True for a pandas DataFrame (pandas must be installed)
-    Returns:
-        one row per record, clone 0 (the nominal orbit) first, with the
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The clone file (NAME.KRN).
+    dataframe : bool
+        True for a pandas DataFrame (pandas must be installed).
+
+    Returns
+    -------
+    numpy.ndarray or pandas.DataFrame
+        One row per record, clone 0 (the nominal orbit) first, with the
         columns k (the clone's index), designation (the name the file
         writes ahead of the index: the first three bytes of the clone
         file's name, the same in every row), H, a, e, i, node, argperi, M
@@ -102,11 +112,19 @@ def read_krn(path, dataframe=False):
         negative and M above 360), code (the distance code, 0 to 990099),
         epoch (the Julian Date of the file's first line), and for seven
         to nine parameters d7 to d9, the offsets of the extra parameters
-        (0 where the line holds none)
-    Notes:
-        Raises CloneFileError for a file that is not a whole clone file as
-        read_clone_file checks it, OSError when it cannot be read.  The
-        memory taken follows the file's length, whatever its lines say.
+        (0 where the line holds none).
+
+    Raises
+    ------
+    CloneFileError
+        For a file that is not a whole clone file as read_clone_file
+        checks it.
+    OSError
+        When it cannot be read.
+
+    Notes
+    -----
+    The memory taken follows the file's length, whatever its lines say.
     """
     table = read_clone_file(path).table
     if dataframe:
@@ -115,22 +133,34 @@ def read_krn(path, dataframe=False):
     return table
 
 
-def read_clone_file(path):
+def read_clone_file(path: PathLike) -> "CloneFile":
     """Reads and checks a clone file.
 
-    Given:
-        path    the clone file
-    Returns:
-        a CloneFile; its table is read_krn's
-    Notes:
-        Raises CloneFileError naming the file and the line of the first
-        fault, OSError when the file cannot be read.  Lines end in CR LF as
-        orbclone writes them (a bare LF is taken too); a last line without
-        a line end means the file was cut short.  The records must follow
-        clone 0's: indices 0, 1, 2, ..., the same H and name, element lines
-        under the element mask, codes that a clone can carry, and the
-        extra-parameter layout of clone 0.  A file of the epoch line alone
-        gives no rows.
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The clone file.
+
+    Returns
+    -------
+    CloneFile
+        Its table is read_krn's.
+
+    Raises
+    ------
+    CloneFileError
+        Naming the file and the line of the first fault.
+    OSError
+        When the file cannot be read.
+
+    Notes
+    -----
+    Lines end in CR LF as orbclone writes them (a bare LF is taken too); a
+    last line without a line end means the file was cut short.  The
+    records must follow clone 0's: indices 0, 1, 2, ..., the same H and
+    name, element lines under the element mask, codes that a clone can
+    carry, and the extra-parameter layout of clone 0.  A file of the epoch
+    line alone gives no rows.
     """
     name = os.fspath(path)
     with open(name, "rb") as stream:
@@ -141,20 +171,34 @@ def read_clone_file(path):
     return clone_file
 
 
-def parameter_count(clone_file, given):
+def parameter_count(clone_file: "CloneFile", given: Optional[int]) -> int:
     """The parameter count n of the orbit file the clones come from.
 
-    Given:
-        clone_file  a CloneFile
-        given       the count the user gave, or None
-    Returns:
-        n, 6 to 9
-    Notes:
-        The extra-parameter lines tell n = 6 by their literal, n = 7 by
-        offsets in the second place alone, n = 8 by the first two places
-        and n = 9 by the first three.  Where they cannot tell (only zeros,
-        as in a file of the nominal orbit alone) n must be given; a given
-        n must fit the lines.  Raises CloneFileError otherwise.
+    Parameters
+    ----------
+    clone_file : CloneFile
+        The file read.
+    given : int or None
+        The count the user gave, or None.
+
+    Returns
+    -------
+    int
+        n, 6 to 9.
+
+    Raises
+    ------
+    CloneFileError
+        When the lines cannot tell n and none is given, or a given n does
+        not fit them.
+
+    Notes
+    -----
+    The extra-parameter lines tell n = 6 by their literal, n = 7 by
+    offsets in the second place alone, n = 8 by the first two places and
+    n = 9 by the first three.  Where they cannot tell (only zeros, as in a
+    file of the nominal orbit alone) n must be given; a given n must fit
+    the lines.
     """
     # 1. The counts whose offset places cover every place in use (the
     #    third place alone already needs 9, so some count always fits).

@@ -1,5 +1,6 @@
 """Keplerian elements to heliocentric Cartesian states, vectorised."""
 import numpy as np
+from numpy.typing import ArrayLike
 
 K_GAUSS = 0.01720209895
 """The Gaussian gravitational constant, au^(3/2) / day."""
@@ -7,17 +8,26 @@ GM = K_GAUSS * K_GAUSS
 """The Sun's GM in au^3 / day^2 (the asteroid's mass neglected)."""
 
 
-def eccentric_anomaly(mean_anomaly, e):
+def eccentric_anomaly(mean_anomaly: ArrayLike, e: ArrayLike) -> np.ndarray:
     """The root E of Kepler's equation E - e sin E = M, element by element.
 
-    Given:
-        mean_anomaly    M in radians (any turn), array or scalar
-        e               eccentricities, 0 <= e < 1
-    Returns:
-        E in radians for M reduced to (-pi, pi]; NaN where e is not in [0, 1)
-    Notes:
-        Newton's iteration from M + 0.85 e sign(M), in double precision,
-        until no step exceeds 4e-16 (at most 50 steps).
+    Parameters
+    ----------
+    mean_anomaly : array_like
+        M in radians (any turn).
+    e : array_like
+        Eccentricities, 0 <= e < 1.
+
+    Returns
+    -------
+    numpy.ndarray
+        E in radians for M reduced to (-pi, pi]; NaN where e is not in
+        [0, 1).
+
+    Notes
+    -----
+    Newton's iteration from M + 0.85 e sign(M), in double precision, until
+    no step exceeds 4e-16 (at most 50 steps).
     """
     m = np.remainder(np.asarray(mean_anomaly, dtype=np.float64) + np.pi, 2.0 * np.pi) - np.pi
     e = np.asarray(e, dtype=np.float64)
@@ -31,21 +41,28 @@ def eccentric_anomaly(mean_anomaly, e):
     return np.where((e >= 0.0) & (e < 1.0), big_e, np.nan)
 
 
-def keplerian_to_cartesian(a, e, i, node, argperi, mean_anomaly, gm=GM):
+def keplerian_to_cartesian(a: ArrayLike, e: ArrayLike, i: ArrayLike, node: ArrayLike, argperi: ArrayLike,
+                           mean_anomaly: ArrayLike, gm: float = GM) -> np.ndarray:
     """Heliocentric position and velocity of elliptic orbits.
 
-    Given:
-        a               semi-major axis, au
-        e               eccentricity (0 <= e < 1)
-        i, node, argperi, mean_anomaly
-                        inclination, ascending node, argument of perihelion
-                        and mean anomaly in degrees, any turn (as a clone
-                        file holds them)
-        gm              GM of the Sun, au^3/day^2 (default k^2)
-    Returns:
-        an array of shape (..., 6): x, y, z (au), xdot, ydot, zdot (au/day)
-        in the frame of the elements (for orbclone's files: ecliptic J2000,
-        origin the Sun); NaN rows where the orbit is not an ellipse
+    Parameters
+    ----------
+    a : array_like
+        Semi-major axis, au.
+    e : array_like
+        Eccentricity (0 <= e < 1).
+    i, node, argperi, mean_anomaly : array_like
+        Inclination, ascending node, argument of perihelion and mean
+        anomaly in degrees, any turn (as a clone file holds them).
+    gm : float
+        GM of the Sun, au^3/day^2 (default k^2).
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (..., 6): x, y, z (au), xdot, ydot, zdot (au/day) in the
+        frame of the elements (for orbclone's files: ecliptic J2000, origin
+        the Sun); NaN rows where the orbit is not an ellipse.
     """
     a, e, i, node, argperi, mean_anomaly = np.broadcast_arrays(
         *(np.asarray(x, dtype=np.float64) for x in (a, e, i, node, argperi, mean_anomaly)))

@@ -1,6 +1,7 @@
 """The tables and the manifest that orbclone --format writes."""
 import json
 import os
+from typing import Any, Union
 
 import numpy as np
 
@@ -10,25 +11,37 @@ from .clone_file import fault, shown
 _BYTES = "_bytes"
 
 
-def read_table(path, dataframe=False):
+def read_table(path: Union[str, "os.PathLike[str]"], dataframe: bool = False) -> Any:
     """Reads NAME.cart.csv, NAME.com.csv, NAME.clones.csv or NAME.json.
 
-    Given:
-        path        the file
-        dataframe   True for a pandas DataFrame (pandas must be installed)
-    Returns:
-        the manifest (a .json file) as a dict; a table as a numpy
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+    dataframe : bool
+        True for a pandas DataFrame (pandas must be installed).
+
+    Returns
+    -------
+    dict, numpy.ndarray or pandas.DataFrame
+        The manifest (a .json file) as a dict; a table as a numpy
         structured array with the header's column names (ObjID and FORMAT
         as text, the code as an integer, every other column a float), or
-        as a DataFrame
-    Notes:
-        In the manifest, a name that is not UTF-8 stands as KEY (the name
-        with U+FFFD for each byte that is no UTF-8) beside KEY_bytes (its
-        exact bytes in hexadecimal); the dict gives KEY as os.fsdecode
-        gives those bytes: the name os.listdir gives, which open takes.
-        Without pandas, a row that does not hold one field per column, or
-        a number that does not read, raises CloneFileError naming the file
-        and the line.
+        as a DataFrame.
+
+    Raises
+    ------
+    CloneFileError
+        Without pandas, for a row that does not hold one field per column
+        or a number that does not read, naming the file and the line; for
+        a manifest that is no JSON.
+
+    Notes
+    -----
+    In the manifest, a name that is not UTF-8 stands as KEY (the name with
+    U+FFFD for each byte that is no UTF-8) beside KEY_bytes (its exact
+    bytes in hexadecimal); the dict gives KEY as os.fsdecode gives those
+    bytes: the name os.listdir gives, which open takes.
     """
     if str(path).endswith(".json"):
         with open(path, "r", encoding="utf-8") as stream:
