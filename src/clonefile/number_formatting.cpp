@@ -78,7 +78,8 @@ void WriteEightDigits(std::uint32_t v, char* out) {
 }
 
 // Writes the lowest `count` decimal digits of v, leading zeros included,
-// to out[0 .. count - 1]: eight at a time from the right, then one by one.
+// to out[0 .. count - 1]: eight at a time from the right, then by pairs,
+// then the first alone when count is odd.
 void WriteDigits(std::uint64_t v, int count, char* out) {
     constexpr std::uint64_t kEight = 100000000;
     while (count >= 8) {
@@ -86,9 +87,14 @@ void WriteDigits(std::uint64_t v, int count, char* out) {
         WriteEightDigits(static_cast<std::uint32_t>(v % kEight), out + count);
         v /= kEight;
     }
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+    auto rest = static_cast<std::uint32_t>(v % kEight);
+    while (count >= 2) {
+        count -= 2;
+        std::memcpy(out + count, kDigitPairs.data() + 2 * (rest % 100), 2);
+        rest /= 100;
+    }
+    if (count == 1) {
+        out[0] = static_cast<char>('0' + rest % 10);
     }
 }
 
@@ -105,8 +111,12 @@ int DigitCount(std::uint64_t v) {
 // Writes |e| in decimal with at least minDigits digits; returns the count.
 int WriteExponent(std::int32_t e, int minDigits, char* out) {
     const auto magnitude = static_cast<std::uint64_t>(e < 0 ? -static_cast<std::int64_t>(e) : e);
-    // The usual case: two digits, one pair.
-    if (minDigits == 2 && magnitude < 100) {
+    // The usual cases: one digit, or two as one pair.
+    if (minDigits <= 1 && magnitude < 10) {
+        out[0] = static_cast<char>('0' + magnitude);
+        return 1;
+    }
+    if (minDigits <= 2 && magnitude < 100) {
         std::memcpy(out, kDigitPairs.data() + 2 * magnitude, 2);
         return 2;
     }
