@@ -4,11 +4,13 @@
 // the current directory, so the scratch files COVAR.DAT and NORMAL.DAT are
 // written there.  What must hold:
 //   1. Success comes with an empty failure text, failure with a message.
-//   2. On success: n is 6 to 9, both matrices have size n, row and column
-//      0 stay zero, both are symmetric bit for bit, and every entry and
+//   2. On success: n is 6 to 9 (6 to 10 for the services' files, in
+//      another element set), both matrices have size n, row and column 0
+//      stay zero, both are symmetric bit for bit, and every entry and
 //      every field of the orbit is a number (never NaN or infinite: the
-//      parser gives none).  Both scratch files exist.  The echo is five
-//      lines, none holding a line end.
+//      parser gives none).  An equinoctial file has both scratch files
+//      and an echo of five lines; the services' files neither scratch
+//      file and an echo of at most five; no echo line holds a line end.
 //   3. Either way no file is left open: the orbit file and both scratch
 //      files open for writing.
 #include <cmath>
@@ -86,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // 2. What a successful read gives.
     if (ok) {
-        FUZZ_CHECK(orbit.n >= 6 && orbit.n <= 9, Printable(input) + ": n = " + std::to_string(orbit.n));
+        const bool equinoctial = orbit.set == ElementSet::kEquinoctial;
+        FUZZ_CHECK(orbit.n >= 6 && orbit.n <= (equinoctial ? 9 : 10),
+                   Printable(input) + ": n = " + std::to_string(orbit.n));
         FUZZ_CHECK(covariance.n == orbit.n && normal.n == orbit.n, Printable(input));
         const std::size_t cells = static_cast<std::size_t>(orbit.n + 1) * static_cast<std::size_t>(orbit.n + 1);
         FUZZ_CHECK(covariance.cells.size() == cells && normal.cells.size() == cells, Printable(input));
@@ -95,8 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const Real x : {orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda, orbit.H, orbit.epoch}) {
             FUZZ_CHECK(std::isfinite(x), Printable(input) + ": field " + Describe(x));
         }
-        FUZZ_CHECK(Exists("COVAR.DAT") && Exists("NORMAL.DAT"), Printable(input));
-        FUZZ_CHECK(echo.size() == 5, Printable(input) + ": " + std::to_string(echo.size()) + " echo lines");
+        for (const Real x : orbit.fit) {
+            FUZZ_CHECK(std::isfinite(x), Printable(input) + ": element " + Describe(x));
+        }
+        FUZZ_CHECK((Exists("COVAR.DAT") && Exists("NORMAL.DAT")) == equinoctial, Printable(input));
+        FUZZ_CHECK(equinoctial ? echo.size() == 5 : echo.size() <= 5,
+                   Printable(input) + ": " + std::to_string(echo.size()) + " echo lines");
         for (const std::string& line : echo) {
             FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos,
                        Printable(input) + ": echo line " + Printable(line));

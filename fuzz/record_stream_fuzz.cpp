@@ -10,8 +10,8 @@
 //      CR, CR LF and LF, read to the real end past any Ctrl+Z), less the
 //      lines of Ctrl+Z bytes alone; each record gives the header first.
 //   3. Every record after the first opens with a name line; no record
-//      holds two lines that name a record before its first EQU line,
-//      unless it is the first of a file without a header.
+//      holds two lines that name a record before its first element line
+//      (EQU, KEP), unless it is the first of a file without a header.
 //   4. A designation holds no line end and ends in no blank; a record
 //      read as an orbit fails with "Cannot ..." or gives finite fields.
 #include <cmath>
@@ -89,18 +89,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t own = header.size();
         joined.insert(joined.end(), lines.begin() + static_cast<std::ptrdiff_t>(own), lines.end());
 
-        // 3. Where the record begins and how many names it holds before EQU.
+        // 3. Where the record begins and how many names it holds before its
+        //    element line.
         if (count > 1) {
             FUZZ_CHECK(lines.size() > own && IsNameLine(lines[own]),
                        Printable(input) + ": record " + std::to_string(count) + " opens without a name line");
         }
         if (count > 1 || !header.empty()) {
             std::size_t names = 0;
-            for (std::size_t i = own; i < lines.size() && !IsLabelLine(lines[i], kEquLabel); ++i) {
+            for (std::size_t i = own; i < lines.size() && !IsElementLine(lines[i]); ++i) {
                 names += Names(lines[i]) ? 1 : 0;
             }
             FUZZ_CHECK(names <= 1, Printable(input) + ": record " + std::to_string(count) + " holds " +
-                                       std::to_string(names) + " names before its EQU line");
+                                       std::to_string(names) + " names before its element line");
         }
 
         // 4. The designation, and the record read as an orbit.
