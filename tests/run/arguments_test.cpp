@@ -66,6 +66,15 @@ TEST(ArgumentsTest, ThreadsOption) {
     EXPECT_EQ(ParseArguments({"--threads", "08", "--method", "sigma", "a", "b"}).threads, 8);
 }
 
+// --block: the block of an mpc_orb.json, for a run and for --check.
+TEST(ArgumentsTest, BlockOption) {
+    EXPECT_EQ(ParseArguments({"a", "b", "1"}).block, "");
+    EXPECT_EQ(ParseArguments({"--block", "KEP", "a", "b", "1"}).block, "KEP");
+    const Arguments check = ParseArguments({"--check", "--block=CAR", "a", "b"});
+    ASSERT_EQ(check.action, Action::kCheck) << check.error;
+    EXPECT_EQ(check.block, "CAR");
+}
+
 TEST(ArgumentsTest, OptionValues) {
     const Arguments clock = ParseArguments({"--clock", "09:05:07.042"});
     EXPECT_EQ(clock.seeding.reading.hour, 9);
@@ -140,6 +149,11 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"--threads", "1025", "a", "b", "1"}, "not 1025"},
         {{"--threads=", "a", "b", "1"}, "not "},
         {{"--threads", "2"}, "--threads needs ORBIT_FILE NAME COUNT"},
+        // --block: CAR, COM or KEP as written, and never the dialog.
+        {{"--block", "com", "a", "b", "1"}, "--block needs CAR, COM or KEP, not com"},
+        {{"--block", "EQU", "a", "b", "1"}, "not EQU"},
+        {{"--block", "CAR"}, "--block needs ORBIT_FILE NAME COUNT"},
+        {{"--check", "--block", "CAR", "--seed", "4", "a", "b"}, "--check takes no other option but --block"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
