@@ -445,5 +445,6 @@ Real TextRounding(std::string_view text) {
             ++digits;
         }
     }
-    return digits == 0 ? 0.0L : 5.0L / PowerOfTen(digits);
+    // Past 40 digits the rounding is below anything a Real holds of it.
+    return digits == 0 ? 0.0L : 5.0L / PowerOfTen(digits < 40 ? digits : 40);
 }

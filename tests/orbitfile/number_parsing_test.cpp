@@ -380,3 +380,21 @@ TEST(ReadNextNumber, SeparatorAfterAFullField) {
 }
 
 }  // namespace
+
+// A text's rounding is half a unit of its last digit at most, relative:
+// 5 * 10^-d for d significant digits, whatever its exponent and however
+// it is written; leading zeros are no digits of it.
+TEST(TextRounding, FiveUnitsPastTheSignificantDigits) {
+    const struct {
+        const char* text;
+        Real rounding;
+    } cases[] = {
+        {"1.872450948593285E-20", 5e-16L}, {"-6.045099799267188E-01", 5e-16L}, {"2.37923429685e-07", 5e-12L},
+        {"0.00123", 5e-3L},                {"120", 5e-3L},                      {"7", 5e-1L},
+        {"0.000", 0.0L},                   {"", 0.0L},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextRounding(c.text), c.rounding) << c.text;
+    }
+    EXPECT_EQ(TextRounding(std::string(100, '9')), 5e-40L);
+}
