@@ -110,9 +110,9 @@ std::size_t KsBin(Real u) {
     return static_cast<std::size_t>(bin);
 }
 
-// Offsets and whitened offsets of the clones held back: row b of 10
-// (index 0 unused) for clone b.
-constexpr std::int32_t kRow = 10;
+// Offsets and whitened offsets of the clones held back: row b of 11
+// (index 0 unused, 1 to 10 the most parameters) for clone b.
+constexpr std::int32_t kRow = 11;
 
 /*
  * Whiten: the whitened offsets y = W d of the clones held back.

@@ -48,7 +48,7 @@ struct CloneCheck {
     ParamMatrix whitenedProducts;
     std::vector<std::uint32_t> ksBins;  // a file holds fewer than 2^31 clones
     // Clones taken but not yet added to the sums: their offsets, rows of
-    // 10 from index 1, kPendingClones rows.  Each sum then stays in a
+    // 11 (index 0 unused, up to 10 parameters), kPendingClones rows.  Each sum then stays in a
     // register through a batch, with its additions in the same order.
     std::vector<Real> pendingOffsets;
     std::int32_t pending = 0;

@@ -263,6 +263,31 @@ TEST(CloneCheckRows, TheWhitenedMeanFlagsAShiftAlongTheWeakestDirection) {
 // whitening of a unit covariance turns no lengths); the
 // Kolmogorov-Smirnov distance the exact one of the 37 values to within
 // the histogram's bin.
+// Ten parameters (a named fit's A1, A2, A3 and DT after the six): the
+// clones held back keep all ten, the tenth of the last clone of a batch
+// included, and the sums are those of the offsets.
+TEST(CloneCheckRows, TenParametersAreSummedWhole) {
+    constexpr int kClones = 64;  // two whole batches
+    ParamMatrix unit = MakeParamMatrix(10);
+    for (int i = 1; i <= 10; ++i) unit(i, i) = 1.0L;
+    CloneCheck check;
+    ASSERT_EQ(CloneCheckStart(10, unit, unit, check), CovarianceFit::kFits);
+    std::vector<ParamVector> clones(kClones, MakeParamVector(10));
+    for (std::size_t k = 0; k < clones.size(); ++k) {
+        for (int i = 1; i <= 10; ++i) clones[k](i) = std::sin(1.3L * static_cast<Real>(k + 1) * i + 0.2L * i);
+        CloneCheckSample(check, clones[k]);
+    }
+    std::vector<std::string> names = {""};
+    for (int i = 1; i <= 10; ++i) names.push_back("p" + std::to_string(i));
+    const std::vector<CheckRow> rows = CloneCheckRows(check, names);
+    for (int i = 1; i <= 10; ++i) {
+        Real sum = 0.0L;
+        for (const ParamVector& d : clones) sum += d(i);
+        EXPECT_SAME_REAL(RowNamed(rows, "mean " + names[static_cast<std::size_t>(i)] + " ").found, sum / kClones,
+                         names[static_cast<std::size_t>(i)]);
+    }
+}
+
 TEST(CloneCheckRows, EveryCloneOfAPartBatchCounts) {
     constexpr int kClones = 37;
     const ParamMatrix unit = [] {
