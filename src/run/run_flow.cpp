@@ -125,9 +125,9 @@ std::string CommandWord(std::string_view word) {
 
 std::string DialogFormatLine(std::string_view orbitFileName, const OrbitRead& read, std::string_view cloneName,
                              std::int32_t count) {
-    return EscapedText(orbitFileName) + " is a " + read.origin.format + " file, its orbit in " +
+    return EscapedText(orbitFileName) + " (" + read.origin.format + ", its orbit in " +
            std::string(ElementSetLabel(read.orbit.set)) +
-           " elements: the dialog clones equinoctial orbit files alone; clone it with: orbclone " +
+           " elements): the dialog clones equinoctial orbit files alone; clone it with: orbclone " +
            EscapedText(CommandWord(orbitFileName)) + " " + EscapedText(CommandWord(cloneName)) + " " +
            std::to_string(count);
 }

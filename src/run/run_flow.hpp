@@ -35,7 +35,7 @@
  *          read           what reading it gave (its format and element set)
  *          cloneName      the clone file's name as typed, without .KRN
  *          count          the clone count as read
- * Returns: "FILE is a FORMAT file, its orbit in SET elements: the dialog
+ * Returns: "FILE (FORMAT, its orbit in SET elements): the dialog
  *          clones equinoctial orbit files alone; clone it with: orbclone
  *          FILE NAME COUNT", a name in double quotes when it holds a blank
  *          or a byte a shell would take for its own.

@@ -241,9 +241,10 @@ TEST_F(RunFlowTest, AFileOfTheServicesEndsWithTheCommandThatClonesIt) {
         std::string file;
         std::string line;
     } cases[] = {
-        {"99942.ke1", "99942.ke1 is a NEOCC file, its orbit in KEP elements"},
-        {"covar.json", "covar.json is a Find_Orb covar.json file, its orbit in CAR elements"},
-        {"54509.json", "54509.json is a SBDB JSON file, its orbit in COM elements"},
+        {"99942.ke1", "99942.ke1 (NEOCC, its orbit in KEP elements)"},
+        {"covar.json", "covar.json (Find_Orb covar.json, its orbit in CAR elements)"},
+        {"54509.json", "54509.json (SBDB JSON, its orbit in COM elements)"},
+        {"2012HN13_mpcorb_yarkovski.json", "2012HN13_mpcorb_yarkovski.json (mpc_orb.json, its orbit in COM elements)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
