@@ -101,12 +101,14 @@ TEST_F(SbdbJsonTest, ReadsAHyperbolaAboutOrbitElements) {
 }
 
 // n = 10: the extra parameters by their labels, in the file's order
-// A2, DT, A1, A3, each with its place on the clone file's line.
+// A2, DT, A1, A3, each with its place on the clone file's line; H from
+// phys_par.
 TEST_F(SbdbJsonTest, TenParametersByTheirLabels) {
     const Result<OrbitRead> read = ReadOrbitFile(kDir + "54509_n10.json");
     ASSERT_EQ(read.failure, "");
     const NominalOrbit& orbit = read.value.orbit;
     ASSERT_EQ(orbit.n, 10);
+    EXPECT_EQ(orbit.H, 16.9L);
     const struct {
         const char* name;
         std::int32_t place;
