@@ -56,7 +56,8 @@ struct RecordCursor {
 
 // The extra-parameter line: four general-form numbers, or a fixed literal
 // for the six-parameter orbit.  The single extra offset of a seven-
-// parameter orbit stands in the second place.
+// parameter orbit stands in the second place; ten parameters fill all
+// four places.
 void AddExtraParameterLine(RecordCursor& at, std::int32_t n, const ParamVector& d) {
     if (n == 6) {
         at.Add(kSixParameterExtraLine);
@@ -90,7 +91,7 @@ int WriteCloneRecord(TextFile& file, std::string_view cloneFileName, Real H, std
 }
 
 RecordCommon RecordCommonOf(std::string_view cloneFileName, Real H, std::int32_t n) {
-    assert(n >= 6 && n <= 9);
+    assert(n >= 6 && n <= 10);
     return {n, NumberText(H), DesignationPrefix(cloneFileName, FolderSeparators())};
 }
 

@@ -20,7 +20,7 @@
  * Given:   file           the open clone file
  *          cloneFileName  the typed name with ".KRN" appended
  *          H              magnitude value
- *          n              parameter count (6 to 9)
+ *          n              parameter count (6 to 10)
  *          k              clone index, 0 or more
  *          elements       the clone's Keplerian set, degrees
  *          code           its distance code
@@ -61,7 +61,7 @@ struct RecordCommon {
  *
  * Given:   cloneFileName  the typed name with ".KRN" appended
  *          H              magnitude value
- *          n              parameter count (6 to 9)
+ *          n              parameter count (6 to 10)
  * Notes:   the name prefix is DesignationPrefix with this system's folder
  *          separators: the first three characters of the name without its
  *          folders, so a typed name shorter than three characters borrows
@@ -101,7 +101,8 @@ struct RecordTexts {
  *  2. The element lines: e, i, omega and node, a, M under the long mask.
  *  3. The extra-parameter line is "0  0  0  0.111262" for six parameters,
  *     otherwise four general-form numbers: (0, d7, 0, 0) for seven,
- *     (d7, d8, 0, 0) for eight, (d7, d8, d9, 0) for nine.
+ *     (d7, d8, 0, 0) for eight, (d7, d8, d9, 0) for nine, (d7, d8, d9,
+ *     d10) for ten.
  */
 void FormRecordTexts(RecordTexts& texts, const RecordCommon& common, std::int64_t k,
                      const KeplerianSet& elements, std::int32_t code, const ParamVector& d);

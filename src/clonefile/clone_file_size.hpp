@@ -11,7 +11,7 @@
  *
  * Given:   epoch  the orbit's epoch, Julian Date
  *          H      its magnitude value
- *          n      parameter count (6 to 9)
+ *          n      parameter count (6 to 10)
  *          count  the clone count N; clones 0 to N are written, none when
  *                 N is below 0
  * Returns: the bytes of the epoch line and of N + 1 records, each text of

@@ -33,6 +33,7 @@ ParamVector Offsets(std::int32_t n) {
     if (n >= 7) d(7) = 0.5L;
     if (n >= 8) d(8) = -0.25L;
     if (n >= 9) d(9) = 123.456L;
+    if (n >= 10) d(10) = 7.5L;
     return d;
 }
 
@@ -164,6 +165,7 @@ TEST_F(CloneFile, ExtraParameterLineByCount) {
         {7, " 0  .5  0  0 \r\n"},
         {8, " .5 -.25  0  0 \r\n"},
         {9, " .5 -.25  123.456  0 \r\n"},
+        {10, " .5 -.25  123.456  7.5 \r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -293,7 +295,7 @@ TEST(CloneRecordDeathTest, CountsThatDisagreeWithTheOffsetsStop) {
     GTEST_SKIP() << "built with NDEBUG (a Release build): the asserts are compiled out";
 #else
     EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 8, 1, SetA(), 9900, Offsets(7)), "Assertion");
-    EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 10, 1, SetA(), 9900, Offsets(10)), "Assertion");
+    EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 11, 1, SetA(), 9900, Offsets(11)), "Assertion");
     EXPECT_DEATH(CloneRecordTexts("ab.KRN", 15.3L, 5, 1, SetA(), 9900, Offsets(5)), "Assertion");
 #endif
 }
