@@ -216,9 +216,11 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);
     // What every record shares, formed once; each record's texts are
-    // formed in the one buffer.
-    const RecordCommon common = RecordCommonOf(sink.cloneName, orbit.H, n);
+    // formed in the one buffer.  A fit that names its extra parameters
+    // writes them by place (CloneFileOffsets).
+    const RecordCommon common = RecordCommonOf(sink.cloneName, orbit.H, CloneFileParameterCount(orbit));
     RecordTexts texts;
+    ParamVector line = MakeParamVector(10);
     LoopEnd end;
     TextFile* const cloneFile = sink.cloneFile;
     BlockWriter writer{cloneFile, {}};
@@ -278,7 +280,7 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
         const CloneValues clone = sigma ? SigmaStep(k, orbit, prepared.factor, sigmaScale, prepared.normal, forms, d)
                                         : CloneStep(generator, k, orbit, prepared.factor, prepared.normal, forms, z, d);
         if (cloneFile != nullptr) {
-            FormRecordTexts(texts, common, k, clone.elements, clone.code, d);
+            FormRecordTexts(texts, common, k, clone.elements, clone.code, CloneFileOffsets(orbit, d, line));
         }
         if (cloneFile != nullptr && blocks) {
             CloneFileFailed(end, sink, BlockAppendRecord(writer, texts));

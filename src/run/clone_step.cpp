@@ -12,6 +12,7 @@
 #include "clonefile/clone_file_reader.hpp"
 #include "clonefile/number_formatting.hpp"
 #include "run/tables.hpp"
+#include "elements/element_sets.hpp"
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"
 #include "stats/eigen_factor.hpp"
@@ -26,7 +27,17 @@ CloneValues CodeAndElements(const NominalOrbit& orbit, const ParamMatrix& normal
     // 1. Squared distance under the normal matrix, distance code.
     clone.d2 = QuadraticForm(orbit.n, normal, d);
     clone.code = DistanceCode(orbit.n, clone.d2);
-    // 2. The perturbed elements, and in Keplerian form.
+    // 2. The perturbed elements, and in Keplerian form: a fit in another
+    //    set than the equinoctial one is perturbed in its own elements.
+    if (orbit.set != ElementSet::kEquinoctial) {
+        for (std::size_t i = 0; i < 6; ++i) {
+            clone.fit[i] = orbit.fit[i] + d(static_cast<std::int32_t>(i) + 1);
+        }
+        if (forms == ElementForms::kWithKeplerian) {
+            clone.elements = KeplerianOf(orbit.set, clone.fit, orbit.epoch, kSunGM);
+        }
+        return clone;
+    }
     EquinoctialSet& e = clone.equinoctial;
     e = {orbit.a + d(1), orbit.h + d(2), orbit.k + d(3), orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6)};
     if (forms == ElementForms::kWithKeplerian) {
@@ -62,6 +73,26 @@ CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatr
                       const ParamMatrix& normal, ElementForms forms, ParamVector& d) {
     SigmaOffset(k, orbit.n, factor, scale, d);
     return CodeAndElements(orbit, normal, forms, d);
+}
+
+std::int32_t CloneFileParameterCount(const NominalOrbit& orbit) {
+    return orbit.set == ElementSet::kEquinoctial || orbit.n == 6 ? orbit.n : 10;
+}
+
+const ParamVector& CloneFileOffsets(const NominalOrbit& orbit, const ParamVector& d, ParamVector& line) {
+    if (CloneFileParameterCount(orbit) == orbit.n) {
+        return d;
+    }
+    for (std::int32_t place = 1; place <= 4; ++place) {
+        line(6 + place) = 0.0L;
+    }
+    for (std::int32_t p = 7; p <= orbit.n; ++p) {
+        const std::int32_t place = orbit.extraPlace[static_cast<std::size_t>(p)];
+        if (place >= 1 && place <= 4) {
+            line(6 + place) = d(p);
+        }
+    }
+    return line;
 }
 
 Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor) {

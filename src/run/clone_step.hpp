@@ -13,16 +13,19 @@
 
 // What a clone step yields besides the offsets.
 struct CloneValues {
-    EquinoctialSet equinoctial;  // the clone's orbit: the nominal elements plus the offsets
+    EquinoctialSet equinoctial;  // an equinoctial fit's clone: the nominal elements plus the offsets
+    SixElements fit = {};        // any other fit's clone: its six elements plus the offsets,
+                                 // in the fit's set (NominalOrbit::set)
     KeplerianSet elements;       // the same in Keplerian form, degrees, when asked for
     std::int32_t code = 0;       // its distance code
     Real d2 = 0.0L;              // the squared distance the code stands for
 };
 
 // Whether a step converts the clone to Keplerian elements: the clone file
-// and the cometary table need them, the Cartesian table does not (it is
-// computed from the equinoctial elements), and the conversion's
-// arctangents are a good part of a clone's cost.
+// and the cometary table of an equinoctial fit need them, the Cartesian
+// table does not (it is computed from the equinoctial elements), and the
+// conversion's arctangents are a good part of a clone's cost.  A fit in
+// another set converts to Keplerian elements by KeplerianOf when asked.
 enum class ElementForms { kEquinoctial, kWithKeplerian };
 
 /*
@@ -38,12 +41,14 @@ enum class ElementForms { kEquinoctial, kWithKeplerian };
  *           z       size n: the clone's n standard normal deviates (k > 0);
  *                   left as it was for k = 0
  *           d       size n: the offsets factor * z, all zero for k = 0
- * Returns:  the elements of the nominal orbit plus the offsets, and
+ * Returns:  the elements of the nominal orbit plus the offsets, in the
+ *           fit's own set (equinoctial, or fit for the others), and
  *           (asked for) converted to Keplerian form; the distance code of
  *           the offsets' squared distance under the normal matrix.
- * Notes:    draws n deviates from g for k > 0.  The
- *           record of the clone also needs d, whose entries 7 to n are
- *           the offsets of the extra parameters.
+ * Notes:    draws n deviates from g for k > 0.  The offsets, the
+ *           factor and the normal matrix are all in the fit's own
+ *           elements.  The record of the clone also needs d, whose
+ *           entries 7 to n are the offsets of the extra parameters.
  */
 CloneValues CloneStep(Generator& g, std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor,
                       const ParamMatrix& normal, ElementForms forms, ParamVector& z, ParamVector& d);
@@ -77,6 +82,28 @@ void SkipCloneDraws(Generator& g, std::int64_t first, std::int64_t end, std::int
  */
 CloneValues SigmaStep(std::int64_t k, const NominalOrbit& orbit, const ParamMatrix& factor, Real scale,
                       const ParamMatrix& normal, ElementForms forms, ParamVector& d);
+
+/*
+ * CloneFileOffsets: the offsets a clone's record writes on its
+ * extra-parameter line.
+ *
+ * Given:    orbit  the nominal orbit: its set, n and extraPlace
+ *           d      the clone's offsets, size n
+ * Returned: line   size 10, used for a fit that names its parameters:
+ *                  line(6 + place) = d(p) for each parameter p of place
+ *                  1 (A1), 2 (A2), 3 (A3) or 4 (DT); 0 elsewhere
+ * Returns:  d itself (an equinoctial fit's positional line: (0, d7, 0,
+ *           0), (d7, d8, 0, 0), (d7, d8, d9, 0); or six parameters), or
+ *           line, whose size CloneFileParameterCount gives.
+ * Notes:    a parameter of place 0 (one the line has no place for) is
+ *           left off the line; the companion table carries it by name.
+ */
+const ParamVector& CloneFileOffsets(const NominalOrbit& orbit, const ParamVector& d, ParamVector& line);
+
+// The parameter count the clone file writes a record's extra-parameter
+// line for: n for an equinoctial fit and for six parameters, 10 for any
+// other fit (its parameters by place, CloneFileOffsets).
+std::int32_t CloneFileParameterCount(const NominalOrbit& orbit);
 
 /*
  * FactorByEigen: the covariance's square root from its eigendecomposition,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/failure_text.hpp"
+#include "elements/element_sets.hpp"
 #include "orbitfile/orbit_layout.hpp"
 
 namespace {
@@ -78,8 +79,9 @@ std::string_view ElementsRow(std::string& buffer, std::string_view objId, std::s
 std::string CompanionHeader(const NominalOrbit& orbit) {
     std::string header = "ObjID,H,d2,code";
     for (std::int32_t p = 7; p <= orbit.n; ++p) {
+        const std::string& name = orbit.extraName[static_cast<std::size_t>(p)];
         const std::int32_t number = orbit.extraNumber[static_cast<std::size_t>(p)];
-        header += number > 0 ? ",A" + std::to_string(number) : ",param" + std::to_string(p);
+        header += !name.empty() ? "," + name : number > 0 ? ",A" + std::to_string(number) : ",param" + std::to_string(p);
     }
     return header;
 }
@@ -213,13 +215,23 @@ Result<> AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orb
     id.append(digits, std::to_chars(digits, digits + sizeof digits, k).ptr);
     std::string& row = tables.row;
     Result<> appended;
+    // An equinoctial fit's rows as they have always been computed; any
+    // other fit's from its own elements, hyperbolas included.
+    const bool equinoctial = orbit.set == ElementSet::kEquinoctial;
     if (tables.cart.writer.file != nullptr) {
-        const StateVector s = EquinoctialToState(clone.equinoctial, kSunGM);
+        const StateVector s = equinoctial ? EquinoctialToState(clone.equinoctial, kSunGM)
+                                          : StateOfElements(orbit.set, clone.fit, orbit.epoch, kSunGM);
         appended = AppendRow(tables.cart,
                              ElementsRow(row, id, "CART", {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot}, tables.epochText));
     }
     if (appended.failure.empty() && tables.com.writer.file != nullptr) {
-        const CometarySet c = KeplerianToCometary(clone.elements, tables.epochMjd, kSunGM);
+        CometarySet c;
+        if (equinoctial) {
+            c = KeplerianToCometary(clone.elements, tables.epochMjd, kSunGM);
+        } else {
+            c = CometaryOf(orbit.set, clone.fit, orbit.epoch, kSunGM);
+            c.tPeri -= kMjdZero;
+        }
         appended = AppendRow(tables.com,
                              ElementsRow(row, id, "COM", {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri}, tables.epochText));
     }

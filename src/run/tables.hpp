@@ -55,9 +55,10 @@ std::string_view ElementsRow(std::string& buffer, std::string_view objId, std::s
  * CompanionHeader, CompanionRow: the companion table NAME.clones.csv.
  *
  * Header: "ObjID,H,d2,code", then for each parameter 7 to n a column named
- * A and the number the orbit file lists it under (A2 for the Yarkovsky
- * parameter of a seven-parameter fit), or param and its place (param7)
- * when the file does not list it.
+ * as the orbit names it (NominalOrbit::extraName: A1, DT, yarkovsky, ...),
+ * else A and the number the orbit file lists it under (A2 for the
+ * Yarkovsky parameter of a seven-parameter fit), or param and its place
+ * (param7) when the file does not list it.
  * Row:    the ObjID, H (hText: its shortest text, the same in every row),
  *         the squared distance d2 under the normal matrix, the distance
  *         code in six digits as the clone file writes it (0 to 990099),
