@@ -42,6 +42,11 @@ std::string EllipseRefusal(std::string_view path, const NominalOrbit& orbit) {
         const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value)).ptr;
         return std::string(digits, end);
     };
+    // Other element sets describe hyperbolas too: their nominal is checked
+    // where the run converts it (PrepareOrbit).
+    if (orbit.set != ElementSet::kEquinoctial) {
+        return std::string();
+    }
     if (!(orbit.a > 0.0L)) {
         return std::string(path) + ": its EQU line gives a = " + text(orbit.a) +
                ", not above 0: it holds no elliptic orbit";

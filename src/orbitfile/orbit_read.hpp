@@ -104,7 +104,9 @@ struct OrbitRead {
  *
  * Returns: "PATH: its EQU line gives a = A, not above 0: ..." or "...
  *          gives h^2 + k^2 = E2, not below 1: ...", the values as the
- *          shortest text of the nearest double; empty for an ellipse.
+ *          shortest text of the nearest double; empty for an ellipse, and
+ *          for an orbit in any other element set (which may be a
+ *          hyperbola: the run checks it, PrepareOrbit).
  * Notes:   equinoctial elements describe ellipses alone; a = 0 or e >= 1
  *          would give clones of no orbit (and a clone file that the check
  *          could not tell from a good one).

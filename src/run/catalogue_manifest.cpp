@@ -25,13 +25,16 @@ std::string CatalogueManifestHeadText(const CatalogueManifestHead& head) {
 }
 
 std::string CatalogueWrittenText(bool first, std::string_view source, std::uint64_t r, std::string_view designation,
-                                 const NominalOrbit& orbit, std::int32_t count, std::string_view file) {
+                                 const NominalOrbit& orbit, std::int32_t count, std::string_view file,
+                                 const OrbitOrigin& origin) {
     std::string epoch;
     AppendShortest(epoch, orbit.epoch - kMjdZero);
+    const std::string sampled = ManifestSourceText(origin, orbit);
     return std::string(first ? "\n" : ",\n") + "    {\"r\": " + std::to_string(r) + ", " +
            JsonMember("source", source) + ", " + JsonMember("designation", designation) + ", \"n\": " +
            std::to_string(orbit.n) + ", \"epoch_mjd\": " + epoch + ", \"clones\": " + std::to_string(count) +
-           (file.empty() ? std::string() : ", " + JsonMember("file", file)) + "}";
+           (file.empty() ? std::string() : ", " + JsonMember("file", file)) +
+           (sampled.empty() ? std::string() : ", \"sampled\": " + sampled) + "}";
 }
 
 std::string CatalogueManifestEndText(bool anyEntry, const std::vector<ManifestFile>& tables, std::uint64_t written,

@@ -155,9 +155,10 @@ void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, s
 
 // A record written: its entry in the manifest, with its n and epoch.
 void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
-                   const NominalOrbit& orbit, std::string_view file, std::int32_t count) {
+                   const PreparedOrbit& prepared, std::string_view file) {
     ++run.written;
-    ShardManifestWrite(run, CatalogueWrittenText(run.firstEntry, source, r, designation, orbit, count, file));
+    ShardManifestWrite(run, CatalogueWrittenText(run.firstEntry, source, r, designation, prepared.orbit,
+                                                 prepared.count, file, prepared.origin));
     run.firstEntry = false;
 }
 
@@ -218,6 +219,16 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
                                           const PreparedOrbit& prepared, const std::vector<RecordBlock>* formed) {
     RecordEnd end;
     const bool krn = run.arguments->formats.krn;
+    const Sampling& sampling = run.arguments->sampling;
+    Generator generator{};
+    ClockReading unused;
+    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
+    SeedGenerator(generator, seeding, designation, sampling.method != Method::kSigma && prepared.count > 0, unused);
+    // A clone of a fit in another element set that its files cannot hold
+    // fails the record before anything of it is written.
+    if (end.reason = ClonesRefusal(prepared, sampling, generator, krn); !end.reason.empty()) {
+        return end;
+    }
     OutputFile output;
     if (krn) {
         if (const int error = OpenOutput(path, output); error != 0) {
@@ -230,11 +241,6 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     if (run.withTables) {
         TablesForOrbit(run.tables, designation + "_", prepared.orbit);
     }
-    const Sampling& sampling = run.arguments->sampling;
-    Generator generator{};
-    ClockReading unused;
-    const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
-    SeedGenerator(generator, seeding, designation, sampling.method != Method::kSigma && prepared.count > 0, unused);
     CloneSink sink;
     sink.path = WritePath::kBlocks;
     sink.cloneFile = krn ? &output.file : nullptr;
@@ -364,8 +370,8 @@ void WriteJob(CatalogueRun& run, RecordJob& job, bool roomDone) {
         RecordFailed(run, job.source, job.r, job.designation, end.reason);
         return;
     }
-    RecordWritten(run, job.source, job.r, job.designation, prepared.value.orbit,
-                  run.arguments->formats.krn ? job.designation + ".KRN" : "", prepared.value.count);
+    RecordWritten(run, job.source, job.r, job.designation, prepared.value,
+                  run.arguments->formats.krn ? job.designation + ".KRN" : "");
     ShowProgress(run, false);
 }
 

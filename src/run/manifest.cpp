@@ -23,17 +23,52 @@ std::string ManifestProgramText() {
     return "  \"program\": \"orbclone\",\n  " + JsonMember("version", VersionNumber()) + ",\n";
 }
 
-std::string ManifestFrameText() {
+std::string ManifestFrameText(std::string_view timeScale) {
     std::string text;
     text += "  \"frame\": \"ecliptic J2000\",\n";
     text += "  \"origin\": \"Sun\",\n";
-    text += "  \"time_scale\": \"TDT as the orbit file gives it, taken as TDB (they differ by under 2 ms)\",\n";
+    if (timeScale.empty()) {
+        text += "  \"time_scale\": \"TDT as the orbit file gives it, taken as TDB (they differ by under 2 ms)\",\n";
+    } else if (timeScale == "TDB") {
+        text += "  \"time_scale\": \"TDB as the orbit file gives it\",\n";
+    } else {
+        text += "  " + JsonMember("time_scale", std::string(timeScale) +
+                                                    " as the orbit file gives it, taken as TDB (they differ by "
+                                                    "under 2 ms)") + ",\n";
+    }
     text += "  \"units\": {\"length\": \"au\", \"velocity\": \"au/day\", \"angles\": \"degrees\", "
             "\"time\": \"MJD\"},\n";
     text += "  \"gm\": " + Shortest(kSunGM) + ",\n";
     text += "  \"gm_note\": \"GM = k^2 au^3/day^2 with the Gaussian constant k = 0.01720209895; "
             "the asteroid's mass neglected\",\n";
     return text;
+}
+
+std::string ManifestSourceText(const OrbitOrigin& origin, const NominalOrbit& orbit) {
+    if (origin.format == "OEF" && orbit.set == ElementSet::kEquinoctial) {
+        return std::string();
+    }
+    std::string text = "{" + JsonMember("format", origin.format) + ", " +
+                       JsonMember("element_set", std::string(ElementSetLabel(orbit.set)));
+    if (!origin.block.empty()) {
+        text += ", " + JsonMember("block", origin.block);
+    }
+    text += ", " + JsonMember("time_scale", origin.timeScale) + ", " + JsonMember("frame", origin.frame);
+    text += ", \"covariance_epoch_mjd\": " + Shortest(orbit.epoch - kMjdZero);
+    if (origin.orbitEpoch != 0.0L) {
+        text += ", \"orbit_epoch_mjd\": " + Shortest(origin.orbitEpoch - kMjdZero);
+    }
+    text += ", \"extra_parameters\": [";
+    for (std::int32_t p = 7; p <= orbit.n; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        text += std::string(p == 7 ? "" : ", ") + "{" + JsonMember("name", orbit.extraName[i]) +
+                ", \"index\": " + std::to_string(p) + ", \"place\": " + std::to_string(orbit.extraPlace[i]) + "}";
+    }
+    text += "]";
+    if (!origin.note.empty()) {
+        text += ", " + JsonMember("note", origin.note);
+    }
+    return text + "}";
 }
 
 std::string ManifestFilesText(const std::vector<ManifestFile>& files) {
@@ -74,7 +109,11 @@ std::string ManifestText(const ManifestFacts& facts) {
             JsonMember("repeat_line", facts.repeatLine) + ", " + JsonMember("repeat_command", facts.repeatCommand) +
             "},\n";
     text += "  \"epoch_mjd\": " + Shortest(orbit.epoch - kMjdZero) + ",\n";
-    text += ManifestFrameText();
+    const std::string source = ManifestSourceText(facts.origin, orbit);
+    if (!source.empty()) {
+        text += "  \"source\": " + source + ",\n";
+    }
+    text += ManifestFrameText(source.empty() ? std::string_view() : std::string_view(facts.origin.timeScale));
     text += "  " + ManifestFilesText(facts.files) + "\n}\n";
     return text;
 }

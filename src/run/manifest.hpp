@@ -10,6 +10,7 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
+#include "orbitfile/orbit_read.hpp"
 #include "system/files.hpp"
 
 // One written file: its name as written, its format and its SHA-256.
@@ -24,6 +25,7 @@ struct ManifestFacts {
     std::string orbitFile;    // the path as given
     std::string orbitSha256;  // of the bytes it held when the run read it
     NominalOrbit orbit;       // designation, n, epoch
+    OrbitOrigin origin;       // the orbit file's format and what was sampled
     std::int32_t count = 0;   // COUNT
     std::string seeding;      // "clock" or "seed"
     std::string seedValue;    // the reading (HH:MM:SS.mmm) or the number
@@ -38,8 +40,26 @@ std::string ManifestProgramText();
 
 // The lines that say what the numbers of the tables mean, the same in
 // every manifest: frame, origin, time scale, units, GM and its note, each
-// line indented by two spaces and ending in a comma.
-std::string ManifestFrameText();
+// line indented by two spaces and ending in a comma.  timeScale: the
+// scale an orbit file of another format than OEF names ("TDB", "TT",
+// "TDT"), said as it is; empty for the OEF files' own line.
+std::string ManifestFrameText(std::string_view timeScale = {});
+
+/*
+ * ManifestSourceText: what was sampled, for an orbit of any other format
+ * than OEF or any other element set than the equinoctial one.
+ *
+ * Returns: "{\"format\": ..., \"element_set\": ..., ...}" on one line:
+ *          the format, the element set sampled, the block (mpc_orb.json),
+ *          the time scale as the file names it, the frame, the
+ *          covariance's epoch (MJD, the epoch of the sampled elements and
+ *          of every table), the orbit's own epoch when the file gives
+ *          another, the extra parameters by name with their place on the
+ *          clone file's extra-parameter line (0: none), and the reader's
+ *          note; empty text for an equinoctial OEF orbit, whose manifests
+ *          stay as they were.
+ */
+std::string ManifestSourceText(const OrbitOrigin& origin, const NominalOrbit& orbit);
 
 // "files": [...] with each file's path, format and sha256, its entries on
 // lines of their own indented by four spaces; no line end after "]".

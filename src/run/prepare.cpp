@@ -2,14 +2,96 @@
 // factorization, the sigma points' checks and the room for its files.
 #include "run/prepare.hpp"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <utility>
 
+#include "elements/element_sets.hpp"
 #include "run/clone_step.hpp"
 #include "run/room_check.hpp"
 #include "stats/cholesky.hpp"
+#include "stats/clone_offset.hpp"
 #include "stats/sigma_points.hpp"
 
 namespace {
+
+// The shortest text of the double nearest x: for messages only.
+std::string Shown(Real x) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(x)).ptr;
+    return std::string(digits, end);
+}
+
+// The names of a set's six elements, in its order.
+std::array<const char*, 6> ElementNames(ElementSet set) {
+    switch (set) {
+        case ElementSet::kKeplerian: return {"a", "e", "i", "node", "omega", "M"};
+        case ElementSet::kCometary: return {"q", "e", "i", "node", "omega", "tp"};
+        case ElementSet::kCartesian: return {"x", "y", "z", "vx", "vy", "vz"};
+        case ElementSet::kEquinoctial: break;
+    }
+    return {"a", "h", "k", "p", "q", "lambda"};
+}
+
+/*
+ * NoOrbitText: why six elements of a set other than the equinoctial one
+ * give no orbit, or empty text.
+ *
+ * Returns: "e = E, below 0" and the like: an element that is no number,
+ *          e < 0, q <= 0 (cometary), a Keplerian a whose sign is not the
+ *          one e gives (above 0 for e < 1, below 0 for e > 1; e = 1 has
+ *          no a), a position at the origin.  The same orbits for which
+ *          StateOfElements gives NaN, told from the elements alone.
+ */
+std::string NoOrbitText(ElementSet set, const SixElements& x) {
+    const std::array<const char*, 6> names = ElementNames(set);
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (!std::isfinite(x[i])) {
+            return std::string(names[i]) + " is " + Shown(x[i]) + ", not a number";
+        }
+    }
+    switch (set) {
+        case ElementSet::kKeplerian:
+            if (!(x[1] >= 0.0L)) {
+                return "e = " + Shown(x[1]) + ", below 0";
+            }
+            if (x[1] < 1.0L ? !(x[0] > 0.0L) : !(x[1] > 1.0L && x[0] < 0.0L)) {
+                return "a = " + Shown(x[0]) + " with e = " + Shown(x[1]) + ": a must be above 0 for e below 1, "
+                       "below 0 for e above 1";
+            }
+            break;
+        case ElementSet::kCometary:
+            if (!(x[1] >= 0.0L)) {
+                return "e = " + Shown(x[1]) + ", below 0";
+            }
+            if (!(x[0] > 0.0L)) {
+                return "q = " + Shown(x[0]) + ", not above 0";
+            }
+            break;
+        case ElementSet::kCartesian:
+            if (x[0] == 0.0L && x[1] == 0.0L && x[2] == 0.0L) {
+                return "the position is the origin";
+            }
+            break;
+        case ElementSet::kEquinoctial: break;
+    }
+    return std::string();
+}
+
+// The eccentricity of six elements that describe an orbit, for messages.
+Real EccentricityOf(ElementSet set, const SixElements& x, Real epoch) {
+    if (set == ElementSet::kKeplerian || set == ElementSet::kCometary) {
+        return x[1];
+    }
+    return KeplerianOf(set, x, epoch, kSunGM).e;
+}
+
+// The refusal of a clone file for an orbit that is not an ellipse.
+std::string NotEllipseText(ElementSet set, const SixElements& x, Real epoch) {
+    return "is not an ellipse (e = " + Shown(EccentricityOf(set, x, epoch)) +
+           "); a clone file holds ellipses only: use --format com,cart";
+}
 
 // The room check of where the record's files go.
 Result<> RoomFor(const RoomPlan& room, const NominalOrbit& orbit, std::int32_t count, bool sigma) {
@@ -46,8 +128,25 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
         return Refused(std::move(prepared), readFailed ? PrepareStep::kRead : PrepareStep::kFields,
                        std::move(read.failure));
     }
-    const std::int32_t n = prepared.orbit.n;
+    prepared.origin = std::move(read.value.origin);
+    const NominalOrbit& orbit = prepared.orbit;
+    const std::int32_t n = orbit.n;
     prepared.factor = MakeParamMatrix(n);
+
+    // A fit in another set than the equinoctial one (which the reader
+    // checked) is an orbit, and an ellipse when a clone file is written.
+    if (orbit.set != ElementSet::kEquinoctial) {
+        const std::string label(ElementSetLabel(orbit.set));
+        if (const std::string why = NoOrbitText(orbit.set, orbit.fit); !why.empty()) {
+            return Refused(std::move(prepared), PrepareStep::kOrbit,
+                           path + ": its " + label + " elements describe no orbit: " + why);
+        }
+        const bool krn = room.kind == RoomKind::kCloneFile || room.formats.krn;
+        if (krn && !IsEllipse(orbit.set, orbit.fit)) {
+            return Refused(std::move(prepared), PrepareStep::kEllipse,
+                           path + ": its " + label + " orbit " + NotEllipseText(orbit.set, orbit.fit, orbit.epoch));
+        }
+    }
 
     // 2. The factor: by the eigendecomposition, or by Cholesky, which
     //    works in the matrix it is given (and leaves one it refuses as it
@@ -89,4 +188,37 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
         return Refused(std::move(prepared), PrepareStep::kRoom, std::move(fits.failure));
     }
     return {std::move(prepared), {}};
+}
+
+std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& sampling, const Generator& generator,
+                          bool krn) {
+    const NominalOrbit& orbit = prepared.orbit;
+    if (orbit.set == ElementSet::kEquinoctial) {
+        return std::string();
+    }
+    const std::int32_t n = orbit.n;
+    const bool sigma = sampling.method == Method::kSigma;
+    const Real scale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
+    Generator g = generator;
+    ParamVector z = MakeParamVector(n);
+    ParamVector d = MakeParamVector(n);
+    SixElements x;
+    for (std::int64_t k = 1; k <= prepared.count; ++k) {
+        if (sigma) {
+            SigmaOffset(k, n, prepared.factor, scale, d);
+        } else {
+            CloneOffset(g, k, n, prepared.factor, z, d);
+        }
+        for (std::size_t i = 0; i < 6; ++i) {
+            x[i] = orbit.fit[i] + d(static_cast<std::int32_t>(i) + 1);
+        }
+        const std::string clone = "clone " + std::to_string(k);
+        if (const std::string why = NoOrbitText(orbit.set, x); !why.empty()) {
+            return clone + " describes no orbit (" + why + ")";
+        }
+        if (krn && !IsEllipse(orbit.set, x)) {
+            return clone + " " + NotEllipseText(orbit.set, x, orbit.epoch);
+        }
+    }
+    return std::string();
 }

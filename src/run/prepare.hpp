@@ -9,6 +9,7 @@
 #include "common/result.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "run/arguments.hpp"
+#include "stats/gaussian_source.hpp"
 
 struct Tables;
 
@@ -17,6 +18,8 @@ enum class PrepareStep {
     kNone,         // prepared
     kRead,         // the reader's own failure, passed on
     kFields,       // a header field that holds no number (HeaderFieldRefusal)
+    kOrbit,        // a fit in another set than the equinoctial one that describes no orbit
+    kEllipse,      // with the clone file: an orbit that is not an ellipse
     kCholesky,     // CholDec refused the covariance (not positive definite)
     kEigen,        // the eigendecomposition refused it (FactorByEigen)
     kSigmaSpread,  // --sigma gives a spread n + lambda not above 0
@@ -51,6 +54,7 @@ struct PrepareRules {
 
 // A record ready for its clone loop.
 struct PreparedOrbit {
+    OrbitOrigin origin;     // the file's format, block and time scale, as read
     NominalOrbit orbit;     // the nominal orbit, n included
     ParamMatrix covariance; // as read (the listing shows it), whatever the factorization did
     ParamMatrix normal;
@@ -71,7 +75,11 @@ struct PreparedOrbit {
  *          room   where the record's files go
  * Returns: the record ready, or the failure with value.refused naming the
  *          check: the reader's own (kRead) or, from the command line, a
- *          header field that refuses the record; the factorization by
+ *          header field that refuses the record; a fit in another set
+ *          than the equinoctial one whose elements give no orbit (kOrbit:
+ *          e < 0, q <= 0, a of the wrong sign, a value that is no number),
+ *          or that is not an ellipse when the clone file is written
+ *          (kEllipse, naming --format com,cart); the factorization by
  *          Cholesky (failure: "the covariance cannot be factored (it is not
  *          positive definite)", value.hint the eigendecomposition's hint) or
  *          by the eigendecomposition (FactorByEigen's failure, its note in
@@ -85,3 +93,24 @@ struct PreparedOrbit {
  */
 [[nodiscard]] Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> read,
                                                  const PrepareRules& rules, const RoomPlan& room);
+
+/*
+ * ClonesRefusal: whether every clone of a run is an orbit its files can
+ * hold, found before anything is written.
+ *
+ * Given:   prepared   the record ready
+ *          sampling   Monte Carlo clones or sigma points
+ *          generator  seeded as the loop's is; copied, so the loop then
+ *                     draws the very same clones
+ *          krn        the clone file is written: every clone must be an
+ *                     ellipse
+ * Returns: empty text when they all are, else why clone k is refused:
+ *          "clone K describes no orbit (...)", whatever the formats, or
+ *          "clone K is not an ellipse (e = E); a clone file holds
+ *          ellipses only: use --format com,cart".
+ * Notes:   a dry pass over the offsets alone, no conversion.  Only a fit
+ *          in another set than the equinoctial one is looked at: an
+ *          equinoctial run goes on exactly as it always has, at its speed.
+ */
+[[nodiscard]] std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& sampling,
+                                        const Generator& generator, bool krn);

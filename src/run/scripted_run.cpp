@@ -102,6 +102,8 @@ void ErrorLine(const std::string& text) {
         case PrepareStep::kNone:
         case PrepareStep::kRead:
         case PrepareStep::kFields:
+        case PrepareStep::kOrbit:
+        case PrepareStep::kEllipse:
         case PrepareStep::kRoom: ErrorLine(prepared.failure); break;
     }
     return prepared;
@@ -170,13 +172,15 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
  *
  * Given:   manifest  the run's manifest, open since the run began
  *                    (nullptr: none)
+ *          generator seeded (SeedGenerator), and the reading it took
+ *          reading
  * Returns: how the loop ended; a file that cannot be opened is its error
  *          (failed names a table).  The files are closed at every end; a
  *          KEP table that refused a clone is removed.  After a stop or a
  *          failed write every file holds the records they all hold.
  */
 [[nodiscard]] LoopEnd WriteRunFiles(const Arguments& arguments, const PreparedOrbit& prepared,
-                                    OutputFile* manifest) {
+                                    OutputFile* manifest, Generator& generator, const ClockReading& reading) {
     const std::string cloneFileName = arguments.name + ".KRN";
     const OutputFormats& formats = arguments.formats;
     const Sampling& sampling = arguments.sampling;
@@ -202,10 +206,6 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     }
     if (end.fault == LoopFault::kNone) {
         Progress progress = ProgressStartOnStandardError(static_cast<std::int64_t>(prepared.count) + 1);
-        Generator generator{};
-        ClockReading reading;
-        SeedGenerator(generator, arguments.seeding, prepared.orbit.designation,
-                      sampling.method != Method::kSigma && prepared.count > 0, reading);
         CloneSink sink;
         sink.path = WritePath::kBlocks;
         sink.cloneFile = formats.krn ? &cloneOutput.file : nullptr;
@@ -255,6 +255,7 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
         ShowWrittenFile(cloneFileName, true);
     } else {
         ManifestFacts facts = FactsOfRun(arguments, count, prepared.orbit, end, orbitSha256);
+        facts.origin = prepared.origin;
         if (const Result<> written = WriteManifest(manifest, facts); !written.failure.empty()) {
             ErrorLine(written.failure);
             return kExitNoCloneFile;
@@ -291,12 +292,25 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     if (const StopCause stop = StopRequested(); stop != StopCause::kNone) {
         return StoppedBeforeWriting(stop);
     }
-    // A nominal orbit that is no ellipse was refused with its fields; a
-    // clone that the KEP table cannot hold, when the loop meets it.
-    // 3 and 4. The generator seeded and the clone loop, into the files
-    //    held from here on: the manifest of an earlier run goes before the
-    //    files take their names; until then the earlier run's files stand
-    //    whole under their names.
+    // A nominal orbit that is no ellipse was refused with its fields (or,
+    // for a fit in another element set, by PrepareOrbit); a clone that the
+    // KEP table cannot hold, when the loop meets it.
+    // 3. The generator seeded.  The clones of a fit in another element set
+    //    than the equinoctial one are looked at first: one that is no
+    //    orbit, or no ellipse for the clone file, refuses the run before
+    //    any file is opened.
+    Generator generator{};
+    ClockReading reading;
+    SeedGenerator(generator, arguments.seeding, orbit.orbit.designation,
+                  arguments.sampling.method != Method::kSigma && orbit.count > 0, reading);
+    if (const std::string refusal = ClonesRefusal(orbit, arguments.sampling, generator, formats.krn);
+        !refusal.empty()) {
+        ErrorLine(arguments.orbitFileName + ": " + refusal + "; no file written");
+        return kExitNoCloneFile;
+    }
+    // 4. The clone loop, into the files held from here on: the manifest of
+    //    an earlier run goes before the files take their names; until then
+    //    the earlier run's files stand whole under their names.
     OutputFile manifest;
     const std::string manifestName = arguments.name + ".json";
     if (formats.given) {
@@ -305,7 +319,7 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
             return kExitNoCloneFile;
         }
     }
-    const LoopEnd end = WriteRunFiles(arguments, orbit, formats.given ? &manifest : nullptr);
+    const LoopEnd end = WriteRunFiles(arguments, orbit, formats.given ? &manifest : nullptr, generator, reading);
     // 5. The end told, the manifest last.
     return FinishRun(arguments, orbit, end, manifest, orbitSha256);
 }
