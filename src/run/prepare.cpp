@@ -12,6 +12,7 @@
 #include "run/room_check.hpp"
 #include "stats/cholesky.hpp"
 #include "stats/clone_offset.hpp"
+#include "stats/eigen_factor.hpp"
 #include "stats/sigma_points.hpp"
 
 namespace {
@@ -146,6 +147,12 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
             return Refused(std::move(prepared), PrepareStep::kEllipse,
                            path + ": its " + label + " orbit " + NotEllipseText(orbit.set, orbit.fit, orbit.epoch));
         }
+    }
+
+    // A file that holds no normal matrix (every format but OEF) has the
+    // covariance's inverse for its distances.
+    if (prepared.normal.n != n) {
+        NormalOfCovariance(n, prepared.covariance, prepared.normal);
     }
 
     // 2. The factor: by the eigendecomposition, or by Cholesky, which

@@ -64,3 +64,41 @@ EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix&
     report.factored = true;
     return report;
 }
+
+void NormalOfCovariance(std::int32_t n, const ParamMatrix& C, ParamMatrix& N) {
+    const Eigen::Index size = n;
+    N = MakeParamMatrix(n);
+    Matrix c(size, size);
+    for (std::int32_t r = 1; r <= n; ++r) {
+        for (std::int32_t col = 1; col <= n; ++col) {
+            c(r - 1, col - 1) = C(r, col);
+        }
+    }
+    if (!c.allFinite()) {
+        return;
+    }
+    Matrix inverse;
+    const Eigen::LLT<Matrix> llt(c);
+    if (llt.info() == Eigen::Success) {
+        inverse = llt.solve(Matrix::Identity(size, size));
+    } else {
+        const Eigen::SelfAdjointEigenSolver<Matrix> solver(c);
+        if (solver.info() != Eigen::Success) {
+            return;
+        }
+        const auto& values = solver.eigenvalues();
+        const Real bound = static_cast<Real>(n) * std::numeric_limits<Real>::epsilon() * values(size - 1);
+        Eigen::Matrix<Real, Eigen::Dynamic, 1> reciprocal(size);
+        for (Eigen::Index j = 0; j < size; ++j) {
+            reciprocal(j) = values(j) > bound ? 1.0L / values(j) : 0.0L;
+        }
+        const Matrix& v = solver.eigenvectors();
+        inverse = v * reciprocal.asDiagonal() * v.transpose();
+    }
+    for (std::int32_t r = 1; r <= n; ++r) {
+        for (std::int32_t col = 1; col <= n; ++col) {
+            // The two triangles made equal, as a normal matrix read is.
+            N(r, col) = r >= col ? inverse(r - 1, col - 1) : inverse(col - 1, r - 1);
+        }
+    }
+}

@@ -41,3 +41,17 @@ struct EigenFactorReport {
  *     not above 0 (all zero, say): its square root spreads nothing.
  */
 [[nodiscard]] EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix& L);
+
+/*
+ * NormalOfCovariance: the normal matrix of a covariance read without one.
+ *
+ * Given:    n  parameter count
+ *           C  symmetric covariance, both triangles filled; not changed
+ * Returned: N  size n: C^-1 when C is positive definite (Cholesky), else
+ *              its pseudo-inverse V Lambda^+ V^T, an eigenvalue not above
+ *              n eps lambda_max counting as 0 (its direction then weighs
+ *              nothing in d^2); all zero for a C that is not finite
+ * Notes:    d^2 = d^T N d of an offset d = L z drawn from C is then z^T z
+ *           (in the pseudo-inverse's case, over the directions C spans).
+ */
+void NormalOfCovariance(std::int32_t n, const ParamMatrix& C, ParamMatrix& N);

@@ -298,12 +298,11 @@ TEST_F(FitSpace, AHyperbolaIsRefusedForTheCloneFileAndWrittenToTheTables) {
     read.value.orbit.fit = comet;
     read.value.orbit.epoch = kEpoch;
     read.value.orbit.designation = "C/2024 A1";
+    // As the services' files, no normal matrix: the run inverts the covariance.
     read.value.covariance = MakeParamMatrix(6);
-    read.value.normal = MakeParamMatrix(6);
     const Real variances[6] = {1e-14L, 1e-14L, 1e-10L, 1e-10L, 1e-10L, 1e-8L};
     for (std::int32_t i = 1; i <= 6; ++i) {
         read.value.covariance(i, i) = variances[i - 1];
-        read.value.normal(i, i) = 1.0L / variances[i - 1];
     }
     PrepareRules rules;
     rules.count = 200;
@@ -334,6 +333,12 @@ TEST_F(FitSpace, AHyperbolaIsRefusedForTheCloneFileAndWrittenToTheTables) {
     EXPECT_CLOSE(com[0][5], comet[5] - 2400000.5L, 1e-8L);
     EXPECT_CLOSE(com[0][6], kEpoch - 2400000.5L, 1e-8L);
     for (const auto& row : com) EXPECT_GT(row[1], 1.0L);
+    // d^2 = z^T z under the inverted covariance: chi-square of 6 degrees,
+    // whose mean over 200 clones is 6 within 0.25 (one sigma).
+    const auto companion = TableRows("c.clones.csv", 2);
+    Real mean = 0.0L;
+    for (std::size_t k = 1; k < companion.size(); ++k) mean += companion[k][0] / 200.0L;
+    EXPECT_CLOSE(mean, 6.0L, 1.25L);
     // The nominal state: the test's hyperbola with a = q / (1 - e), M = n (t - tp).
     const Real a = comet[0] / (1.0L - comet[1]);
     const Real n = std::sqrt(kGm / -(a * a * a));

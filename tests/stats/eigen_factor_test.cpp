@@ -105,3 +105,55 @@ TEST(EigenFactor, ClearlyNegativeEigenvalueIsRefusedAndLeavesTheFactorAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest |A B - T| of two n x n matrices against a target T.
+Real ProductOff(const ParamMatrix& A, const ParamMatrix& B, const ParamMatrix& T) {
+    Real worst = 0.0L;
+    for (std::int32_t r = 1; r <= A.n; ++r) {
+        for (std::int32_t c = 1; c <= A.n; ++c) {
+            Real s = 0.0L;
+            for (std::int32_t k = 1; k <= A.n; ++k) s += A(r, k) * B(k, c);
+            worst = std::max(worst, std::fabs(s - T(r, c)));
+        }
+    }
+    return worst;
+}
+
+// The normal matrix of a file that holds none: C^-1 for a definite C
+// (N C = I), the pseudo-inverse for a singular one (C N C = C, N C N = N,
+// symmetric), nothing for one that is not finite.
+TEST(NormalOfCovariance, InverseOrPseudoInverse) {
+    Real f[7][7];
+    std::copy(&kSingularFactor[0][0], &kSingularFactor[0][0] + 49, &f[0][0]);
+    f[6][6] = 1.0L;
+    const ParamMatrix definite = ProductOf(f);
+    ParamMatrix N;
+    NormalOfCovariance(6, definite, N);
+    ParamMatrix identity = MakeParamMatrix(6);
+    for (std::int32_t i = 1; i <= 6; ++i) identity(i, i) = 1.0L;
+    EXPECT_LT(ProductOff(N, definite, identity), 1e-12L);
+
+    f[6][6] = 0.0L;  // rank 5, exactly
+    const ParamMatrix singular = ProductOf(f);
+    NormalOfCovariance(6, singular, N);
+    ParamMatrix cn = MakeParamMatrix(6), nc = MakeParamMatrix(6);
+    for (std::int32_t r = 1; r <= 6; ++r)
+        for (std::int32_t c = 1; c <= 6; ++c)
+            for (std::int32_t k = 1; k <= 6; ++k) cn(r, c) += singular(r, k) * N(k, c);
+    for (std::int32_t r = 1; r <= 6; ++r)
+        for (std::int32_t c = 1; c <= 6; ++c) EXPECT_EQ(N(r, c), N(c, r));
+    EXPECT_LT(ProductOff(cn, singular, singular), 1e-12L * 56.0L);
+    for (std::int32_t r = 1; r <= 6; ++r)
+        for (std::int32_t c = 1; c <= 6; ++c)
+            for (std::int32_t k = 1; k <= 6; ++k) nc(r, c) += N(r, k) * singular(k, c);
+    EXPECT_LT(ProductOff(nc, N, N), 1e-9L);
+
+    ParamMatrix broken = definite;
+    broken(2, 3) = std::numeric_limits<Real>::quiet_NaN();
+    NormalOfCovariance(6, broken, N);
+    for (const Real x : N.cells) EXPECT_EQ(x, 0.0L);
+}
+
+}  // namespace
