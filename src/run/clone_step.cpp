@@ -150,6 +150,45 @@ Real WeightReadBack(Real w) {
     return value;
 }
 
+// The clone file's 17-digit text of x, read back.
+Real LongTextReadBack(Real x) {
+    return ReadBack(MaskFormat(kLongMask, {x}));
+}
+
+/*
+ * FitReadBack: a point of a fit in another set than the equinoctial one,
+ * written as the clone file's Keplerian elements and read back into the
+ * fit's set, as offsets from the nominal.
+ *
+ * Given:    orbit  the nominal orbit (set, fit, epoch)
+ *           x      the point's six elements in the fit's set
+ * Returned: y      y(1..6) its offsets, the angles' differences reduced to
+ *                  (-180, 180] and a cometary tp's to the passage nearest
+ *                  the nominal's; y(7..n) as they were
+ */
+void FitReadBack(const NominalOrbit& orbit, const SixElements& x, ParamVector& y) {
+    const KeplerianSet e = KeplerianOf(orbit.set, x, orbit.epoch, kSunGM);
+    const SixElements kep = {LongTextReadBack(e.a),    LongTextReadBack(e.e),    LongTextReadBack(e.i),
+                             LongTextReadBack(e.node), LongTextReadBack(e.omega), LongTextReadBack(e.M)};
+    const SixElements back =
+        orbit.set == ElementSet::kKeplerian
+            ? kep
+            : ElementsOfState(orbit.set, StateOfElements(ElementSet::kKeplerian, kep, orbit.epoch, kSunGM),
+                              orbit.epoch, kSunGM);
+    for (std::size_t i = 0; i < 6; ++i) {
+        y(static_cast<std::int32_t>(i) + 1) = back[i] - orbit.fit[i];
+    }
+    const std::size_t angles = orbit.set == ElementSet::kKeplerian ? 6 : orbit.set == ElementSet::kCometary ? 5 : 0;
+    for (std::size_t i = 2; i < angles; ++i) {
+        y(static_cast<std::int32_t>(i) + 1) = HalfTurnDegrees(y(static_cast<std::int32_t>(i) + 1));
+    }
+    if (orbit.set == ElementSet::kCometary && orbit.fit[1] < 1.0L) {
+        const Real a = orbit.fit[0] / (1.0L - orbit.fit[1]);
+        const Real period = 2.0L * kPi * std::sqrt(a * a * a / kSunGM);
+        y(6) -= period * std::round(y(6) / period);
+    }
+}
+
 /*
  * WrittenSigmaErrors: the sigma points of ALPHA, BETA, KAPPA as a run
  * writes them, read back, against the orbit's mean and covariance.
@@ -166,6 +205,7 @@ SigmaMomentErrors WrittenSigmaErrors(const NominalOrbit& orbit, const ParamMatri
                                      const ParamMatrix& factor, const SigmaParameters& parameters) {
     const std::int32_t n = orbit.n;
     const SigmaWeights w = SigmaPointWeights(n, parameters);
+    const bool equinoctial = orbit.set == ElementSet::kEquinoctial;
     const EquinoctialReference reference =
         ReferenceOf(EquinoctialToKeplerian(orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda));
     const std::size_t points = 2 * static_cast<std::size_t>(n) + 1;
@@ -177,17 +217,25 @@ SigmaMomentErrors WrittenSigmaErrors(const NominalOrbit& orbit, const ParamMatri
     ParamVector d = MakeParamVector(n);
     for (std::size_t k = 0; k < points; ++k) {
         SigmaOffset(static_cast<std::int64_t>(k), n, factor, w.scale, d);
+        ParamVector& y = offsets[k];
+        for (std::int32_t i = 7; i <= n; ++i) {
+            y(i) = ReadBack(NumberText(d(i)));
+        }
+        if (!equinoctial) {
+            SixElements x;
+            for (std::size_t i = 0; i < 6; ++i) {
+                x[i] = orbit.fit[i] + d(static_cast<std::int32_t>(i) + 1);
+            }
+            FitReadBack(orbit, x, y);
+            continue;
+        }
         const KeplerianSet e = EquinoctialToKeplerian(orbit.a + d(1), orbit.h + d(2), orbit.k + d(3),
                                                       orbit.p + d(4), orbit.q + d(5), orbit.lambda + d(6));
         const KeplerianSet read = {ReadBack(MaskFormat(kLongMask, {e.e})),    ReadBack(MaskFormat(kLongMask, {e.i})),
                                    ReadBack(MaskFormat(kLongMask, {e.omega})), ReadBack(MaskFormat(kLongMask, {e.node})),
                                    ReadBack(MaskFormat(kLongMask, {e.a})),    ReadBack(MaskFormat(kLongMask, {e.M}))};
         const EquinoctialSet back = KeplerianToEquinoctialNear(read, reference);
-        ParamVector& y = offsets[k];
         OffsetsFromNominal(back, orbit, y);
-        for (std::int32_t i = 7; i <= n; ++i) {
-            y(i) = ReadBack(NumberText(d(i)));
-        }
     }
     return SigmaMomentsError(n, covariance, offsets, wMean, wCov);
 }

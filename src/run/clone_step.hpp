@@ -146,7 +146,9 @@ std::string EigenFactorHint(std::int32_t n, const ParamMatrix& covariance);
  *           parameters  ALPHA, BETA, KAPPA, with a valid spread
  * Returns:  success when the points, written as the run writes them (the
  *           clone file's 17-digit Keplerian elements, the tables'
- *           weights) and read back as --check reads them, keep their
+ *           weights) and read back as --check reads them (into the
+ *           fit's own element set, through the state for the cometary
+ *           and Cartesian sets), keep their
  *           weighted mean and covariance within kSigmaMeanTolerance and
  *           kSigmaCovarianceTolerance (SigmaMomentsError); else the
  *           failure, naming both errors and the ALPHA from which on the

@@ -415,6 +415,31 @@ TEST_F(FitSpace, TheClonesAreLookedAtBeforeAnythingIsWritten) {
     }
 }
 
+// The sigma points' texts are read back into the fit's own elements: a
+// spread the clone file's 17 digits carry passes, one far below them is
+// refused, in every set.
+TEST(FitSpaceSigma, TheSigmaTextsAreReadBackInTheFitsOwnSet) {
+    const Six kep = {2.5L, 0.3L, 12.0L, 80.0L, 40.0L, 30.0L};
+    const Six sigma = {1e-9L, 1e-9L, 1e-7L, 1e-7L, 1e-7L, 1e-7L};
+    const Six step = {1e-7L, 1e-7L, 1e-5L, 1e-5L, 1e-5L, 1e-5L};
+    for (const ElementSet set : {ElementSet::kKeplerian, ElementSet::kCometary, ElementSet::kCartesian}) {
+        SCOPED_TRACE(std::string(ElementSetLabel(set)));
+        const Matrix j = JacobianOf(set, kep, step);
+        Matrix f{}, c{};
+        for (std::size_t r = 0; r < 6; ++r)
+            for (std::size_t q = 0; q < 6; ++q) f[r][q] = j[r][q] * sigma[q];
+        for (std::size_t r = 0; r < 6; ++r)
+            for (std::size_t q = 0; q < 6; ++q)
+                for (std::size_t m = 0; m < 6; ++m) c[r][q] += f[r][m] * f[q][m];
+        const NominalOrbit orbit = OrbitIn(set, kep);
+        SigmaParameters parameters;
+        parameters.beta = 2.0L;
+        EXPECT_EQ(SigmaTextsFit(orbit, ToParam(c), ToParam(f), parameters).failure, "");
+        parameters.alpha = 1e-7L;
+        EXPECT_TRUE(SigmaTextsFit(orbit, ToParam(c), ToParam(f), parameters).failure.starts_with("--sigma: at ALPHA 1.00e-07"));
+    }
+}
+
 // The nominal of another set that describes no orbit is refused by name.
 TEST_F(FitSpace, ANominalThatIsNoOrbitIsRefused) {
     struct Case {
