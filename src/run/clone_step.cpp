@@ -80,7 +80,7 @@ std::int32_t CloneFileParameterCount(const NominalOrbit& orbit) {
 }
 
 const ParamVector& CloneFileOffsets(const NominalOrbit& orbit, const ParamVector& d, ParamVector& line) {
-    if (CloneFileParameterCount(orbit) == orbit.n) {
+    if (orbit.set == ElementSet::kEquinoctial || orbit.n == 6) {
         return d;
     }
     for (std::int32_t place = 1; place <= 4; ++place) {

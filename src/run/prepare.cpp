@@ -152,7 +152,7 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
     // A file that holds no normal matrix (every format but OEF) has the
     // covariance's inverse for its distances.
     if (prepared.normal.n != n) {
-        NormalOfCovariance(n, prepared.covariance, prepared.normal);
+        InverseOfCovariance(n, prepared.covariance, prepared.normal);
     }
 
     // 2. The factor: by the eigendecomposition, or by Cholesky, which

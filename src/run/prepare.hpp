@@ -58,7 +58,7 @@ struct PreparedOrbit {
     NominalOrbit orbit;     // the nominal orbit, n included
     ParamMatrix covariance; // as read (the listing shows it), whatever the factorization did
     ParamMatrix normal;     // as read, or for a file that holds none (size 0 as read)
-                            // the covariance's inverse (NormalOfCovariance)
+                            // the covariance's inverse (InverseOfCovariance)
     ParamMatrix factor;     // the covariance's lower-triangular square root
     std::int32_t count = 0; // the clones after the nominal orbit: COUNT, or 2n sigma points
     std::string note;       // the eigendecomposition's note (eigenvalues set to 0), or empty

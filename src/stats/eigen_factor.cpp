@@ -65,7 +65,7 @@ EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix&
     return report;
 }
 
-void NormalOfCovariance(std::int32_t n, const ParamMatrix& C, ParamMatrix& N) {
+void InverseOfCovariance(std::int32_t n, const ParamMatrix& C, ParamMatrix& N) {
     const Eigen::Index size = n;
     N = MakeParamMatrix(n);
     Matrix c(size, size);

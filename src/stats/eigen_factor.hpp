@@ -43,7 +43,7 @@ struct EigenFactorReport {
 [[nodiscard]] EigenFactorReport EigenFactor(std::int32_t n, const ParamMatrix& C, ParamMatrix& L);
 
 /*
- * NormalOfCovariance: the normal matrix of a covariance read without one.
+ * InverseOfCovariance: the normal matrix of a covariance read without one.
  *
  * Given:    n  parameter count
  *           C  symmetric covariance, both triangles filled; not changed
@@ -54,4 +54,4 @@ struct EigenFactorReport {
  * Notes:    d^2 = d^T N d of an offset d = L z drawn from C is then z^T z
  *           (in the pseudo-inverse's case, over the directions C spans).
  */
-void NormalOfCovariance(std::int32_t n, const ParamMatrix& C, ParamMatrix& N);
+void InverseOfCovariance(std::int32_t n, const ParamMatrix& C, ParamMatrix& N);

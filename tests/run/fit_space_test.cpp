@@ -508,10 +508,10 @@ TEST(CloneFileLine, TheExtraParametersArePlacedByName) {
             d(static_cast<std::int32_t>(p)) = c.parameters[i].offset;
         }
         ParamVector line = MakeParamVector(10);
-        std::int32_t count = 0;
-        const ParamVector& offsets = CloneFileOffsets(orbit, d, line, count);
-        EXPECT_EQ(count, 10);
-        EXPECT_EQ(CloneRecordTexts("c.KRN", 15.0L, count, 1, KeplerianSet{}, 0, offsets).extraLine, c.line);
+        const ParamVector& offsets = CloneFileOffsets(orbit, d, line);
+        ASSERT_EQ(CloneFileParameterCount(orbit), 10);
+        const RecordTexts texts = CloneRecordTexts("c.KRN", 15.0L, 10, 1, KeplerianSet{}, 0, offsets);
+        EXPECT_EQ(PiecesOf(texts)[10], c.line);  // the extra-parameter line
         // The companion names each parameter as the orbit does.
         std::string header = "ObjID,H,d2,code";
         for (const Parameter& parameter : c.parameters) header += std::string(",") + parameter.name;
@@ -522,9 +522,8 @@ TEST(CloneFileLine, TheExtraParametersArePlacedByName) {
     equinoctial.n = 8;
     const ParamVector d = MakeParamVector(8);
     ParamVector line = MakeParamVector(10);
-    std::int32_t count = 0;
-    EXPECT_EQ(&CloneFileOffsets(equinoctial, d, line, count), &d);
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(&CloneFileOffsets(equinoctial, d, line), &d);
+    EXPECT_EQ(CloneFileParameterCount(equinoctial), 8);
 }
 
 // The manifests name the format, the set sampled, the block, the time

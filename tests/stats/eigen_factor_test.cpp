@@ -124,20 +124,20 @@ Real ProductOff(const ParamMatrix& A, const ParamMatrix& B, const ParamMatrix& T
 // The normal matrix of a file that holds none: C^-1 for a definite C
 // (N C = I), the pseudo-inverse for a singular one (C N C = C, N C N = N,
 // symmetric), nothing for one that is not finite.
-TEST(NormalOfCovariance, InverseOrPseudoInverse) {
+TEST(InverseOfCovariance, InverseOrPseudoInverse) {
     Real f[7][7];
     std::copy(&kSingularFactor[0][0], &kSingularFactor[0][0] + 49, &f[0][0]);
     f[6][6] = 1.0L;
     const ParamMatrix definite = ProductOf(f);
     ParamMatrix N;
-    NormalOfCovariance(6, definite, N);
+    InverseOfCovariance(6, definite, N);
     ParamMatrix identity = MakeParamMatrix(6);
     for (std::int32_t i = 1; i <= 6; ++i) identity(i, i) = 1.0L;
     EXPECT_LT(ProductOff(N, definite, identity), 1e-12L);
 
     f[6][6] = 0.0L;  // rank 5, exactly
     const ParamMatrix singular = ProductOf(f);
-    NormalOfCovariance(6, singular, N);
+    InverseOfCovariance(6, singular, N);
     ParamMatrix cn = MakeParamMatrix(6), nc = MakeParamMatrix(6);
     for (std::int32_t r = 1; r <= 6; ++r)
         for (std::int32_t c = 1; c <= 6; ++c)
@@ -152,7 +152,7 @@ TEST(NormalOfCovariance, InverseOrPseudoInverse) {
 
     ParamMatrix broken = definite;
     broken(2, 3) = std::numeric_limits<Real>::quiet_NaN();
-    NormalOfCovariance(6, broken, N);
+    InverseOfCovariance(6, broken, N);
     for (const Real x : N.cells) EXPECT_EQ(x, 0.0L);
 }
 
