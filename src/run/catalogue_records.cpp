@@ -289,8 +289,9 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
 // every record.  A record without an EQU line (a broken one, which the stream
 // ends at the next name line) holds no orbit.
 [[nodiscard]] Result<> RecordFits(const CatalogueRun& run, const std::vector<std::string>& lines,
-                                    const std::string& designation, bool tooLong) {
-    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsElementLine(line); })) {
+                                    const std::string& designation, bool tooLong, bool json) {
+    if (!json &&
+        std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return IsElementLine(line); })) {
         // A file without a header that is of no known layout is no orbit
         // file at all: say what it looks like.
         if (DetectLayout(lines) == OrbitLayout::kFixed &&
@@ -554,7 +555,54 @@ void SourceFailed(CatalogueRun& run, const std::string& source, std::string_view
     run.firstEntry = false;
 }
 
-// The records of one orbit file; counting only, when count is set.
+// Whether a file's first lines open a JSON object: the first byte that is
+// not white space is "{" (as the readers tell a JSON orbit file).
+bool OpensJsonText(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::size_t first = line.find_first_not_of(" \t\r\n\f\v");
+        if (first != std::string::npos) {
+            return line[first] == '{';
+        }
+    }
+    return false;
+}
+
+/*
+ * JsonRecordDesignation: the designation of a JSON orbit file, one record
+ * whole, as the reader gives it (SBDB's object.fullname, say), with each
+ * byte a file name cannot hold (/ \ : * ? " < > |) made "_", so that
+ * "C/2024 A1 (ATLAS)" names C_2024 A1 (ATLAS).KRN.
+ *
+ * Returned: failure  the reader's failure, for a file that cannot be read
+ * Returns:  the designation (a file that names none: its own name without
+ *           folders and extension, covar for covar.json); empty when it
+ *           cannot be read.
+ */
+std::string JsonRecordDesignation(const std::string& source, const std::vector<std::string>& lines,
+                                  std::string& failure) {
+    Result<OrbitRead> read = ReadOrbitRecord(source, lines, false);
+    failure = std::move(read.failure);
+    std::string designation = failure.empty() ? read.value.orbit.designation : std::string();
+    if (failure.empty() && designation.empty()) {
+        // A file that names no object (Find_Orb's covar.json) is named by
+        // its own name, without its folders and its last extension.
+        const std::size_t cut = source.find_last_of(FolderSeparators());
+        designation = cut == std::string::npos ? source : source.substr(cut + 1);
+        if (const std::size_t dot = designation.rfind('.'); dot != std::string::npos && dot > 0) {
+            designation.erase(dot);
+        }
+    }
+    for (char& c : designation) {
+        if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    return designation;
+}
+
+// The records of one orbit file; counting only, when count is set.  A
+// JSON orbit file (SBDB's, the MPC's, Find_Orb's) is one record, read
+// whole.
 void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
     Result<OrbitRecords> open = OpenOrbitRecords(source);
     OrbitRecords& records = open.value;
@@ -564,16 +612,35 @@ void CloneFile(CatalogueRun& run, const std::string& source, bool countOnly) {
     }
     std::vector<std::string> lines;
     bool tooLong = false;
+    const std::uint64_t firstRecord = run.record + 1;
     while (run.stop == StopCause::kNone && !run.tablesFailed && NextOrbitRecord(records, lines, tooLong)) {
         const std::uint64_t r = ++run.record;
+        const bool jsonFile = r == firstRecord && OpensJsonText(lines);
         if (countOnly) {
             run.total += Mine(run, r) ? 1U : 0U;
+            if (jsonFile) {
+                break;
+            }
             continue;
         }
         // Every record's designation is met, the shard's or not, so that
         // each shard applies the whole run's rule of the first record.
-        const std::string designation = RecordLinesDesignation(lines);
-        const Result<> fits = RecordFits(run, lines, designation, tooLong);
+        const bool json = jsonFile;
+        std::string readFailure;
+        if (json) {
+            std::vector<std::string> more;
+            bool moreTooLong = false;
+            while (NextOrbitRecord(records, more, moreTooLong)) {
+                lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+                tooLong = tooLong || moreTooLong;
+            }
+        }
+        const std::string designation =
+            json ? JsonRecordDesignation(source, lines, readFailure) : RecordLinesDesignation(lines);
+        Result<> fits = RecordFits(run, lines, designation, tooLong, json);
+        if (!readFailure.empty()) {
+            fits.failure = std::move(readFailure);
+        }
         const std::uint64_t earlier = fits.failure.empty() ? ClaimDesignation(run.designations, designation, r) : 0;
         if (!Mine(run, r)) {
             continue;

@@ -37,7 +37,7 @@ void MakeWorkerTables(WorkerTables& own, const TablesShape& shape, const Nominal
 
 // Forms the records of block into its slot, from g at its first clone.
 void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTables* own, const RecordCommon& common,
-               RecordTexts& texts, ParamVector& z, ParamVector& d) {
+               RecordTexts& texts, ParamVector& z, ParamVector& d, ParamVector& line) {
     const PreparedOrbit& prepared = *in.prepared;
     const NominalOrbit& orbit = prepared.orbit;
     const bool sigma = in.sampling->method == Method::kSigma;
@@ -62,7 +62,7 @@ void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTa
                   : CloneStep(g, k, orbit, prepared.factor, prepared.normal, in.forms, z, d);
         if (in.krn) {
             // A writer that leaves writing to its owner never fails.
-            FormRecordTexts(texts, common, k, clone.elements, clone.code, d);
+            FormRecordTexts(texts, common, k, clone.elements, clone.code, CloneFileOffsets(orbit, d, line));
             (void)BlockAppendRecord(krn, texts);
             block.krnEnds.push_back(krn.block.size());
         }
@@ -98,8 +98,10 @@ void Work(BlockWorkers& workers) {
     const bool draws = in.sampling->method != Method::kSigma;
     ParamVector z = MakeParamVector(orbit.n);
     ParamVector d = MakeParamVector(orbit.n);
-    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, orbit.n);
+    // A fit that names its extra parameters writes them by place.
+    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, CloneFileParameterCount(orbit));
     RecordTexts texts;
+    ParamVector line = MakeParamVector(10);
     WorkerTables own;
     if (in.tables.open) {
         MakeWorkerTables(own, in.tables, orbit);
@@ -129,7 +131,7 @@ void Work(BlockWorkers& workers) {
         lock.unlock();
         block.first = first;
         block.end = end;
-        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d);
+        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d, line);
         lock.lock();
         block.ready = b;
         workers.changed.notify_all();
@@ -159,8 +161,9 @@ void FormRecordBlocks(const BlockInputs& in, const Generator& generator, std::ve
     const std::int64_t records = static_cast<std::int64_t>(in.prepared->count) + 1;
     ParamVector z = MakeParamVector(orbit.n);
     ParamVector d = MakeParamVector(orbit.n);
-    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, orbit.n);
+    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, CloneFileParameterCount(orbit));
     RecordTexts texts;
+    ParamVector line = MakeParamVector(10);
     WorkerTables own;
     if (in.tables.open) {
         MakeWorkerTables(own, in.tables, orbit);
@@ -171,7 +174,7 @@ void FormRecordBlocks(const BlockInputs& in, const Generator& generator, std::ve
         RecordBlock& block = blocks.emplace_back();
         block.first = first;
         block.end = std::min(first + kRecordsPerBlock, records);
-        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d);
+        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d, line);
         if (block.refused >= 0) {
             break;
         }
