@@ -296,6 +296,53 @@ TEST(WineSameBytes, FormatsWriteTheSameTables) {
     }
 }
 
+// A catalogue whose records run on three threads in the Windows build
+// (its workers of the records and of a larger record's clones, each
+// taking the x87 control word) writes the files, tables and manifest the
+// Linux build writes on one.
+TEST(WineSameBytes, ACatalogueOnThreadsWritesTheSameFiles) {
+    const std::string windowsProgram = WindowsProgram("orbclone");
+    ASSERT_TRUE(WindowsProgramReady(windowsProgram));
+    const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR);
+    for (const char* count : {"600", "2500"}) {
+        SCOPED_TRACE(count);
+        const std::vector<std::string> arguments = {"--catalogue", "--seed",    "9",          "--format",
+                                                    "krn,cart",    "433.eq0",   "three.oel",  "219071.eq1",
+                                                    "out",         count};
+        const std::string linuxDir = MakeTempDirectory();
+        const std::string windowsDir = MakeTempDirectory();
+        for (const std::string& dir : {linuxDir, windowsDir}) {
+            fs::copy_file(data / "orbits/433.eq0", fs::path(dir) / "433.eq0");
+            fs::copy_file(data / "orbits/219071.eq1", fs::path(dir) / "219071.eq1");
+            fs::copy_file(data / "orbits-labelled/three-records.oel", fs::path(dir) / "three.oel");
+        }
+        std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE, "--threads", "1"};
+        onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> windowsArguments = {"--threads", "3"};
+        windowsArguments.insert(windowsArguments.end(), arguments.begin(), arguments.end());
+        ProcessOptions options;
+        options.directory = linuxDir;
+        const ProcessResult onLinux = RunCommandWithoutTerminal(onLinuxArgv, options);
+        options.directory = windowsDir;
+        const ProcessResult onWindows =
+            RunCommandWithoutTerminal(UnderWine(windowsProgram, windowsArguments), options);
+        EXPECT_EQ(onLinux.exitStatus, 0);
+        EXPECT_EQ(onWindows.exitStatus, 0);
+        EXPECT_EQ(onWindows.output, onLinux.output);
+        const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir + "/out");
+        const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir + "/out");
+        EXPECT_EQ(linuxFiles.count("manifest-1-of-1.json"), 1u);
+        for (const auto& [fileName, bytes] : linuxFiles) {
+            const auto other = windowsFiles.find(fileName);
+            ASSERT_NE(other, windowsFiles.end()) << fileName << " is missing from the Windows run";
+            EXPECT_TRUE(other->second == bytes) << fileName << " differs";
+        }
+        EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+        RemoveTree(linuxDir);
+        RemoveTree(windowsDir);
+    }
+}
+
 TEST(WineSameBytes, FilesThatCannotBeWrittenEndTheRunAlike) {
     // A scratch file in the place of a directory, and a clone file in a
     // folder that does not exist: both builds name the file, give the
