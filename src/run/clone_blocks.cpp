@@ -108,7 +108,7 @@ void Work(BlockWorkers& workers) {
     }
     const std::size_t slotCount = workers.slots.size();
     while (true) {
-        std::unique_lock lock(workers.mutex);
+        std::unique_lock order(workers.sequence);
         if (workers.cancelled || workers.claimed >= workers.blocks) {
             return;
         }
@@ -119,8 +119,10 @@ void Work(BlockWorkers& workers) {
         if (draws) {
             SkipCloneDraws(workers.next, first, end, orbit.n);
         }
+        order.unlock();
         // The slot is free once the writer is done with the block before
         // it in the same slot.
+        std::unique_lock lock(workers.mutex);
         workers.changed.wait(lock, [&] {
             return workers.cancelled || b < workers.released + static_cast<std::int64_t>(slotCount);
         });

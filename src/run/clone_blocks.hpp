@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -76,12 +77,17 @@ struct BlockInputs {
 struct BlockWorkers {
     BlockInputs inputs;
     std::int64_t blocks = 0;        // blocks of the loop: records 0 to count
+    // The blocks taken in order, each with its generator: apart from the
+    // slots' mutex, so that passing over a block's draws keeps neither
+    // the writer nor a worker done with its block waiting.
+    std::mutex sequence;
+    std::int64_t claimed = 0;       // the next block a worker takes
+    Generator next{};               // the generator at block claimed's first clone
+    // The slots.
     std::mutex mutex;
     std::condition_variable changed;
-    std::int64_t claimed = 0;       // the next block a worker takes
     std::int64_t released = 0;      // the blocks the writer is done with
-    bool cancelled = false;
-    Generator next{};               // the generator at block claimed's first clone
+    std::atomic<bool> cancelled = false;
     std::vector<RecordBlock> slots; // block b in slots[b % size]
     std::vector<std::jthread> threads;
 };
