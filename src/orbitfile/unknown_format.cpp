@@ -1,6 +1,7 @@
 // What a file of no known format looks like.
 #include "orbitfile/unknown_format.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <span>
@@ -118,6 +119,12 @@ std::string LooksLike(std::span<const std::string> lines) {
     }
     if (opening.front() == '{' || opening.front() == '[') {
         return JsonDescription(lines);
+    }
+    if (const std::string first = opening.substr(0, opening.find('\n'));
+        std::count(first.begin(), first.end(), ',') >= 2 && first.find(' ') == std::string::npos) {
+        constexpr std::size_t kHeaderShown = 60;
+        return "it looks like a CSV table (its first line: " +
+               EscapedText(first.size() > kHeaderShown ? first.substr(0, kHeaderShown) + "..." : first) + ")";
     }
     for (const std::string& line : lines) {
         if (IsHeaderEnd(line)) {

@@ -20,10 +20,12 @@ inline constexpr std::string_view kFormatsRead =
  *          for a PNG image, a PDF document, a gzip or ZIP archive); "it
  *          looks like an HTML page" or "an XML document"; "it looks like
  *          JSON of no known kind" with the members of its top object, or
- *          with the reason its JSON does not parse; "it looks like an OEF
- *          file without elements orbclone reads (no EQU or KEP line)" for
- *          lines with an OEF header; else "it looks like text of no known
- *          orbit format".
+ *          with the reason its JSON does not parse; "it looks like a CSV
+ *          table" with its first line, for a first line of two commas or
+ *          more and no blank (a table of orbclone's own, say); "it looks
+ *          like an OEF file without elements orbclone reads (no EQU or KEP
+ *          line)" for lines with an OEF header; else "it looks like text
+ *          of no known orbit format".
  */
 [[nodiscard]] std::string LooksLike(std::span<const std::string> lines);
 

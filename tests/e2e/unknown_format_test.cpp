@@ -1,6 +1,7 @@
 // Files that are no orbit file of a known format, as a user may hand
 // them over (a web page saved in place of the file, an error answer of a
-// service, a cut download, binary data, an OEF file without elements):
+// service, a cut download, a table, binary data, an OEF file without
+// elements):
 // every mode of the command line refuses them in one line that says what
 // the file looks like and what orbclone reads, never with a message of
 // the factorization.
@@ -59,7 +60,9 @@ TEST_F(UnknownFormatTest, EveryModeSaysWhatTheFileLooksLike) {
          "it looks like JSON of no known kind (its members: message, signature)", ""},
         {"cut.json", "{\"data\": [[1.5, 0.25,\n", "it looks like JSON of no known kind, and its JSON ends early, "
                                                   "at line 1 (a truncated file?)", ""},
-        {"zeros.bin", std::string(64, '\0'), "it looks like binary data", ""},
+        {"eros.cart.csv", "ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB\neros_0,CART,1.1,0.2,0.1,0,0.01,0,53787.5\n",
+         "it looks like a CSV table (its first line: ObjID,FORMAT,x,y,z,xdot,ydot,zdot,epochMJD_TDB)", ""},
+                {"zeros.bin", std::string(64, '\0'), "it looks like binary data", ""},
         {"noelements.eq0", noElements, "it looks like an OEF file without elements orbclone reads (no EQU or KEP line)",
          "the record has no EQU line"},
     };
