@@ -127,6 +127,26 @@ def test_read_orbit_gives_the_files_numbers_and_the_named_record():
     assert second.elements[0] == 1.7112345678901234 and second.covariance[0, 0] == 4e-16
 
 
+# The services' files (tests/data/orbits-services), with values from their
+# own text: the format, the fit's set, its first element, n, the epoch's
+# scale as the file names it, the covariance's epoch (JD).
+@pytest.mark.parametrize("file, format, element_set, first, n, scale, epoch", [
+    ("2023BU.ke1", "NEOCC", "KEP", ("a", 1.1065377598995945), 6, "TDT", 61000 + 2400000.5),
+    ("99942.ke1", "NEOCC", "KEP", ("a", None), 7, "TDT", 61000 + 2400000.5),
+    ("54509.json", "SBDB JSON", "COM", ("q", None), 7, "TDB", 52655 + 2400000.5),
+    ("covar.json", "Find_Orb covar.json", "CAR", ("x", None), 6, "TT", 2450750.538486),
+    ("2012HN13_mpcorb_yarkovski.json", "mpc_orb.json", "COM", ("q", None), 7, "TDT", 60000 + 2400000.5),
+])
+def test_read_orbit_reads_the_services_files(file, format, element_set, first, n, scale, epoch):
+    orbit = orbclone.read_orbit(os.path.join(DATA, "orbits-services", file))
+    assert (orbit.format, orbit.element_set, orbit.n, orbit.time_scale) == (format, element_set, n, scale)
+    assert orbit.epoch == epoch and orbit.names[0] == first[0]
+    if first[1] is not None:
+        assert orbit.elements[0] == first[1]
+    assert orbit.covariance.shape == (n, n) and (np.diag(orbit.covariance) > 0).all()
+    np.testing.assert_array_equal(orbit.covariance, orbit.covariance.T)
+
+
 @pytest.mark.parametrize("orbit, extra", [
     ("missing.eq0", []),
     ("orbits-unfactorable/433-negative-variance.eq0", []),
