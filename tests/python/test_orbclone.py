@@ -486,3 +486,19 @@ def test_numbers_of_the_element_mask_are_the_doubles_nearest_their_text():
     texts = [" 0.0000000000000000E+00", "-9.9999999999999999E+99", " 1.0000000000000001E-01"]
     field = np.frombuffer("".join(texts).encode(), dtype=np.uint8).reshape(3, -1)
     assert _masked_numbers(field).tolist() == [float(text) for text in texts]
+
+
+def test_without_the_compiled_module_the_readers_work_and_clones_says_why(run, tmp_path):
+    # The package of the source tree holds no orbclone._core, as an
+    # install of the Windows cross build holds none.
+    script = ("import sys, orbclone\n"
+              "print(len(orbclone.read_krn(sys.argv[1])))\n"
+              "try:\n"
+              "    orbclone.clones(sys.argv[2], 10, seed=1)\n"
+              "except ImportError as missing:\n"
+              "    print(missing)\n")
+    shown = subprocess.run([sys.executable, "-c", script, str(run / "clones.KRN"), "433.eq0"], cwd=tmp_path,
+                           env=dict(os.environ, PYTHONPATH=os.path.join(REPO, "python", "src")),
+                           check=True, capture_output=True, text=True).stdout.splitlines()
+    assert shown[0] == str(COUNT + 1)
+    assert len(shown) == 2 and "without its compiled module orbclone._core" in shown[1]
