@@ -448,10 +448,12 @@ TEST_F(ArgumentsTest, CtrlCStopsAScriptedRunWithTheFileWholeAndSaysHowFar) {
     options.directory = dir;
     options.stdoutPath = Path("stdout.txt");
     options.stderrOnPty = true;
-    options.fileSizeLimit = 256L << 20;
+    options.fileSizeLimit = 1L << 30;
     // Ten million clones (about 2 GB, stopped by the size limit at the
-    // latest): long enough to be stopped by the key.
-    ASSERT_TRUE(StartCommandOnPty({kExe, "433.eq0", "out", "10000000"}, options, pty));
+    // latest) on one thread: long enough to be stopped by the key, the
+    // status line shown after its first second (many threads could reach
+    // the limit before).
+    ASSERT_TRUE(StartCommandOnPty({kExe, "--threads", "1", "433.eq0", "out", "10000000"}, options, pty));
     // The status line on standard error, the terminal's mode untouched.
     ASSERT_TRUE(WaitShown(pty, "Writing clones: "));
     EXPECT_TRUE(SameMode(pty.before, CurrentMode(pty)));
