@@ -1,7 +1,8 @@
 // --block on an mpc_orb.json whose KEP block's covariance is a byte copy
-// of its COM block's (as in a real broken file): a run and --check that
-// ask for KEP are refused with the reason before anything is written; a
-// block the file lacks is named with those it holds.
+// of its COM block's (as in a real broken file): a run, --check and a
+// catalogue that ask for KEP are refused with the reason before anything
+// of the orbit is written; a block the file lacks is named with those it
+// holds.
 #include <filesystem>
 #include <string>
 
@@ -31,6 +32,12 @@ TEST_F(BlockTest, ABlockThatDisagreesIsRefusedInEveryMode) {
     const Outcome check = Run({"--check", "--block", "KEP", "orbit.json", "any.KRN"});
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.err.rfind(kDisagrees, 0), 0u) << check.err;
+    // In catalogue mode the record fails alone, with the same reason.
+    const Outcome catalogue = Run({"--catalogue", "--seed", "3", "--block", "KEP", "orbit.json", "cat", "4"});
+    EXPECT_EQ(catalogue.status, 1);
+    EXPECT_NE(catalogue.err.find("orbit.json: record 1 (2012 HN13): " + kDisagrees), std::string::npos)
+        << catalogue.err;
+    EXPECT_FALSE(fs::exists(Path("cat/2012 HN13.KRN")));
 }
 
 TEST_F(BlockTest, ABlockTheFileLacksIsNamed) {
