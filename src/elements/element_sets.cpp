@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "common/extended_exp.hpp"
 #include "elements/equinoctial.hpp"
 
 namespace {
@@ -42,23 +43,9 @@ Real Turn(Real x) {
     return r;
 }
 
-// e^x from the processor's F2XM1: x = k ln 2 + r with ln 2 in two parts
-// (k ln2High is exact for |k| < 2^31), then 2^(r / ln 2) scaled by 2^k.
-// The library's expl differs in its last bit between the builds.
-Real Exp(Real x) {
-    constexpr Real kLog2E = 0xb8aa3b295c17f0bcp-63L;
-    constexpr Real kLn2High = 0x1.62e42fecp-1L;
-    constexpr Real kLn2Low = 0xe8e7bcd5e4f1d9ccp-95L;
-    const Real k = floorl(x * kLog2E + 0.5L);
-    const Real r = (x - k * kLn2High) - k * kLn2Low;
-    Real t = r * kLog2E;  // |t| <= 1/2 + a few eps, inside F2XM1's [-1, 1]
-    __asm__("f2xm1" : "+t"(t));
-    return ldexpl(t + 1.0L, static_cast<int>(k));
-}
-
 // The cube root of x > 0, as an upper start for Newton's steps (a few eps
 // above the root, never below it).
-Real CubeRootAbove(Real x) { return Exp(logl(x) / 3.0L) * (1.0L + 0x1p-50L); }
+Real CubeRootAbove(Real x) { return ExtendedExp(logl(x) / 3.0L) * (1.0L + 0x1p-50L); }
 
 /*
  * Stumpff: c2(z) = (1 - cos sqrt z) / z and c3(z) = (sqrt z - sin sqrt z)
@@ -89,7 +76,7 @@ void Stumpff(Real z, Real &c2, Real &c3) {
         c3 = (s - sine) / (z * s);
         return;
     }
-    const Real s = sqrtl(-z), grow = Exp(s);
+    const Real s = sqrtl(-z), grow = ExtendedExp(s);
     const Real cosh = (grow + 1.0L / grow) / 2.0L, sinh = (grow - 1.0L / grow) / 2.0L;
     c2 = (cosh - 1.0L) / -z;
     c3 = (sinh - s) / (-z * s);
