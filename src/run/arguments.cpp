@@ -12,6 +12,7 @@
 
 #include "common/file_names.hpp"
 #include "common/result.hpp"
+#include "stats/line_of_variations.hpp"
 #include "system/clock.hpp"
 #include "system/files.hpp"
 
@@ -24,6 +25,8 @@ constexpr std::string_view kNoScratchOption = "--no-scratch";  // takes no value
 constexpr std::string_view kMethodOption = "--method";
 constexpr std::string_view kSigmaOption = "--sigma";
 constexpr std::string_view kFactorOption = "--factor";
+constexpr std::string_view kLovSigmaOption = "--lov-sigma";
+constexpr std::string_view kWidenOption = "--widen";
 constexpr std::string_view kFormatOption = "--format";
 constexpr std::string_view kCheckOption = "--check";
 constexpr std::string_view kThreadsOption = "--threads";
@@ -220,10 +223,20 @@ Result<std::string> ParseBlock(std::string_view value) {
 
 Result<> ParseSamplingOption(std::string_view option, std::string_view value, Sampling& sampling) {
     if (option == kMethodOption) {
-        if (value != "mc" && value != "sigma") {
-            return {{}, "--method needs mc or sigma, not " + std::string(value)};
+        if (value != "mc" && value != "sigma" && value != "lov") {
+            return {{}, "--method needs mc, sigma or lov, not " + std::string(value)};
         }
-        sampling.method = value == "sigma" ? Method::kSigma : Method::kMonteCarlo;
+        sampling.method = value == "sigma" ? Method::kSigma : value == "lov" ? Method::kLov : Method::kMonteCarlo;
+    } else if (option == kLovSigmaOption) {
+        if (!DecimalValue(value, sampling.lovSigma) || !(sampling.lovSigma > 0.0L) ||
+            sampling.lovSigma > kLovLargestSigma) {
+            return {{}, "--lov-sigma needs a decimal number above 0 and at most 8, not " + std::string(value)};
+        }
+    } else if (option == kWidenOption) {
+        if (!DecimalValue(value, sampling.widen) || !(sampling.widen >= 1.0L) || sampling.widen > kLargestWiden) {
+            return {{}, "--widen needs a decimal number from 1 to 100, not " + std::string(value)};
+        }
+        sampling.widened = true;
     } else if (option == kFactorOption) {
         if (value != "cholesky" && value != "eigen") {
             return {{}, "--factor needs cholesky or eigen, not " + std::string(value)};
@@ -299,8 +312,16 @@ namespace {
     if (Gives(line, kSigmaOption) && !sigma) {
         return {{}, "--sigma needs --method sigma"};
     }
-    if (sigma && arguments.seeding.kind != SeedKind::kWallClock) {
-        return {{}, "--method sigma draws nothing at random, so it takes no " +
+    const bool lov = arguments.sampling.method == Method::kLov;
+    if (Gives(line, kLovSigmaOption) && !lov) {
+        return {{}, "--lov-sigma needs --method lov"};
+    }
+    if (Gives(line, kWidenOption) && arguments.sampling.method != Method::kMonteCarlo) {
+        return {{}, "--widen needs --method mc: it widens the Monte Carlo cloud"};
+    }
+    if ((sigma || lov) && arguments.seeding.kind != SeedKind::kWallClock) {
+        return {{}, std::string(sigma ? "--method sigma" : "--method lov") +
+                        " draws nothing at random, so it takes no " +
                         std::string(arguments.seeding.kind == SeedKind::kNumber ? kSeedOption : kClockOption)};
     }
     return {};
@@ -316,7 +337,8 @@ namespace {
     if (Gives(line, kFormatOption)) {
         return {{}, "--format needs ORBIT_FILE NAME COUNT"};
     }
-    for (const std::string_view option : {kMethodOption, kSigmaOption, kFactorOption}) {
+    for (const std::string_view option :
+         {kMethodOption, kSigmaOption, kFactorOption, kLovSigmaOption, kWidenOption}) {
         if (Gives(line, option)) {
             return {{}, std::string(option) + " needs ORBIT_FILE and NAME: the dialog takes no " + std::string(option)};
         }
@@ -411,9 +433,10 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
     }
 
     // 2. Options and plain arguments, in any order up to "--".
-    static constexpr std::string_view kValued[] = {kClockOption,  kSeedOption,   kRecordOption, kMethodOption,
-                                                   kSigmaOption, kFactorOption, kFormatOption, kThreadsOption,
-                                                   kBlockOption};
+    static constexpr std::string_view kValued[] = {kClockOption,   kSeedOption,    kRecordOption,
+                                                   kMethodOption,  kSigmaOption,   kFactorOption,
+                                                   kFormatOption,  kThreadsOption, kBlockOption,
+                                                   kLovSigmaOption, kWidenOption};
     static constexpr std::string_view kFlags[] = {kNoScratchOption, kCheckOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
@@ -468,7 +491,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] [--block CAR|COM|KEP] "
            "[--no-scratch] [--factor cholesky|eigen] [--format LIST] [--threads N] "
-           "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
+           "[[--widen K] ORBIT_FILE NAME COUNT | --method lov [--lov-sigma SMAX] ORBIT_FILE NAME COUNT | "
+           "--method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
            "orbclone --check [--block CAR|COM|KEP] ORBIT_FILE CLONE_FILE";
 }
 
@@ -493,9 +517,16 @@ std::string HelpText() {
            "                        or a block that agrees with the others when COM does not)\n"
            "  --no-scratch          write neither COVAR.DAT nor NORMAL.DAT (the matrices\n"
            "                        are read in memory as from them)\n"
-           "  --method mc|sigma     mc: COUNT random clones (the default); sigma: instead of\n"
+           "  --method mc|sigma|lov mc: COUNT random clones (the default); sigma: instead of\n"
            "                        COUNT, the 2n sigma points of the unscented transform,\n"
-           "                        mean +- sqrt(n + lambda) times each column of the factor\n"
+           "                        mean +- sqrt(n + lambda) times each column of the factor;\n"
+           "                        lov: COUNT points along the linear line of variations,\n"
+           "                        the principal axis of the scaled covariance, spaced by\n"
+           "                        equal probability, each of weight 1/COUNT\n"
+           "  --lov-sigma SMAX      the line's half length in sigma, above 0 to 8 (default 5)\n"
+           "  --widen K             Monte Carlo clones drawn from K^2 times the covariance,\n"
+           "                        K from 1 to 100, each with its importance weight in\n"
+           "                        NAME.clones.csv\n"
            "  --sigma A,B,K         the sigma points' alpha, beta and kappa (default 1,0,0);\n"
            "                        lambda = A^2 (n + K) - n\n"
            "  --factor cholesky|eigen\n"
@@ -514,9 +545,10 @@ std::string HelpText() {
            "                        are the same bytes for every N\n"
            "  --check               check CLONE_FILE (or NAME.cart.csv, NAME.com.csv) against\n"
            "                        ORBIT_FILE: the clones' mean, variances, whitened\n"
-           "                        covariance and chi-square law (or, for sigma points, the\n"
-           "                        weighted mean and covariance), and every distance code;\n"
-           "                        a table, status 0 when all hold\n"
+           "                        covariance and chi-square law (or, for sigma points and\n"
+           "                        widened clouds, the weighted mean and covariance; for\n"
+           "                        the line of variations, its points on the line), and\n"
+           "                        every distance code; a table, status 0 when all hold\n"
            "  --help                show this help and end\n"
            "  --version             show the version and end\n"
            "\n"

@@ -39,6 +39,7 @@ struct Seeding {
 enum class Method {
     kMonteCarlo,  // COUNT random clones (the default)
     kSigma,       // the 2n sigma points of the unscented transform
+    kLov,         // COUNT points along the linear line of variations
 };
 
 // How the covariance is factored.
@@ -51,7 +52,13 @@ struct Sampling {
     Method method = Method::kMonteCarlo;
     SigmaParameters sigma;  // for kSigma
     Factor factor = Factor::kCholesky;
+    Real lovSigma = 5.0L;   // for kLov: the line's half length in sigma (--lov-sigma)
+    bool widened = false;   // for kMonteCarlo: drawn from K^2 C with weights (--widen)
+    Real widen = 1.0L;      // K
 };
+
+// The largest --widen: K^n stays a plain number for every n.
+inline constexpr Real kLargestWiden = 100.0L;
 
 // The files a run with the three arguments writes (--format LIST).
 struct OutputFormats {
@@ -179,9 +186,11 @@ inline constexpr int kLargestThreads = 1024;
 [[nodiscard]] Result<std::string> ParseBlock(std::string_view value);
 
 /*
- * ParseSamplingOption: the value of --method, --sigma or --factor.
+ * ParseSamplingOption: the value of --method, --sigma, --factor,
+ * --lov-sigma or --widen.
  *
- * Given:    option  "--method", "--sigma" or "--factor"
+ * Given:    option  "--method", "--sigma", "--factor", "--lov-sigma" or
+ *                   "--widen"
  *           value   its value
  * Returned: sampling  with the option's part set
  * Returns:  the failure, what is wrong in one line, for a value out of

@@ -58,7 +58,7 @@ ShardNames ShardNamesOf(const CatalogueArguments& arguments) {
 [[nodiscard]] bool BeginShard(CatalogueRun& run, const ShardNames& names) {
     const CatalogueArguments& arguments = *run.arguments;
     run.seed = arguments.seed;
-    if (!arguments.seedGiven && arguments.sampling.method != Method::kSigma) {
+    if (!arguments.seedGiven && arguments.sampling.method == Method::kMonteCarlo) {
         if (SystemRandomSeed(run.seed) != 0) {
             StandardErrorMessage("Cannot draw a seed from the system's random source; give --seed N\n");
             return false;
@@ -226,7 +226,7 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
 [[nodiscard]] int EndStatus(CatalogueRun& run, const std::string& finalPath, std::string notReached,
                             bool failedEnd) {
     const CatalogueArguments& arguments = *run.arguments;
-    const bool sigma = arguments.sampling.method == Method::kSigma;
+    const bool sigma = arguments.sampling.method != Method::kMonteCarlo;  // nothing drawn
     const std::string seedText = std::to_string(run.seed);
     int status = kExitCloneFileWritten;
     if (run.stop != StopCause::kNone) {
@@ -241,7 +241,9 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
     } else {
         StandardOutputWrite(RecordCount(run.written) + " written to " + EscapedText(arguments.outDir) + " (shard " +
                             std::to_string(arguments.shard) + " of " + std::to_string(arguments.shards) +
-                            (sigma ? "); sigma points draw nothing at random\n"
+                            (sigma ? (arguments.sampling.method == Method::kLov
+                                          ? "); points of the line of variations draw nothing at random\n"
+                                          : "); sigma points draw nothing at random\n")
                                    : "); repeat with --seed " + seedText + "\n"));
         std::string last;
         if (run.failed > 0) {

@@ -70,8 +70,9 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
     Result<CatalogueArguments> parsed;
     CatalogueArguments& arguments = parsed.value;
     std::string& error = parsed.failure;
-    static constexpr std::string_view kValued[] = {"--seed",   "--shard",  "--format",  "--method",
-                                                   "--sigma",  "--factor", "--threads", "--block"};
+    static constexpr std::string_view kValued[] = {"--seed",   "--shard",   "--format",    "--method", "--sigma",
+                                                   "--factor", "--threads", "--block",     "--lov-sigma",
+                                                   "--widen"};
     static constexpr std::string_view kFlags[] = {kCatalogueOption};
     const ScannedLine line = ScanCommandLine(args, kValued, kFlags);
     if (!line.error.empty()) {
@@ -87,6 +88,19 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
     const bool sigma = arguments.sampling.method == Method::kSigma;
     if (Gives(line, "--sigma") && !sigma) {
         error = "--sigma needs --method sigma";
+        return parsed;
+    }
+    const bool lov = arguments.sampling.method == Method::kLov;
+    if (Gives(line, "--lov-sigma") && !lov) {
+        error = "--lov-sigma needs --method lov";
+        return parsed;
+    }
+    if (Gives(line, "--widen") && arguments.sampling.method != Method::kMonteCarlo) {
+        error = "--widen needs --method mc: it widens the Monte Carlo cloud";
+        return parsed;
+    }
+    if (lov && arguments.seedGiven) {
+        error = "--method lov draws nothing at random, so it takes no --seed";
         return parsed;
     }
     if (sigma) {
@@ -129,6 +143,7 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
 
 std::string CatalogueUsageText() {
     return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] [--threads N] "
-           "[--block CAR|COM|KEP] SOURCE... OUTDIR COUNT | --catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] "
+           "[--block CAR|COM|KEP] [--widen K | --method lov [--lov-sigma SMAX]] SOURCE... OUTDIR COUNT | "
+           "--catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] "
            "[--shard K/M] [--factor cholesky|eigen] [--threads N] [--block CAR|COM|KEP] SOURCE... OUTDIR";
 }

@@ -223,7 +223,8 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     Generator generator{};
     ClockReading unused;
     const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
-    SeedGenerator(generator, seeding, designation, sampling.method != Method::kSigma && prepared.count > 0, unused);
+    SeedGenerator(generator, seeding, designation, sampling.method == Method::kMonteCarlo && prepared.count > 0,
+                  unused);
     // A clone of a fit in another element set that its files cannot hold
     // fails the record before anything of it is written.
     if (end.reason = ClonesRefusal(prepared, sampling, generator, krn); !end.reason.empty()) {

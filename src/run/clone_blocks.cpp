@@ -1,5 +1,5 @@
 // The workers of a clone loop spread over threads: each takes the next
-// block of records, computes its clones (CloneStep or SigmaStep) and forms
+// block of records, computes its clones (SampledStep) and forms
 // their texts as the one-thread loop forms them, into a slot the writer
 // takes in block order.
 #include "run/clone_blocks.hpp"
@@ -26,6 +26,9 @@ void MakeWorkerTables(WorkerTables& own, const TablesShape& shape, const Nominal
     TablesForOrbit(tables, shape.idPrefix, orbit);
     tables.withCompanion = shape.withCompanion;
     tables.sigmaWeights = shape.sigmaWeights;
+    tables.lovColumns = shape.lovColumns;
+    tables.widenColumns = shape.widenColumns;
+    tables.widenText = shape.widenText;
     tables.weights = shape.weights;
     const auto to = TableList(tables);
     for (std::size_t i = 0; i < to.size(); ++i) {
@@ -40,7 +43,6 @@ void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTa
                RecordTexts& texts, ParamVector& z, ParamVector& d, ParamVector& line) {
     const PreparedOrbit& prepared = *in.prepared;
     const NominalOrbit& orbit = prepared.orbit;
-    const bool sigma = in.sampling->method == Method::kSigma;
     BlockWriter krn{nullptr, {}};
     krn.ownerFlushes = true;
     krn.block.swap(block.krn);
@@ -57,9 +59,7 @@ void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTa
         }
     }
     for (std::int64_t k = block.first; k < block.end; ++k) {
-        const CloneValues clone =
-            sigma ? SigmaStep(k, orbit, prepared.factor, in.sigmaScale, prepared.normal, in.forms, d)
-                  : CloneStep(g, k, orbit, prepared.factor, prepared.normal, in.forms, z, d);
+        const CloneValues clone = SampledStep(g, k, prepared, *in.sampling, in.sigmaScale, in.forms, z, d);
         if (in.krn) {
             // A writer that leaves writing to its owner never fails.
             FormRecordTexts(texts, common, k, clone.elements, clone.code, CloneFileOffsets(orbit, d, line));
@@ -95,7 +95,7 @@ void Work(BlockWorkers& workers) {
     SetX87ControlWord(in.controlWord);
     const NominalOrbit& orbit = in.prepared->orbit;
     const std::int64_t records = static_cast<std::int64_t>(in.prepared->count) + 1;
-    const bool draws = in.sampling->method != Method::kSigma;
+    const bool draws = in.sampling->method == Method::kMonteCarlo;
     ParamVector z = MakeParamVector(orbit.n);
     ParamVector d = MakeParamVector(orbit.n);
     // A fit that names its extra parameters writes them by place.
@@ -154,6 +154,9 @@ TablesShape ShapeOf(Tables& tables) {
     shape.idPrefix = tables.idPrefix;
     shape.withCompanion = tables.withCompanion;
     shape.sigmaWeights = tables.sigmaWeights;
+    shape.lovColumns = tables.lovColumns;
+    shape.widenColumns = tables.widenColumns;
+    shape.widenText = tables.widenText;
     shape.weights = tables.weights;
     return shape;
 }

@@ -53,6 +53,9 @@ struct TablesShape {
     std::string idPrefix;
     bool withCompanion = true;
     bool sigmaWeights = false;
+    bool lovColumns = false;
+    bool widenColumns = false;
+    std::string widenText;
     SigmaWeights weights;
 };
 

@@ -277,8 +277,7 @@ LoopEnd CloneLoop(CloneSink& sink, const PreparedOrbit& prepared, const Sampling
         }
         // Offsets, distance code and elements; then the clone's four lines
         // and its rows of the tables.
-        const CloneValues clone = sigma ? SigmaStep(k, orbit, prepared.factor, sigmaScale, prepared.normal, forms, d)
-                                        : CloneStep(generator, k, orbit, prepared.factor, prepared.normal, forms, z, d);
+        const CloneValues clone = SampledStep(generator, k, prepared, sampling, sigmaScale, forms, z, d);
         if (cloneFile != nullptr) {
             FormRecordTexts(texts, common, k, clone.elements, clone.code, CloneFileOffsets(orbit, d, line));
         }

@@ -16,6 +16,7 @@
 #include "elements/equinoctial.hpp"
 #include "stats/clone_offset.hpp"
 #include "stats/eigen_factor.hpp"
+#include "stats/line_of_variations.hpp"
 #include "stats/sigma_points.hpp"
 
 namespace {
@@ -93,6 +94,33 @@ const ParamVector& CloneFileOffsets(const NominalOrbit& orbit, const ParamVector
         }
     }
     return line;
+}
+
+CloneValues LovStep(std::int64_t k, const PreparedOrbit& prepared, Real smax, ElementForms forms, ParamVector& d) {
+    const std::int32_t n = prepared.orbit.n;
+    const Real sigma = k == 0 ? 0.0L : LovSigma(k, prepared.count, smax);
+    for (std::int32_t i = 1; i <= n; ++i) {
+        d(i) = sigma * prepared.lov.direction(i);
+    }
+    CloneValues clone = CodeAndElements(prepared.orbit, prepared.normal, forms, d);
+    clone.sigmaLov = sigma;
+    clone.weight = k == 0 ? 0.0L : 1.0L / static_cast<Real>(prepared.count);
+    return clone;
+}
+
+CloneValues SampledStep(Generator& g, std::int64_t k, const PreparedOrbit& prepared, const Sampling& sampling,
+                        Real sigmaScale, ElementForms forms, ParamVector& z, ParamVector& d) {
+    switch (sampling.method) {
+        case Method::kSigma:
+            return SigmaStep(k, prepared.orbit, prepared.factor, sigmaScale, prepared.normal, forms, d);
+        case Method::kLov: return LovStep(k, prepared, sampling.lovSigma, forms, d);
+        case Method::kMonteCarlo: break;
+    }
+    CloneValues clone = CloneStep(g, k, prepared.orbit, prepared.factor, prepared.normal, forms, z, d);
+    if (sampling.widened) {
+        clone.weight = k == 0 ? 0.0L : WidenedWeight(prepared.orbit.n, clone.d2, sampling.widen);
+    }
+    return clone;
 }
 
 Result<std::string> FactorByEigen(std::int32_t n, const ParamMatrix& covariance, ParamMatrix& factor) {

@@ -8,6 +8,8 @@
 #include "common/real.hpp"
 #include "common/result.hpp"
 #include "elements/equinoctial.hpp"
+#include "run/arguments.hpp"
+#include "run/prepare.hpp"
 #include "stats/gaussian_source.hpp"
 #include "stats/sigma_points.hpp"
 
@@ -19,6 +21,8 @@ struct CloneValues {
     KeplerianSet elements;       // the same in Keplerian form, degrees, when asked for
     std::int32_t code = 0;       // its distance code
     Real d2 = 0.0L;              // the squared distance the code stands for
+    Real sigmaLov = 0.0L;        // --method lov: the point's sigma on the line
+    Real weight = 1.0L;          // --method lov and --widen: the clone's weight
 };
 
 // Whether a step converts the clone to Keplerian elements: the clone file
@@ -104,6 +108,32 @@ const ParamVector& CloneFileOffsets(const NominalOrbit& orbit, const ParamVector
 // line for: n for an equinoctial fit and for six parameters, 10 for any
 // other fit (its parameters by place, CloneFileOffsets).
 std::int32_t CloneFileParameterCount(const NominalOrbit& orbit);
+
+/*
+ * LovStep: point k of the line of variations, computed as CloneStep
+ * computes a clone.
+ *
+ * Given:    k         point index, 0 to prepared.count; 0 is the nominal
+ *                     orbit (sigma 0, weight 0)
+ *           prepared  the orbit, its normal matrix, its line (lov) and
+ *                     the count
+ *           smax      the line's half length in sigma
+ *           forms     kWithKeplerian to fill in the Keplerian elements
+ * Returned: d         size n: sigma_k times the line's direction
+ * Returns:  as CloneStep, with sigmaLov = LovSigma(k, count, smax) and
+ *           weight 1 / count.
+ */
+CloneValues LovStep(std::int64_t k, const PreparedOrbit& prepared, Real smax, ElementForms forms, ParamVector& d);
+
+/*
+ * SampledStep: clone k by the run's method: CloneStep for Monte Carlo
+ * clones (with --widen the factor is K times the covariance's, and the
+ * clone's weight WidenedWeight of its d2, 0 for the nominal orbit),
+ * SigmaStep for the sigma points (sigmaScale their scale), LovStep for
+ * the line of variations.  The one place the clone loops choose.
+ */
+CloneValues SampledStep(Generator& g, std::int64_t k, const PreparedOrbit& prepared, const Sampling& sampling,
+                        Real sigmaScale, ElementForms forms, ParamVector& z, ParamVector& d);
 
 /*
  * FactorByEigen: the covariance's square root from its eigendecomposition,

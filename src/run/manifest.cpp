@@ -105,6 +105,7 @@ std::string ManifestText(const ManifestFacts& facts) {
     text += "  \"n\": " + std::to_string(orbit.n) + ",\n";
     text += "  \"count\": " + std::to_string(facts.count) + ",\n";
     text += "  \"rows\": " + std::to_string(static_cast<std::int64_t>(facts.count) + 1) + ",\n";
+    text += facts.method;
     text += "  \"seeding\": {" + JsonMember("kind", facts.seeding) + ", " + seedValue + ", " +
             JsonMember("repeat_line", facts.repeatLine) + ", " + JsonMember("repeat_command", facts.repeatCommand) +
             "},\n";

@@ -32,6 +32,9 @@ struct ManifestFacts {
     std::string repeatLine;   // the line the run ends with on standard output
     std::string repeatCommand;  // a command line that writes the same files
     std::vector<ManifestFile> files;
+    // The method's lines ("  \"method\": {...},\n"), after "count"; empty for
+    // plain Monte Carlo clones, whose manifest names no method.
+    std::string method;
 };
 
 // The lines every manifest opens with, a line end after each comma:

@@ -5,8 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
+#include "elements/cartesian.hpp"
 #include "elements/element_sets.hpp"
 #include "run/clone_step.hpp"
 #include "run/room_check.hpp"
@@ -112,7 +114,32 @@ Result<PreparedOrbit> Refused(PreparedOrbit prepared, PrepareStep step, std::str
     return {std::move(prepared), std::move(failure)};
 }
 
+// A ratio for a message: three significant digits.
+std::string RatioText(Real x) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(x), std::chars_format::general, 3);
+    return std::string(text, result.ptr);
+}
+
 }  // namespace
+
+SixElements FitElements(const NominalOrbit& orbit) {
+    if (orbit.set == ElementSet::kEquinoctial) {
+        return {orbit.a, orbit.h, orbit.k, orbit.p, orbit.q, orbit.lambda};
+    }
+    return orbit.fit;
+}
+
+std::string LovScalingText(ElementSet set) {
+    switch (set) {
+        case ElementSet::kEquinoctial: return "EQU a, h, k, p, q, lambda by a, 1, 1, 1, 1, 2 pi";
+        case ElementSet::kKeplerian: return "KEP a, e, i, node, omega, M by a, 1, pi, 2 pi, 2 pi, 2 pi";
+        case ElementSet::kCometary:
+            return "COM q, e, i, node, omega, tp by q, 1, pi, 2 pi, 2 pi, 2 pi q^(3/2) / (k sqrt|1 - e|)";
+        case ElementSet::kCartesian: return "CAR position by r, velocity by v";
+    }
+    return "";
+}
 
 Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> read, const PrepareRules& rules,
                                    const RoomPlan& room) {
@@ -190,8 +217,38 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
         prepared.count = 2 * n;
     }
 
+    // 3a. The line of variations: the principal axis of the covariance
+    //     scaled so that its weak direction is intrinsic; a region wide in
+    //     more than one direction is warned of, not refused.
+    if (sampling.method == Method::kLov) {
+        prepared.lovScaling = LovScaling(prepared.orbit.set, FitElements(prepared.orbit), n, kGaussK);
+        prepared.lov = LineOfVariations(n, prepared.covariance, prepared.lovScaling);
+        if (!prepared.lov.found) {
+            return Refused(std::move(prepared), PrepareStep::kLov,
+                           "--method lov: the scaled covariance has no largest eigenvalue above 0, or its scaling "
+                           "is not finite (a parabola's time scale): no line of variations; no clone file written");
+        }
+        const Real ratio = prepared.lov.lambda1 / prepared.lov.lambda2;
+        if (prepared.lov.lambda2 > 0.0L && ratio < kLovLeastRatio) {
+            prepared.warning = "--method lov: lambda1/lambda2 = " + RatioText(ratio) +
+                               ", below 10: the region is wide in more than one direction and the line of "
+                               "variations does not represent it";
+        }
+    }
+    // 3b. A widened cloud: the factor of K^2 C, the metric of d2 still C's.
+    if (sampling.widened) {
+        for (std::int32_t r = 1; r <= n; ++r) {
+            for (std::int32_t c = 1; c <= r; ++c) {
+                prepared.factor(r, c) *= sampling.widen;
+            }
+        }
+    }
+
     // 4. Room for every file, before any is opened.
-    if (Result<> fits = RoomFor(room, prepared.orbit, prepared.count, sigma); !fits.failure.empty()) {
+    // The companion, written whatever the formats for a sampler with
+    // weights, is held to its smallest rows, as the sigma points' is.
+    const bool weighted = sigma || sampling.method == Method::kLov || sampling.widened;
+    if (Result<> fits = RoomFor(room, prepared.orbit, prepared.count, weighted); !fits.failure.empty()) {
         return Refused(std::move(prepared), PrepareStep::kRoom, std::move(fits.failure));
     }
     return {std::move(prepared), {}};

@@ -7,6 +7,7 @@
 
 #include "common/real.hpp"
 #include "common/result.hpp"
+#include "stats/line_of_variations.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "run/arguments.hpp"
 #include "stats/gaussian_source.hpp"
@@ -24,6 +25,7 @@ enum class PrepareStep {
     kEigen,        // the eigendecomposition refused it (FactorByEigen)
     kSigmaSpread,  // --sigma gives a spread n + lambda not above 0
     kSigmaTexts,   // the written texts cannot carry the sigma points
+    kLov,          // --method lov finds no line in the scaled covariance
     kRoom,         // a file of the record cannot fit where it goes
 };
 
@@ -64,7 +66,20 @@ struct PreparedOrbit {
     std::string note;       // the eigendecomposition's note (eigenvalues set to 0), or empty
     PrepareStep refused = PrepareStep::kNone;  // on failure, the check that refused
     std::string hint;       // after kCholesky from the command line: EigenFactorHint, or empty
+    // --method lov: the scaling, the line (one sigma along it in
+    // lov.direction) and, when lambda1 / lambda2 is below kLovLeastRatio,
+    // the warning that the line does not represent the region (else empty).
+    ParamVector lovScaling;
+    LovLine lov;
+    std::string warning;
 };
+
+// The six elements of a fit in its set's order: a to lambda for the
+// equinoctial set, orbit.fit for every other.
+SixElements FitElements(const NominalOrbit& orbit);
+
+// The scaling's words for the manifest: "EQU a, 1, 1, 1, 1, 2 pi" and so on.
+std::string LovScalingText(ElementSet set);
 
 /*
  * PrepareOrbit: a record as read, checked and factored for the loop.

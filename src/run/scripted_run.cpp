@@ -77,6 +77,9 @@ void ErrorLine(const std::string& text) {
     if (!value.note.empty()) {
         ErrorLine("orbclone: " + value.note);
     }
+    if (!value.warning.empty()) {
+        ErrorLine("orbclone: " + value.warning);
+    }
     if (prepared.failure.empty()) {
         return prepared;
     }
@@ -94,6 +97,7 @@ void ErrorLine(const std::string& text) {
             }
             break;
         case PrepareStep::kEigen:
+        case PrepareStep::kLov:
         case PrepareStep::kSigmaTexts: ErrorLine("orbclone: " + prepared.failure); break;
         case PrepareStep::kSigmaSpread:
             ErrorLine("orbclone: " + prepared.failure + "; " + UsageText());
@@ -197,7 +201,10 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     if (tables.sigmaWeights) {
         tables.weights = SigmaPointWeights(prepared.orbit.n, sampling.sigma);
     }
-    const bool withTables = formats.cart || formats.com || formats.kep || tables.sigmaWeights;
+    tables.lovColumns = sampling.method == Method::kLov;
+    tables.widenColumns = sampling.widened;
+    AppendShortest(tables.widenText, sampling.widen);
+    const bool withTables = formats.cart || formats.com || formats.kep || CompanionAlways(tables);
     if (end.fault == LoopFault::kNone && withTables) {
         if (Result<> opened = OpenTables(tables, arguments.name, formats, prepared.orbit); !opened.failure.empty()) {
             end.fault = LoopFault::kTable;
@@ -256,6 +263,7 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     } else {
         ManifestFacts facts = FactsOfRun(arguments, count, prepared.orbit, end, orbitSha256);
         facts.origin = prepared.origin;
+        facts.method = MethodText(arguments.sampling, prepared);
         if (const Result<> written = WriteManifest(manifest, facts); !written.failure.empty()) {
             ErrorLine(written.failure);
             return kExitNoCloneFile;
@@ -302,7 +310,7 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     Generator generator{};
     ClockReading reading;
     SeedGenerator(generator, arguments.seeding, orbit.orbit.designation,
-                  arguments.sampling.method != Method::kSigma && orbit.count > 0, reading);
+                  arguments.sampling.method == Method::kMonteCarlo && orbit.count > 0, reading);
     if (const std::string refusal = ClonesRefusal(orbit, arguments.sampling, generator, formats.krn);
         !refusal.empty()) {
         ErrorLine(arguments.orbitFileName + ": " + refusal + "; no file written");

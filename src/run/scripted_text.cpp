@@ -6,6 +6,7 @@
 
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
+#include "run/tables.hpp"
 #include "system/files.hpp"
 
 namespace {
@@ -105,8 +106,38 @@ std::string ScriptedFailureText(std::int32_t count, const LoopEnd& end) {
     return text + "; " + FilesHoldText(count, end);
 }
 
+std::string MethodText(const Sampling& sampling, const PreparedOrbit& prepared) {
+    const auto shortest = [](Real x) {
+        std::string text;
+        AppendShortest(text, x);
+        return text;
+    };
+    if (sampling.method == Method::kLov) {
+        const LovLine& line = prepared.lov;
+        return "  \"method\": {\"name\": \"lov\", \"form\": \"linear line of variations: x(sigma) = mu + sigma "
+               "sqrt(lambda1) S v1, (lambda1, v1) the largest eigenpair of S^-1 C S^-1\", \"scaling\": \"" +
+               LovScalingText(prepared.orbit.set) + " (Milani et al. 2005, A&A 431, 729); extra parameters by 1\", " +
+               "\"lambda1\": " + shortest(line.lambda1) + ", \"lambda2\": " + shortest(line.lambda2) +
+               ", \"eigenvalue_ratio\": " + shortest(line.lambda1 / line.lambda2) +
+               ", \"sigma_max\": " + shortest(sampling.lovSigma) +
+               ", \"spacing\": \"equal probability between neighbours, Phi^-1 of Phi(-sigma_max) + (j - 1/2) "
+               "(Phi(sigma_max) - Phi(-sigma_max)) / count\", \"weights\": \"1/count, the nominal 0\", "
+               "\"represents_region\": " + (prepared.warning.empty() ? "true" : "false") + "},\n";
+    }
+    if (sampling.method == Method::kMonteCarlo && sampling.widened) {
+        return "  \"method\": {\"name\": \"widened Monte Carlo\", \"widen\": " + shortest(sampling.widen) +
+               ", \"drawn_from\": \"N(mu, K^2 C)\", \"weights\": \"w = K^n exp(-d2 (1 - 1/K^2) / 2) in "
+               "the companion, d2 in C's metric; the nominal 0\"},\n";
+    }
+    return "";
+}
+
 std::string RepeatLine(std::int32_t count, const Seeding& seeding, const Sampling& sampling,
                        const LoopEnd& end) {
+    if (sampling.method == Method::kLov) {
+        return "the nominal orbit and " + std::to_string(count) +
+               " points of the line of variations written; they draw nothing at random";
+    }
     if (sampling.method == Method::kSigma) {
         // The clone file holds the nominal orbit too: count + 1 records.
         return "the nominal orbit and its " + std::to_string(count) +
@@ -138,7 +169,11 @@ ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const N
     const Sampling& sampling = arguments.sampling;
     const bool sigma = sampling.method == Method::kSigma;
     std::string options;
-    if (sigma) {
+    if (sampling.method == Method::kLov) {
+        facts.seeding = "none";
+        options = " --method lov --lov-sigma ";
+        AppendShortest(options, sampling.lovSigma);
+    } else if (sigma) {
         facts.seeding = "none";
     } else if (seeding.kind == SeedKind::kNumber) {
         facts.seeding = "seed";
@@ -157,6 +192,10 @@ ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const N
     }
     if (sampling.factor == Factor::kEigen) {
         options += " --factor eigen";
+    }
+    if (sampling.widened) {
+        options += " --widen ";
+        AppendShortest(options, sampling.widen);
     }
     facts.repeatLine = RepeatLine(count, seeding, sampling, end);
     // The sigma points' spread is given as it was typed, which the run does
@@ -184,7 +223,7 @@ ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const N
     if (orbitTables) {
         facts.files.push_back({name + ".phys.csv", "phys", {}});
     }
-    if (orbitTables || sigma) {
+    if (orbitTables || sigma || sampling.method == Method::kLov || sampling.widened) {
         facts.files.push_back({name + ".clones.csv", "clones", {}});
     }
     return facts;

@@ -8,6 +8,7 @@
 #include "run/arguments.hpp"
 #include "run/clone_loop.hpp"
 #include "run/manifest.hpp"
+#include "run/prepare.hpp"
 #include "system/platform.hpp"
 
 // The status of a run without the dialog that a stop ended: 130 after
@@ -31,5 +32,15 @@ std::string RepeatLine(std::int32_t count, const Seeding& seeding, const Samplin
 
 // The manifest's facts of a written run of count clones after the nominal
 // orbit, the digests of the files left to WriteManifest.
+/*
+ * MethodText: the manifest's "method" member for the samplers that carry
+ * weights: the line of variations (the linear LOV, its scaling, lambda1,
+ * lambda2 and their ratio, the sigma range and spacing, whether the line
+ * represents the region) and a widened cloud (K and the weights' formula);
+ * empty for plain Monte Carlo clones and sigma points, whose manifests
+ * stay as they were.
+ */
+std::string MethodText(const Sampling& sampling, const PreparedOrbit& prepared);
+
 ManifestFacts FactsOfRun(const Arguments& arguments, std::int32_t count, const NominalOrbit& orbit,
                          const LoopEnd& end, const std::string& orbitSha256);

@@ -144,6 +144,10 @@ namespace {
 
 }  // namespace
 
+bool CompanionAlways(const Tables& tables) {
+    return tables.sigmaWeights || tables.lovColumns || tables.widenColumns;
+}
+
 std::array<TableFile*, 5> TableList(Tables& tables) {
     return {&tables.cart, &tables.com, &tables.kep, &tables.phys, &tables.companion};
 }
@@ -177,9 +181,12 @@ Result<> OpenTables(Tables& tables, const std::string& name, const OutputFormats
     if (opened.failure.empty() && orbitTables) {
         opened = OpenTable(tables.phys, name + ".phys.csv", kPhysHeader);
     }
-    if (opened.failure.empty() && tables.withCompanion && (orbitTables || tables.sigmaWeights)) {
+    if (opened.failure.empty() && tables.withCompanion && (orbitTables || CompanionAlways(tables))) {
         opened = OpenTable(tables.companion, name + ".clones.csv",
-                           CompanionHeader(orbit) + (tables.sigmaWeights ? ",w_mean,w_cov" : ""));
+                           CompanionHeader(orbit) + (tables.sigmaWeights  ? ",w_mean,w_cov"
+                                                     : tables.lovColumns  ? ",sigma_lov,weight"
+                                                     : tables.widenColumns ? ",weight,widen"
+                                                                           : ""));
     }
     return opened;
 }
@@ -251,9 +258,23 @@ Result<> AppendTableRows(Tables& tables, std::int64_t k, const NominalOrbit& orb
     }
     if (appended.failure.empty() && tables.companion.writer.file != nullptr) {
         const SigmaWeights& w = tables.weights;
-        const Real weights[2] = {k == 0 ? w.meanCentre : w.other, k == 0 ? w.covCentre : w.other};
-        const std::span<const Real> tail = tables.sigmaWeights ? std::span<const Real>(weights) : std::span<const Real>();
-        appended = AppendRow(tables.companion, CompanionRow(row, id, tables.hText, orbit, clone, d, tail));
+        const Real sigmaWeights[2] = {k == 0 ? w.meanCentre : w.other, k == 0 ? w.covCentre : w.other};
+        const Real lovWeights[2] = {clone.sigmaLov, clone.weight};
+        const std::span<const Real> tail = tables.sigmaWeights   ? std::span<const Real>(sigmaWeights)
+                                           : tables.lovColumns   ? std::span<const Real>(lovWeights)
+                                           : tables.widenColumns ? std::span<const Real>(&clone.weight, 1)
+                                                                 : std::span<const Real>();
+        std::string_view formed = CompanionRow(row, id, tables.hText, orbit, clone, d, tail);
+        if (tables.widenColumns) {
+            // K after the weight, the same text in every row.
+            const std::size_t size = formed.size() - 1;
+            row.resize(size);
+            row += ',';
+            row += tables.widenText;
+            row += '\n';
+            formed = row;
+        }
+        appended = AppendRow(tables.companion, formed);
     }
     return appended;
 }

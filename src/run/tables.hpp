@@ -100,10 +100,23 @@ struct Tables {
     // (point 0 the centre's, the others the same pair).
     bool sigmaWeights = false;
     SigmaWeights weights;
+    // The line of variations: the companion is written whatever the
+    // formats, its header ends in sigma_lov,weight and each row in the
+    // point's sigma and weight (CloneValues).
+    bool lovColumns = false;
+    // A widened cloud: likewise with weight,widen, each row the clone's
+    // importance weight and K (widenText, the same in every row).
+    bool widenColumns = false;
+    std::string widenText;
     std::string id;   // the ObjID of the clone, kept for its room
     std::string row;  // the row being built, kept for its room
     std::string refusal;  // why the KEP table refused a clone (TablesHold)
 };
+
+// Whether the companion is written whatever the formats: it carries the
+// weights (sigma points, the line of variations, a widened cloud) that
+// --check needs.
+bool CompanionAlways(const Tables& tables);
 
 // Every table of a run, open or not, in the order they are written: the
 // one list that flushing, closing and the manifests' file lists go

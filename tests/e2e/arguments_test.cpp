@@ -28,7 +28,8 @@ const std::string kFixedClockExe = ORBCLONE_FIXED_CLOCK_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
 const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [--record DESIGNATION] "
                            "[--block CAR|COM|KEP] [--no-scratch] [--factor cholesky|eigen] [--format LIST] [--threads N] "
-                           "[ORBIT_FILE NAME COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
+                           "[[--widen K] ORBIT_FILE NAME COUNT | --method lov [--lov-sigma SMAX] ORBIT_FILE NAME "
+                           "COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
                            "orbclone --check [--block CAR|COM|KEP] ORBIT_FILE CLONE_FILE\n";
 
 // The real orbit files of the test data.
