@@ -348,6 +348,11 @@ void WriteJob(CatalogueRun& run, RecordJob& job, bool roomDone) {
         StandardErrorMessage(job.source + ": record " + std::to_string(job.r) + " (" + job.designation + "): " +
                              prepared.value.note + "\n");
     }
+    if (!prepared.value.warning.empty()) {
+        ClearShardProgress(run);
+        StandardErrorMessage(job.source + ": record " + std::to_string(job.r) + " (" + job.designation + "): " +
+                             prepared.value.warning + "\n");
+    }
     if (!prepared.failure.empty()) {
         const std::string& hint = prepared.value.hint;
         RecordFailed(run, job.source, job.r, job.designation,

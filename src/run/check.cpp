@@ -12,6 +12,7 @@
 #include "common/exit_status.hpp"
 #include "common/failure_text.hpp"
 #include "common/result.hpp"
+#include "elements/cartesian.hpp"
 #include "elements/element_sets.hpp"
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -20,8 +21,10 @@
 #include "run/block_choice.hpp"
 #include "run/companion_table.hpp"
 #include "run/messages.hpp"
+#include "run/prepare.hpp"
 #include "run/table_rows.hpp"
 #include "stats/clone_check.hpp"
+#include "stats/line_of_variations.hpp"
 #include "system/files.hpp"
 #include "system/platform.hpp"
 
@@ -528,6 +531,67 @@ CheckRow TableEpochRow(const NominalOrbit& orbit, Real epochMjd) {
     return row;
 }
 
+// What the check of the line of variations and of a widened cloud sums
+// besides the clone check's own sums.
+struct LineSums {
+    std::int32_t n = 0;            // the orbit's parameters (the weights are of all of them)
+    const LovLine* lov = nullptr;  // the line's points: the line they lie on
+    ParamVector line;              // one sigma along it, of the parameters checked
+    CloneCheck* wide = nullptr;    // a widened cloud: the check against K^2 C
+    Real widen = 0.0L;
+    Real worstOffLine = 0.0L;      // the largest offset off the line, in margins
+    Real worstWeight = 0.0L;       // the largest weight off its formula, in its text's rounding
+    std::int64_t worstRecord = -1;
+    std::int64_t clones = 0;       // records 1..N summed
+    Real weights = 0.0L;           // sum of w
+    ParamVector mean;              // sum of w d
+    ParamMatrix products;          // sum of w d d^T
+};
+
+// Record k >= 1 of the line or of a widened cloud into sums.
+void SumLineRecord(LineSums& sums, const Companion& companion, std::int64_t k, const ParamVector& d,
+                   const ParamVector& margins) {
+    const std::int32_t m = d.n;
+    if (static_cast<std::size_t>(k) >= companion.weight.size()) {
+        return;  // the count's row tells
+    }
+    const auto at = static_cast<std::size_t>(k);
+    const Real w = companion.weight[at];
+    if (sums.lov != nullptr) {
+        // On the line at its sigma, within the texts' rounding: twice the
+        // clone file's margins (they carry the texts' half units to first
+        // order; the conversions back add a few eps), and sigma's 17-digit
+        // text.  A point off the line is off by a good part of a sigma.
+        const Real sigma = companion.sigmaLov[at];
+        for (std::int32_t i = 1; i <= m; ++i) {
+            const Real onLine = sigma * sums.line(i);
+            const Real allowed = 2.0L * margins(i) + 0x1p-50L * std::fabs(onLine) + 1e-300L;
+            const Real off = std::fabs(d(i) - onLine) / allowed;
+            if (!(off <= sums.worstOffLine)) {
+                sums.worstOffLine = off;
+                sums.worstRecord = k;
+            }
+        }
+    } else {
+        CloneCheckSample(*sums.wide, d);
+        // The weight from d2's 17-digit text: d2's rounding, 2^-53 of it,
+        // moves the weight by d2 (1 - 1/K^2) / 2 of that, relative.
+        const Real d2 = companion.d2[at], K = sums.widen;
+        const Real expected = WidenedWeight(sums.n, d2, K);
+        const Real reach = 0x1p-50L * (1.0L + 0.5L * d2 * (1.0L - 1.0L / (K * K)));
+        const Real off = std::fabs(w - expected) / (reach * std::fmax(w, expected) + 1e-300L);
+        sums.worstWeight = std::fmax(sums.worstWeight, std::isnan(off) ? INFINITY : off);
+        for (std::int32_t i = 1; i <= m; ++i) {
+            sums.mean(i) += w * d(i);
+            for (std::int32_t j = 1; j <= m; ++j) {
+                sums.products(i, j) += w * d(i) * d(j);
+            }
+        }
+    }
+    sums.weights += w;
+    ++sums.clones;
+}
+
 // Every row of the input, streamed into the check: offsets, margins,
 // code, sums.  A value that is not finite, as read or carried to the
 // offsets, stops the check: no statistic of it could mean anything; so
@@ -535,10 +599,11 @@ CheckRow TableEpochRow(const NominalOrbit& orbit, Real epochMjd) {
 // rows read; the failure the reason the check stops.
 [[nodiscard]] Result<std::int64_t> CheckRecords(CheckInput& input, const std::string& notDrawn,
                                                 const NominalOrbit& orbit, const std::vector<std::string>& names,
-                                                const Companion& companion, CloneCheck& check) {
+                                                const Companion& companion, CloneCheck& check, LineSums& sums) {
     const CheckPlan& plan = input.plan;
     const std::int32_t m = check.n;
     const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
+    const bool line = companion.kind == CompanionKind::kLov || companion.kind == CompanionKind::kWidened;
     const std::vector<Real>& wMean = companion.mean;
     const std::vector<Real>& wCov = companion.cov;
     const auto stopped = [](std::string text) { return Result<std::int64_t>{0, std::move(text)}; };
@@ -576,7 +641,7 @@ CheckRow TableEpochRow(const NominalOrbit& orbit, Real epochMjd) {
                            " from the orbit that is not a finite number");
         }
         const bool codeAtOnce = !plan.codes || CloneCheckCodeAtOnce(check, d, row.code);
-        if (!codeAtOnce || k == 0 || weighted) {
+        if (!codeAtOnce || k == 0 || weighted || line) {
             RowMargins(orbit, plan, row, d, margins);
             if (const std::string margin = NotFiniteEntry(margins, names); !margin.empty()) {
                 return stopped(at + RowName(k, input) + " gives a rounding margin of " + margin +
@@ -596,7 +661,11 @@ CheckRow TableEpochRow(const NominalOrbit& orbit, Real epochMjd) {
                                Number(check.nominal.bound, 3) + ")");
             }
         }
-        if (weighted) {
+        if (line) {
+            if (k > 0) {
+                SumLineRecord(sums, companion, k, d, margins);
+            }
+        } else if (weighted) {
             if (static_cast<std::size_t>(k) < wMean.size()) {
                 const auto place = static_cast<std::size_t>(k);
                 CloneCheckWeighted(check, d, margins, wMean[place], wCov[place]);
@@ -609,26 +678,93 @@ CheckRow TableEpochRow(const NominalOrbit& orbit, Real epochMjd) {
     return {k, {}};
 }
 
+CheckRow LineRow(std::string quantity, Real expected, Real found, Real bound) {
+    CheckRow row;
+    row.quantity = std::move(quantity);
+    row.expected = expected;
+    row.found = found;
+    row.bound = bound;
+    row.verdict = std::isfinite(found) && std::isfinite(bound) && std::fabs(found - expected) <= bound
+                      ? Verdict::kHolds
+                      : Verdict::kFails;
+    return row;
+}
+
+// The rows of the line of variations: its points on the line, their
+// sigmas of equal probability, their weights.
+void LovRows(const LineSums& sums, const Companion& companion, std::vector<CheckRow>& rows) {
+    rows.push_back(LineRow("LOV points off the line at their sigma_lov, in twice the rounding margins" +
+                               (sums.worstRecord > 0 ? " (the worst: record " + std::to_string(sums.worstRecord) + ")"
+                                                     : std::string()),
+                           0.0L, sums.worstOffLine, 1.0L));
+    // Phi of consecutive sigmas differ by one share, each text's rounding
+    // moving Phi by phi(sigma) 2^-52 |sigma| at most.
+    const std::vector<Real>& sigma = companion.sigmaLov;
+    Real worst = 0.0L;
+    if (sigma.size() > 2) {
+        const Real share = (NormalCdf(sigma.back()) - NormalCdf(sigma[1])) / static_cast<Real>(sigma.size() - 2);
+        for (std::size_t j = 2; j < sigma.size(); ++j) {
+            worst = std::fmax(worst, std::fabs(NormalCdf(sigma[j]) - NormalCdf(sigma[j - 1]) - share));
+        }
+    }
+    rows.push_back(LineRow("LOV Phi(sigma_lov) steps, largest departure from equal", 0.0L, worst, 1e-15L));
+    rows.push_back(LineRow("LOV sum of the weights", 1.0L, sums.weights,
+                           static_cast<Real>(sums.clones + 1) * 0x1p-51L));
+}
+
+// The rows of a widened cloud against C: the mean weight, the weighted
+// mean and covariance within 5 of their standard errors, the weights
+// against their formula.
+void WidenedRows(const LineSums& sums, const CloneCheck& check, std::vector<CheckRow>& rows) {
+    const std::int32_t n = sums.n;
+    const Real N = static_cast<Real>(sums.clones);
+    const Real K = sums.widen;
+    rows.push_back(LineRow("widened: weights against K^n exp(-d2 (1 - 1/K^2) / 2), in their texts' rounding", 0.0L,
+                           sums.worstWeight, 1.0L));
+    if (sums.clones < 2) {
+        return;
+    }
+    rows.push_back(LineRow("widened: mean weight", 1.0L, sums.weights / N, 5.0L * std::sqrt(WidenedWeightSpread(n, K) / N)));
+    Real mean = 0.0L, cov = 0.0L;
+    for (std::int32_t i = 1; i <= check.n; ++i) {
+        const Real m = sums.mean(i) / sums.weights;
+        mean = std::fmax(mean, std::fabs(m) / std::sqrt(WidenedMeanSpread(n, K, check.covariance(i, i)) / N));
+        for (std::int32_t j = 1; j <= i; ++j) {
+            const Real c = sums.products(i, j) / sums.weights;
+            const Real spread = WidenedCovarianceSpread(n, K, check.covariance(i, i), check.covariance(j, j),
+                                                        check.covariance(i, j));
+            cov = std::fmax(cov, std::fabs(c - check.covariance(i, j)) / std::sqrt(spread / N));
+        }
+    }
+    rows.push_back(LineRow("widened: weighted mean against the orbit's, largest |mean| in standard errors", 0.0L, mean,
+                           5.0L));
+    rows.push_back(LineRow("widened: weighted covariance against C, largest |found - C| in standard errors", 0.0L, cov,
+                           5.0L));
+}
+
 // The check's table: the epoch, the records against the weights, the
 // rest; the status 1 when a row fails.
 CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion& companion,
                       const std::string& companionName, const CloneCheck& check,
-                      const std::vector<std::string>& names, bool codes) {
+                      const std::vector<std::string>& names, bool codes, const LineSums& sums) {
     const bool weighted = companion.kind == CompanionKind::kSigmaPoints;
-    const std::vector<Real>& wMean = companion.mean;
+    const bool lov = companion.kind == CompanionKind::kLov;
+    const bool widened = companion.kind == CompanionKind::kWidened;
+    const std::size_t rowsRead = weighted ? companion.mean.size() : companion.weight.size();
     std::vector<CheckRow> rows = {epochRow};
     std::vector<int> digits = {15};
-    if (weighted) {
+    if (weighted || lov || widened) {
         CheckRow count;
         count.quantity = "records, one per row of " + companionName;
-        count.expected = static_cast<Real>(wMean.size());
+        count.expected = static_cast<Real>(rowsRead);
         count.found = static_cast<Real>(k);
         count.bound = 0.0L;
-        count.verdict = k == static_cast<std::int64_t>(wMean.size()) ? Verdict::kHolds : Verdict::kFails;
+        count.verdict = k == static_cast<std::int64_t>(rowsRead) ? Verdict::kHolds : Verdict::kFails;
         rows.push_back(count);
         digits.push_back(12);
     }
-    for (CheckRow row : CloneCheckRows(check, names)) {
+    std::vector<CheckRow> checked = CloneCheckRows(check, names);
+    for (CheckRow& row : checked) {
         if (!codes && row.quantity.starts_with("distance codes")) {
             // The codes are d^T N d of every parameter: without them all
             // there is nothing to compare.
@@ -636,6 +772,28 @@ CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion&
             row.expected = row.found = row.bound = std::numeric_limits<Real>::quiet_NaN();
             row.verdict = Verdict::kNotApplicable;
         }
+    }
+    std::vector<CheckRow> own;
+    if (lov) {
+        // The nominal record, the line's rows, the codes: no Monte Carlo law.
+        own = {checked.front()};
+        LovRows(sums, companion, own);
+        own.push_back(checked.back());
+    } else if (widened) {
+        // The Monte Carlo rows against K^2 C, then the weighted ones
+        // against C.
+        own = {checked.front()};
+        const std::vector<CheckRow> wide = CloneCheckRows(*sums.wide, names);
+        for (std::size_t r = 1; r + 1 < wide.size(); ++r) {
+            own.push_back(wide[r]);
+            own.back().quantity += " (K^2 C)";
+        }
+        WidenedRows(sums, check, own);
+        own.push_back(checked.back());
+    } else {
+        own = checked;
+    }
+    for (const CheckRow& row : own) {
         rows.push_back(row);
         digits.push_back(4);
     }
@@ -725,8 +883,45 @@ Result<CheckFound> CheckAgainstOrbit(const OrbitRead& read, const std::string& o
         input.companion = std::move(rows.value);
     }
 
+    // The line of variations the points should lie on (of the parameters
+    // checked), or the check of a widened cloud against K^2 C (its normal
+    // matrix N / K^2).
+    LineSums sums;
+    sums.n = orbit.n;
+    sums.mean = MakeParamVector(check.n);
+    sums.products = MakeParamMatrix(check.n);
+    sums.line = MakeParamVector(check.n);
+    LovLine lov;
+    CloneCheck wide;
+    if (companion.value.kind == CompanionKind::kLov) {
+        lov = LineOfVariations(orbit.n, read.covariance, LovScaling(orbit.set, FitElements(orbit), orbit.n, kGaussK));
+        if (!lov.found) {
+            return Stopped("orbclone: the covariance of " + orbitFileName +
+                           " has no line of variations to check the points against");
+        }
+        for (std::int32_t i = 1; i <= check.n; ++i) {
+            sums.line(i) = lov.direction(input.plan.kept[static_cast<std::size_t>(i)]);
+        }
+        sums.lov = &lov;
+    } else if (companion.value.kind == CompanionKind::kWidened) {
+        const Real K = companion.value.widen;
+        ParamMatrix covariance = check.covariance;
+        ParamMatrix normal = check.normal;
+        for (std::int32_t r = 1; r <= check.n; ++r) {
+            for (std::int32_t c = 1; c <= check.n; ++c) {
+                covariance(r, c) *= K * K;
+                normal(r, c) /= K * K;
+            }
+        }
+        if (!(K >= 1.0L) || CloneCheckStart(check.n, covariance, normal, wide) != CovarianceFit::kFits) {
+            return Stopped(CannotText("read", companionName, "its widen column holds no K of 1 or more"));
+        }
+        sums.wide = &wide;
+        sums.widen = K;
+    }
+
     // 3. Every record, streamed.
-    const Result<std::int64_t> records = CheckRecords(input, notDrawn, orbit, names, companion.value, check);
+    const Result<std::int64_t> records = CheckRecords(input, notDrawn, orbit, names, companion.value, check, sums);
     if (!records.failure.empty()) {
         return Stopped(records.failure);
     }
@@ -746,7 +941,7 @@ Result<CheckFound> CheckAgainstOrbit(const OrbitRead& read, const std::string& o
     }
 
     // 4. The table: the epoch, the records against the weights, the rest.
-    return {CheckTable(epochRow, records.value, companion.value, companionName, check, names, input.plan.codes),
+    return {CheckTable(epochRow, records.value, companion.value, companionName, check, names, input.plan.codes, sums),
             {}};
 }
 

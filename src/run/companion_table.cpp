@@ -1,7 +1,9 @@
 // The companion table of --check: its header, its weight columns, its rows.
 #include "run/companion_table.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +82,76 @@ bool RowWeights(std::string_view row, std::size_t mean, std::size_t cov, Real& w
     return formed && haveMean && haveCov;
 }
 
+namespace {
+
+// The number of a cell, finite and decimal; false for any other text.
+bool CellNumber(std::string_view cell, Real& value) {
+    const char* end = cell.data() + cell.size();
+    const auto [stop, error] = std::from_chars(cell.data(), end, value);
+    return !cell.empty() && error == std::errc{} && stop == end && std::isfinite(value);
+}
+
+// The column of header named name, or npos.
+std::size_t ColumnOf(std::string_view header, std::string_view name) {
+    std::size_t found = std::string_view::npos;
+    ForEachCell(header, [&](std::size_t column, std::string_view cell) {
+        if (cell == name) {
+            found = column;
+        }
+        return true;
+    });
+    return found;
+}
+
+// The rows of a companion of the line of variations or a widened cloud,
+// after its header: each row's d2, weight and sigma_lov or widen.
+[[nodiscard]] Result<Companion> ReadLineRows(TextFile& file, const std::string& path, std::string_view header,
+                                             Companion companion) {
+    const bool lov = companion.kind == CompanionKind::kLov;
+    const std::size_t weightColumn = ColumnOf(header, "weight");
+    const std::size_t otherColumn = ColumnOf(header, lov ? "sigma_lov" : "widen");
+    std::string line;
+    std::int64_t row = 2;
+    for (int error = 0; (error = ReadLine(file, line)) != ENODATA; ++row) {
+        if (error != 0) {
+            return {{}, CannotText("read", path, ErrorText(error))};
+        }
+        Real d2 = 0.0L, weight = 0.0L, other = 0.0L;
+        bool haveAll = ForEachCell(line, [&](std::size_t column, std::string_view cell) {
+            if (column == 2) {
+                return CellNumber(cell, d2);
+            }
+            if (column == weightColumn) {
+                return CellNumber(cell, weight);
+            }
+            if (column == otherColumn) {
+                return CellNumber(cell, other);
+            }
+            return true;
+        });
+        haveAll = haveAll && std::count(line.begin(), line.end(), ',') >=
+                                 static_cast<std::ptrdiff_t>(std::max(weightColumn, otherColumn));
+        if (!haveAll || (!lov && companion.d2.size() > 0 && other != companion.widen)) {
+            return {{}, CannotText("read", path,
+                                   "line " + std::to_string(row) + " has no numbers as d2, weight and " +
+                                       (lov ? "sigma_lov" : "widen") + (lov ? "" : " (one K in every row)"))};
+        }
+        companion.d2.push_back(d2);
+        companion.weight.push_back(weight);
+        if (lov) {
+            companion.sigmaLov.push_back(other);
+        } else {
+            companion.widen = other;
+        }
+    }
+    if (companion.d2.empty()) {
+        return {{}, CannotText("read", path, "it holds no row of weights")};
+    }
+    return {std::move(companion), {}};
+}
+
+}  // namespace
+
 Result<Companion> ReadCompanion(const std::string& path) {
     Result<Companion> companion;
     if (!FileExists(path)) {
@@ -102,6 +174,15 @@ Result<Companion> ReadCompanion(const std::string& path) {
     bool haveMean = false;
     bool haveCov = false;
     const bool weighted = WeightColumns(line, mean, cov, haveMean, haveCov);
+    const bool lineColumns = ColumnOf(line, "weight") != std::string_view::npos &&
+                             (ColumnOf(line, "sigma_lov") != std::string_view::npos ||
+                              ColumnOf(line, "widen") != std::string_view::npos);
+    if (lineColumns && !haveMean && !haveCov && line.starts_with(std::string(kCompanionHeader) + ",")) {
+        Companion kind;
+        kind.kind = ColumnOf(line, "sigma_lov") != std::string_view::npos ? CompanionKind::kLov
+                                                                           : CompanionKind::kWidened;
+        return ReadLineRows(opened.file, path, line, std::move(kind));
+    }
     if (haveMean != haveCov) {
         return fail(std::string("its header has ") + (haveMean ? "w_mean but no w_cov" : "w_cov but no w_mean") +
                     " column");

@@ -16,7 +16,13 @@
 [[nodiscard]] std::string CompanionName(const std::string& cloneFile);
 
 // What the companion table makes of a clone file's records.
-enum class CompanionKind { kNone, kMonteCarlo, kSigmaPoints };
+enum class CompanionKind {
+    kNone,
+    kMonteCarlo,
+    kSigmaPoints,  // w_mean, w_cov
+    kLov,          // sigma_lov, weight: points of the line of variations
+    kWidened,      // weight, widen: a widened Monte Carlo cloud
+};
 
 // The companion table: its kind and, for sigma points, a pair of weights
 // a row (mean and cov as long as each other, one entry per row).
@@ -24,6 +30,13 @@ struct Companion {
     CompanionKind kind = CompanionKind::kNone;
     std::vector<Real> mean;
     std::vector<Real> cov;
+    // The line of variations and a widened cloud: per row the point's
+    // sigma (kLov), its weight and its d2; K (kWidened, the same in every
+    // row).
+    std::vector<Real> sigmaLov;
+    std::vector<Real> weight;
+    std::vector<Real> d2;
+    Real widen = 0.0L;
 };
 
 /*
@@ -31,7 +44,9 @@ struct Companion {
  *
  * Returns: kNone when there is no file at path; kMonteCarlo for a header
  *          from ObjID,H,d2,code on without w_mean and w_cov; kSigmaPoints
- *          with the weights of every row, each finite, for one with both.
+ *          with the weights of every row, each finite, for one with both;
+ *          kLov (sigma_lov and weight) and kWidened (weight and widen, the
+ *          same K in every row) with every row's numbers and d2.
  *          A failure naming the table for one that cannot be opened or
  *          read, is empty, has another header, names only one of the two
  *          weight columns, or holds no row, more than 1000 rows, or a row

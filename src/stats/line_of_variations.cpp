@@ -175,6 +175,30 @@ Real LovSigma(std::int64_t j, std::int64_t count, Real smax) {
     return NormalQuantile(low + share * (high - low));
 }
 
+namespace {
+
+Real SecondMoment(std::int32_t n, Real K) {
+    const Real factor = K * K / sqrtl(2.0L * K * K - 1.0L);
+    Real power = 1.0L;
+    for (std::int32_t i = 0; i < n; ++i) {
+        power *= factor;
+    }
+    return power;
+}
+
+}  // namespace
+
+Real WidenedCovarianceSpread(std::int32_t n, Real K, Real cii, Real cjj, Real cij) {
+    const Real rho = K * K / (2.0L * K * K - 1.0L);
+    return SecondMoment(n, K) * (rho * rho * (cii * cjj + 2.0L * cij * cij) - 2.0L * rho * cij * cij + cij * cij);
+}
+
+Real WidenedMeanSpread(std::int32_t n, Real K, Real cii) {
+    return SecondMoment(n, K) * K * K / (2.0L * K * K - 1.0L) * cii;
+}
+
+Real WidenedWeightSpread(std::int32_t n, Real K) { return SecondMoment(n, K) - 1.0L; }
+
 Real WidenedWeight(std::int32_t n, Real d2, Real K) {
     Real power = 1.0L;
     for (std::int32_t i = 0; i < n; ++i) {

@@ -90,3 +90,21 @@ Real LovSigma(std::int64_t j, std::int64_t count, Real smax);
  *          the widened cloud is 1.
  */
 Real WidenedWeight(std::int32_t n, Real d2, Real K);
+
+/*
+ * WidenedSpreads: what the weighted moments of a widened cloud of N
+ * clones scatter by, times N.
+ *
+ * Given:   n, K            as WidenedWeight
+ *          cii, cjj, cij   entries of C
+ * Returns: E_q[w^2] (rho^2 (cii cjj + 2 cij^2) - 2 rho cij^2 + cij^2) with
+ *          E_q[w^2] = (K^2 / sqrt(2 K^2 - 1))^n the weights' second moment
+ *          and rho = K^2 / (2 K^2 - 1): the variance of the weighted
+ *          covariance entry (i, j) of N clones, times N (the moments under
+ *          p^2 / q, a normal law of covariance rho C).  The weighted mean's
+ *          variance, times N, is E_q[w^2] rho cii (WidenedMeanSpread), the
+ *          mean weight's E_q[w^2] - 1.
+ */
+Real WidenedCovarianceSpread(std::int32_t n, Real K, Real cii, Real cjj, Real cij);
+Real WidenedMeanSpread(std::int32_t n, Real K, Real cii);
+Real WidenedWeightSpread(std::int32_t n, Real K);

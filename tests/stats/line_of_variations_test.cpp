@@ -202,12 +202,16 @@ TEST(WidenedCloud, WeightedMomentsOfAWideCloudAreTheOrbits) {
     const Real second = std::pow(K * K / std::sqrt(2.0L * K * K - 1.0L), n);
     const Real rho = 1.0L / (2.0L - 1.0L / (K * K));
     EXPECT_LE(std::fabs(weights / count - 1.0L), 5.0L * std::sqrt((second - 1.0L) / count));
+    EXPECT_LE(std::fabs(WidenedWeightSpread(n, K) / (second - 1.0L) - 1.0L), 1e-15L);
     for (int i = 1; i <= n; ++i) {
         EXPECT_LE(std::fabs(mean[i] / weights), 5.0L * std::sqrt(second * rho / count)) << i;
+        EXPECT_LE(std::fabs(WidenedMeanSpread(n, K, c(i, i)) / (second * rho) - 1.0L), 1e-15L);
         for (int j = 1; j <= n; ++j) {
             const Real cij = c(i, j);
             const Real spread = rho * rho * (c(i, i) * c(j, j) + 2.0L * cij * cij) - 2.0L * rho * cij * cij + cij * cij;
             EXPECT_LE(std::fabs(cov[i][j] / weights - cij), 5.0L * std::sqrt(second * spread / count)) << i << j;
+            EXPECT_LE(std::fabs(WidenedCovarianceSpread(n, K, c(i, i), c(j, j), cij) - second * spread),
+                      1e-15L * second * spread);
         }
     }
 }

@@ -1,0 +1,135 @@
+// The samplers for impact monitoring through the real program: points of
+// the line of variations and widened Monte Carlo clouds with their
+// weights, and --check of both.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run_test.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImpactSamplersTest : public ProgramRunTest {
+   protected:
+    std::string File(const std::string& name) { return ReadFileBytes((scratch_.dir / name).string()); }
+    void Write(const std::string& name, const std::string& bytes) {
+        WriteFileBytes((scratch_.dir / name).string(), bytes);
+    }
+};
+
+// The cells of a companion table's rows after its header, split at commas.
+std::vector<std::vector<std::string>> Rows(const std::string& bytes) {
+    std::vector<std::vector<std::string>> rows;
+    const std::vector<std::string> lines = Lines(bytes);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = lines[i].find(',', start)) != std::string::npos; start = comma + 1) {
+            cells.push_back(lines[i].substr(start, comma - start));
+        }
+        cells.push_back(lines[i].substr(start));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+long double Number(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
+
+// Every real orbit: COUNT points on the line and the nominal orbit, each
+// point at d2 = sigma^2 under the normal matrix (one sigma along the
+// line is one unit of the covariance's metric), sigma symmetric about 0,
+// weight 1/COUNT; the same file from any run; --check passes it.  (433)
+// Eros's region is wide in more than one direction: lambda1/lambda2 =
+// 1.24 in the equinoctial scaling, warned of and recorded; 2015 RN35's is
+// elongated, without a warning.
+TEST_F(ImpactSamplersTest, PointsOfTheLineOfVariations) {
+    const struct {
+        std::string file;
+        std::string warning;  // what standard error holds
+    } orbits[] = {
+        {"orbits/433.eq0",
+         "orbclone: --method lov: lambda1/lambda2 = 1.24, below 10: the region is wide in more than one direction "
+         "and the line of variations does not represent it\n"},
+        {"orbits/2015RN35.eq0", ""},
+    };
+    for (const auto& orbit : orbits) {
+        SCOPED_TRACE(orbit.file);
+        Copy(orbit.file, "orbit.eq");
+        const Outcome run = Run({"--method", "lov", "--format", "krn,cart", "--no-scratch", "orbit.eq", "lov", "20"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, orbit.warning);
+        EXPECT_TRUE(
+            run.out.ends_with("the nominal orbit and 20 points of the line of variations written; they draw "
+                              "nothing at random\n"))
+            << run.out;
+        EXPECT_NE(File("lov.json")
+                      .find(orbit.warning.empty() ? "\"represents_region\": true" : "\"represents_region\": false"),
+                  std::string::npos);
+        const auto rows = Rows(File("lov.clones.csv"));
+        EXPECT_EQ(Lines(File("lov.clones.csv"))[0], "ObjID,H,d2,code,sigma_lov,weight");
+        ASSERT_EQ(rows.size(), 21u);
+        EXPECT_EQ(rows[0][4], "0");
+        EXPECT_EQ(rows[0][5], "0");
+        for (std::size_t k = 1; k <= 20; ++k) {
+            const long double sigma = Number(rows[k][4]);
+            EXPECT_LE(std::fabs(Number(rows[k][2]) - sigma * sigma), 1e-9L * sigma * sigma) << k;
+            EXPECT_EQ(rows[k][5], "0.05") << k;
+            EXPECT_EQ(Number(rows[k][4]), -Number(rows[21 - k][4])) << k;
+        }
+        const std::string first = File("lov.KRN");
+        ASSERT_EQ(Run({"--method=lov", "--format", "krn,cart", "--no-scratch", "orbit.eq", "lov", "20"}).status, 0);
+        EXPECT_TRUE(File("lov.KRN") == first);
+        const Outcome check = Run({"--check", "orbit.eq", "lov.KRN"});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        // A point moved along the line, its sigma left: off the line.
+        std::string moved = File("lov.clones.csv");
+        const std::string sigma = rows[3][4];
+        moved.replace(moved.find("," + sigma + ","), sigma.size() + 2, "," + rows[4][4] + ",");
+        Write("lov.clones.csv", moved);
+        const Outcome off = Run({"--check", "orbit.eq", "lov.KRN"});
+        EXPECT_EQ(off.status, 1);
+        EXPECT_NE(off.out.find("FAILS"), std::string::npos) << off.out;
+    }
+}
+
+// A cloud widened by K = 2 is the plain cloud of the same seed with every
+// offset doubled (d2 four times as large), each clone's weight
+// K^n exp(-d2 (1 - 1/K^2) / 2) of its d2, the nominal's 0; --check passes
+// it against K^2 C and its weighted moments against C, and fails it when
+// its K is said to be 3.
+TEST_F(ImpactSamplersTest, AWidenedCloudAndItsWeights) {
+    Copy("orbits/433.eq0", "433.eq0");
+    ASSERT_EQ(Run({"--seed", "11", "--format", "krn,cart", "--no-scratch", "433.eq0", "plain", "3000"}).status, 0);
+    const Outcome run = Run({"--widen", "2", "--seed", "11", "--no-scratch", "433.eq0", "wide", "3000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto plain = Rows(File("plain.clones.csv"));
+    const auto wide = Rows(File("wide.clones.csv"));
+    ASSERT_EQ(wide.size(), 3001u);
+    EXPECT_EQ(wide[0][4], "0");
+    for (std::size_t k = 1; k < wide.size(); ++k) {
+        const long double d2 = Number(wide[k][2]);
+        EXPECT_LE(std::fabs(d2 - 4.0L * Number(plain[k][2])), 1e-12L * d2) << k;
+        const long double w = 64.0L * std::exp(-0.5L * d2 * 0.75L);
+        EXPECT_LE(std::fabs(Number(wide[k][4]) - w), 1e-14L * w) << k;
+        EXPECT_EQ(wide[k][5], "2");
+    }
+    const Outcome check = Run({"--check", "433.eq0", "wide.KRN"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("widened: weighted covariance against C"), std::string::npos);
+    std::string three = File("wide.clones.csv");
+    for (std::size_t at; (at = three.find(",2\n")) != std::string::npos;) {
+        three.replace(at, 3, ",3\n");
+    }
+    Write("wide.clones.csv", three);
+    const Outcome wrong = Run({"--check", "433.eq0", "wide.KRN"});
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("FAILS"), std::string::npos) << wrong.out;
+}
+
+}  // namespace
