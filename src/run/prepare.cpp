@@ -270,6 +270,11 @@ std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& samplin
     for (std::int64_t k = 1; k <= prepared.count; ++k) {
         if (sigma) {
             SigmaOffset(k, n, prepared.factor, scale, d);
+        } else if (sampling.method == Method::kLov) {
+            const Real at = LovSigma(k, prepared.count, sampling.lovSigma);
+            for (std::int32_t i = 1; i <= n; ++i) {
+                d(i) = at * prepared.lov.direction(i);
+            }
         } else {
             CloneOffset(g, k, n, prepared.factor, z, d);
         }

@@ -132,4 +132,26 @@ TEST_F(ImpactSamplersTest, AWidenedCloudAndItsWeights) {
     EXPECT_NE(wrong.out.find("FAILS"), std::string::npos) << wrong.out;
 }
 
+// The services' orbits, sampled in their own elements (cometary, Keplerian,
+// Cartesian; hyperbolic C/2024 A1 too): the line's points and a widened
+// cloud written as tables, and --check passing each table.
+TEST_F(ImpactSamplersTest, EveryServicesOrbit) {
+    for (const std::string file : {"54509.json", "C_2024_A1.json", "2023BU.ke1", "99942.ke1", "covar.json",
+                                   "2012HN13_mpcorb_yarkovski.json", "54509_n10.json"}) {
+        SCOPED_TRACE(file);
+        Copy("orbits-services/" + file, file);
+        const Outcome lov = Run({"--method", "lov", "--format", "cart,com", "--no-scratch", file, "lov", "25"});
+        ASSERT_EQ(lov.status, 0) << lov.err;
+        const Outcome onLine = Run({"--check", file, "lov.com.csv"});
+        EXPECT_EQ(onLine.status, 0) << onLine.out << onLine.err;
+        EXPECT_NE(onLine.out.find("LOV points off the line"), std::string::npos) << onLine.out;
+        const Outcome wide =
+            Run({"--widen", "1.5", "--seed", "3", "--format", "cart,com", "--no-scratch", file, "wide", "4000"});
+        ASSERT_EQ(wide.status, 0) << wide.err;
+        const Outcome weighted = Run({"--check", file, "wide.cart.csv"});
+        EXPECT_EQ(weighted.status, 0) << weighted.out << weighted.err;
+        EXPECT_NE(weighted.out.find("widened: weighted mean"), std::string::npos) << weighted.out;
+    }
+}
+
 }  // namespace
