@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/failure_text.hpp"
+#include "orbitfile/json_numbers.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/orbit_lines.hpp"
 #include "orbitfile/orbit_file.hpp"
@@ -155,6 +156,18 @@ Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view d
         return found;
     }
     OrbitRecords& records = open.value;
+    // A JSON orbit file is one record, named as its object: read whole.
+    if (OpensJsonObject(records.carried)) {
+        Result<OrbitRead> read = ReadOrbitFile(path, scratch);
+        if (read.failure.empty() && read.value.orbit.designation != designation) {
+            found.failure = CannotText("read", path, "no record " + std::string(designation) + "; it holds " +
+                                                         (read.value.orbit.designation.empty()
+                                                              ? std::string("(a record without a name)")
+                                                              : read.value.orbit.designation));
+            return found;
+        }
+        return read;
+    }
     // The records in order until one has the designation; the others'
     // designations kept for the message, the first 20 of them.
     constexpr std::size_t kNamesShown = 20;

@@ -93,7 +93,8 @@ inline constexpr std::size_t kRecordByteLimit = std::size_t{64} << 20;
  *          record, unless scratch is false).  A file without such a record fails with
  *          "Cannot read NAME: no record DESIGNATION; it holds A, B, ..."
  *          naming the designations it holds (the first 20, then how many
- *          more).
+ *          more).  A JSON orbit file is one record, whose designation is
+ *          the one its reader gives (SBDB's object.fullname, say).
  */
 [[nodiscard]] Result<OrbitRead> ReadNamedOrbitRecord(std::string_view path, std::string_view designation,
                                                      bool scratch = true);

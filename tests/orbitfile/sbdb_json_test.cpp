@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "orbitfile/orbit_file.hpp"
+#include "orbitfile/record_stream.hpp"
 #include "orbitfile/orbit_reading.hpp"
 
 namespace {
@@ -130,6 +131,14 @@ TEST_F(SbdbJsonTest, TenParametersByTheirLabels) {
     }
     ExpectValue(read.value.covariance(9, 10), 1.8E-27L, "A1 A3");
     EXPECT_LT(InverseError(read.value.normal, read.value.covariance), 1e-9L);
+}
+
+// --record: a JSON file is one record, named as its object.
+TEST_F(SbdbJsonTest, ARecordIsNamedAsItsObject) {
+    const std::string path = kDir + "54509.json";
+    EXPECT_EQ(ReadNamedOrbitRecord(path, "54509 YORP (2000 PH5)", false).failure, "");
+    EXPECT_EQ(ReadNamedOrbitRecord(path, "433", false).failure,
+              "Cannot read " + path + ": no record 433; it holds 54509 YORP (2000 PH5)");
 }
 
 // Answers broken one way each, made from the real 54509.json; each is
