@@ -33,6 +33,7 @@ const Sample kSamples[] = {
     {"54509_n10.json", "SBDB JSON", "COM", false},
     {"C_2024_A1.json", "SBDB JSON", "COM", true},
     {"covar.json", "Find_Orb covar.json", "CAR", false},
+    {"2012HN13_mpcorb_yarkovski.json", "mpc_orb.json", "COM", false},
 };
 
 class ServicesTest : public ProgramRunTest {
@@ -79,6 +80,9 @@ TEST_F(ServicesTest, EverySampleClonesInArgumentMode) {
                 }
             }
         }
+        // What was written passes the check against its orbit.
+        const Outcome check = Run({"--check", sample.file, sample.hyperbolic ? "1/s.com.csv" : "1/s.KRN"});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
         const nlohmann::json manifest = nlohmann::json::parse(ReadFileBytes(Path("1/s.json")));
         EXPECT_EQ(manifest["source"]["format"], sample.format);
         EXPECT_EQ(manifest["source"]["element_set"], sample.set);
@@ -144,7 +148,7 @@ TEST_F(ServicesTest, EverySampleClonesInCatalogueMode) {
     const Outcome run = Run(args);
     EXPECT_EQ(run.status, 1);  // one record failed
     const nlohmann::json manifest = nlohmann::json::parse(ReadFileBytes(Path("out/manifest-1-of-1.json")));
-    ASSERT_EQ(manifest["records"].size(), 5U);
+    ASSERT_EQ(manifest["records"].size(), 6U);
     for (const nlohmann::json& record : manifest["records"]) {
         SCOPED_TRACE(record.dump());
         if (record["source"] == "C_2024_A1.json") {
