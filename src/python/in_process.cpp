@@ -15,6 +15,7 @@
 #include "common/failure_text.hpp"
 #include "common/x87_control.hpp"
 #include "elements/cartesian.hpp"
+#include "elements/element_sets.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "orbitfile/orbit_layout.hpp"
 #include "orbitfile/record_stream.hpp"
@@ -33,22 +34,34 @@ void Put(unsigned char* row, std::size_t offset, Real value) {
 
 // The six values of a clone in the form asked, as the tables compute them.
 SixElements FormValues(CloneForm form, const NominalOrbit& orbit, Real epochMjd, const CloneValues& clone) {
+    // An equinoctial fit's forms as the tables have always computed them;
+    // any other fit's from its own elements, as the tables compute them.
+    const bool equinoctial = orbit.set == ElementSet::kEquinoctial;
     switch (form) {
         case CloneForm::kKeplerian: {
             const KeplerianSet& e = clone.elements;
             return {e.a, e.e, e.i, Degrees0To360(e.node), Degrees0To360(e.omega), Degrees0To360(e.M)};
         }
         case CloneForm::kCartesian: {
-            const StateVector s = EquinoctialToState(clone.equinoctial, kSunGM);
+            const StateVector s = equinoctial ? EquinoctialToState(clone.equinoctial, kSunGM)
+                                              : StateOfElements(orbit.set, clone.fit, orbit.epoch, kSunGM);
             return {s.x, s.y, s.z, s.xdot, s.ydot, s.zdot};
         }
         case CloneForm::kCometary: {
-            const CometarySet c = KeplerianToCometary(clone.elements, epochMjd, kSunGM);
+            CometarySet c;
+            if (equinoctial) {
+                c = KeplerianToCometary(clone.elements, epochMjd, kSunGM);
+            } else {
+                c = CometaryOf(orbit.set, clone.fit, orbit.epoch, kSunGM);
+                c.tPeri -= kMjdZero;
+            }
             return {c.q, c.e, c.i, c.node, c.argPeri, c.tPeri};
         }
         case CloneForm::kFit: break;
     }
-    (void)orbit;  // the fit's set is the equinoctial one the clone step fills
+    if (!equinoctial) {
+        return clone.fit;
+    }
     const EquinoctialSet& q = clone.equinoctial;
     return {q.a, q.h, q.k, q.p, q.q, q.lambda};
 }
@@ -79,7 +92,11 @@ Result<InProcessOrbit> PrepareInProcess(const InProcessRequest& request) {
     Result<OrbitRead> read = ReadInProcess(request.path, request.record);
     orbit.origin = read.value.origin;
     const PrepareRules rules{.sampling = request.sampling, .count = request.count, .commandLine = true};
-    const RoomPlan room{.kind = RoomKind::kNothing, .name = {}, .formats = {}, .designation = {}, .tables = nullptr};
+    // Arrays hold any orbit, hyperbolas too: the clone file's own check
+    // is write_krn's (WriteCloneFileInProcess).
+    OutputFormats arrays;
+    arrays.krn = false;
+    const RoomPlan room{.kind = RoomKind::kNothing, .name = {}, .formats = arrays, .designation = {}, .tables = nullptr};
     Result<PreparedOrbit> prepared = PrepareOrbit(request.path, std::move(read), rules, room);
     orbit.prepared = std::move(prepared.value);
     std::string failure = std::move(prepared.failure);
@@ -177,16 +194,28 @@ void SampleInto(const InProcessOrbit& orbit, const InProcessRequest& request, Cl
 
 Result<> WriteCloneFileInProcess(const InProcessOrbit& orbit, const InProcessRequest& request,
                                  const std::string& name) {
-    OutputFile output;
-    if (const int error = OpenOutput(name, output); error != 0) {
-        return {{}, CannotText("write", name, ErrorText(error))};
-    }
     const PreparedOrbit& prepared = orbit.prepared;
     Generator generator{};
     ClockReading reading;
     const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = request.seed};
     SeedGenerator(generator, seeding, prepared.orbit.designation,
                   request.sampling.method != Method::kSigma && prepared.count > 0, reading);
+    // A clone file holds ellipses only: a fit in another set than the
+    // equinoctial one whose nominal or any clone is none is refused
+    // before the file is opened, as the command line refuses it.
+    const NominalOrbit& nominal = prepared.orbit;
+    if (nominal.set != ElementSet::kEquinoctial && !IsEllipse(nominal.set, nominal.fit)) {
+        return {{}, EscapedText(request.path) + ": its " + std::string(ElementSetLabel(nominal.set)) +
+                        " orbit is not an ellipse; a clone file holds ellipses only: use the cometary or "
+                        "Cartesian elements"};
+    }
+    if (const std::string refusal = ClonesRefusal(prepared, request.sampling, generator, true); !refusal.empty()) {
+        return {{}, EscapedText(request.path) + ": " + refusal};
+    }
+    OutputFile output;
+    if (const int error = OpenOutput(name, output); error != 0) {
+        return {{}, CannotText("write", name, ErrorText(error))};
+    }
     CloneSink sink;
     sink.path = WritePath::kBlocks;
     sink.cloneFile = &output.file;
