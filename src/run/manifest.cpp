@@ -48,27 +48,47 @@ std::string ManifestSourceText(const OrbitOrigin& origin, const NominalOrbit& or
     if (origin.format == "OEF" && orbit.set == ElementSet::kEquinoctial) {
         return std::string();
     }
-    std::string text = "{" + JsonMember("format", origin.format) + ", " +
-                       JsonMember("element_set", std::string(ElementSetLabel(orbit.set)));
+    // Appended piece by piece: a chain of + on a literal gives mingw's
+    // g++ 12 a false -Wrestrict.
+    std::string text = "{";
+    text += JsonMember("format", origin.format);
+    text += ", ";
+    text += JsonMember("element_set", std::string(ElementSetLabel(orbit.set)));
     if (!origin.block.empty()) {
-        text += ", " + JsonMember("block", origin.block);
+        text += ", ";
+        text += JsonMember("block", origin.block);
     }
-    text += ", " + JsonMember("time_scale", origin.timeScale) + ", " + JsonMember("frame", origin.frame);
-    text += ", \"covariance_epoch_mjd\": " + Shortest(orbit.epoch - kMjdZero);
+    text += ", ";
+    text += JsonMember("time_scale", origin.timeScale);
+    text += ", ";
+    text += JsonMember("frame", origin.frame);
+    text += ", \"covariance_epoch_mjd\": ";
+    text += Shortest(orbit.epoch - kMjdZero);
     if (origin.orbitEpoch != 0.0L) {
-        text += ", \"orbit_epoch_mjd\": " + Shortest(origin.orbitEpoch - kMjdZero);
+        text += ", \"orbit_epoch_mjd\": ";
+        text += Shortest(origin.orbitEpoch - kMjdZero);
     }
     text += ", \"extra_parameters\": [";
     for (std::int32_t p = 7; p <= orbit.n; ++p) {
         const auto i = static_cast<std::size_t>(p);
-        text += std::string(p == 7 ? "" : ", ") + "{" + JsonMember("name", orbit.extraName[i]) +
-                ", \"index\": " + std::to_string(p) + ", \"place\": " + std::to_string(orbit.extraPlace[i]) + "}";
+        if (p > 7) {
+            text += ", ";
+        }
+        text += "{";
+        text += JsonMember("name", orbit.extraName[i]);
+        text += ", \"index\": ";
+        text += std::to_string(p);
+        text += ", \"place\": ";
+        text += std::to_string(orbit.extraPlace[i]);
+        text += "}";
     }
     text += "]";
     if (!origin.note.empty()) {
-        text += ", " + JsonMember("note", origin.note);
+        text += ", ";
+        text += JsonMember("note", origin.note);
     }
-    return text + "}";
+    text += "}";
+    return text;
 }
 
 std::string ManifestFilesText(const std::vector<ManifestFile>& files) {
