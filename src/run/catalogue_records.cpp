@@ -398,7 +398,8 @@ void FormJob(const CatalogueRun& run, const TablesShape& shape, RecordJob& job) 
     Generator generator{};
     ClockReading unused;
     const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = run.seed};
-    SeedGenerator(generator, seeding, job.designation, !sigma && prepared.count > 0, unused);
+    SeedGenerator(generator, seeding, job.designation, sampling.method == Method::kMonteCarlo && prepared.count > 0,
+                  unused);
     BlockInputs inputs{.prepared = &prepared, .sampling = &sampling,
                        .forms = ElementFormsFor(run.arguments->formats),
                        .sigmaScale = sigma ? SigmaPointWeights(prepared.orbit.n, sampling.sigma).scale : 0.0L,

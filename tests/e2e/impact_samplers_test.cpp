@@ -154,4 +154,34 @@ TEST_F(ImpactSamplersTest, EveryServicesOrbit) {
     }
 }
 
+// Catalogue mode: each record's points of the line, the same records as
+// argument mode writes; the warning named by its record; --widen, whose
+// weights need the companion catalogue mode does not write, refused.
+TEST_F(ImpactSamplersTest, TheLineInCatalogueMode) {
+    Copy("orbits/433.eq0", "433.eq0");
+    Copy("orbits/2015RN35.eq0", "2015RN35.eq0");
+    const Outcome run = Run({"--catalogue", "--method", "lov", "433.eq0", "2015RN35.eq0", "out", "12"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("433.eq0: record 1 (433): --method lov: lambda1/lambda2 = 1.24"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("2015RN35"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("points of the line of variations draw nothing at random"), std::string::npos) << run.out;
+    ASSERT_EQ(Run({"--method", "lov", "--no-scratch", "2015RN35.eq0", "2015RN35", "12"}).status, 0);
+    const std::string alone = File("2015RN35.KRN");
+    const std::string listed = File("out/2015RN35.KRN");
+    // The records' names differ by NAME; their numbers are the same.
+    const auto numbers = [](const std::string& bytes) {
+        std::vector<std::string> lines = CrLfLines(bytes);
+        for (std::size_t i = 1; i < lines.size(); i += 4) {
+            lines[i].clear();
+        }
+        return lines;
+    };
+    EXPECT_EQ(numbers(listed), numbers(alone));
+    const Outcome widened = Run({"--catalogue", "--widen", "2", "433.eq0", "wide", "12"});
+    EXPECT_EQ(widened.status, 2);
+    EXPECT_NE(widened.err.find("--widen writes each clone's weight in NAME.clones.csv"), std::string::npos)
+        << widened.err;
+}
+
 }  // namespace
