@@ -254,6 +254,54 @@ Result<PreparedOrbit> PrepareOrbit(const std::string& path, Result<OrbitRead> re
     return {std::move(prepared), {}};
 }
 
+namespace {
+
+// A bound on the size of every normal deviate GaussianSource gives: the
+// polar method's |v| sqrt(-2 ln r2 / r2) is at most sqrt(-2 ln r2), and
+// the smallest r2 above 0 an 80-bit value can hold, 2^-16445, makes that
+// 150.98.
+constexpr Real kLargestDeviate = 151.0L;
+
+/*
+ * EveryCloneHolds: whether no clone can be refused, told from the
+ * nominal and the factor alone, so that the dry pass can be spared.
+ *
+ * Returns: true for a Keplerian or cometary fit whose box of elements,
+ *          x_i +- bound sum_j |L_ij| (bound kLargestDeviate for Monte
+ *          Carlo clones, the sigma points' scale for them), widened by a
+ *          thousandth, holds orbits only (e >= 0, q > 0, a of e's sign)
+ *          and, with krn, ellipses only; false else (and for a Cartesian
+ *          fit, whose energy the box does not bound simply).
+ */
+bool EveryCloneHolds(const NominalOrbit& orbit, const ParamMatrix& factor, Real bound, bool krn) {
+    if (orbit.set != ElementSet::kKeplerian && orbit.set != ElementSet::kCometary) {
+        return false;
+    }
+    Real reach[2] = {0.0L, 0.0L};
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        for (std::int32_t j = 1; j <= orbit.n; ++j) {
+            reach[i - 1] += std::fabs(factor(i, j));
+        }
+        reach[i - 1] *= bound * 1.001L;
+    }
+    const Real size = orbit.fit[0], e = orbit.fit[1];
+    const Real eLow = e - reach[1], eHigh = e + reach[1];
+    if (!(std::isfinite(eHigh) && eLow >= 0.0L)) {
+        return false;
+    }
+    const bool ellipses = eHigh < 1.0L;
+    if (krn && !ellipses) {
+        return false;
+    }
+    if (orbit.set == ElementSet::kCometary) {
+        return size - reach[0] > 0.0L;
+    }
+    // Keplerian: a above 0 for every e below 1, below 0 for every e above 1.
+    return ellipses ? size - reach[0] > 0.0L : eLow > 1.0L && size + reach[0] < 0.0L;
+}
+
+}  // namespace
+
 std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& sampling, const Generator& generator,
                           bool krn) {
     const NominalOrbit& orbit = prepared.orbit;
@@ -263,6 +311,9 @@ std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& samplin
     const std::int32_t n = orbit.n;
     const bool sigma = sampling.method == Method::kSigma;
     const Real scale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
+    if (EveryCloneHolds(orbit, prepared.factor, sigma ? scale : kLargestDeviate, krn)) {
+        return std::string();
+    }
     Generator g = generator;
     ParamVector z = MakeParamVector(n);
     ParamVector d = MakeParamVector(n);

@@ -127,6 +127,10 @@ std::string LovScalingText(ElementSet set);
  * Notes:   a dry pass over the offsets alone, no conversion.  Only a fit
  *          in another set than the equinoctial one is looked at: an
  *          equinoctial run goes on exactly as it always has, at its speed.
+ *          The pass is spared for a Keplerian or cometary fit whose
+ *          elements, moved by the largest offsets any deviate can give
+ *          (every normal deviate is below 151 in size), stay clear of
+ *          e = 1 and of the other bounds: the usual asteroid orbit.
  */
 [[nodiscard]] std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& sampling,
                                         const Generator& generator, bool krn);
