@@ -17,6 +17,9 @@ std::string CatalogueManifestHeadText(const CatalogueManifestHead& head) {
     text += "  \"generator\": \"Philox4x32-10, key = seed, counter = (draw block, FNV-1a 64 of the designation)\",\n";
     text += "  \"shard\": " + std::to_string(head.shard) + ",\n";
     text += "  \"shards\": " + std::to_string(head.shards) + ",\n";
+    if (!head.lovSigma.empty()) {
+        text += "  \"method\": \"lov\",\n  \"lov_sigma\": " + head.lovSigma + ",\n";
+    }
     text += head.sigma ? "  \"method\": \"sigma\",\n  \"count\": \"2n\",\n"
                        : "  \"count\": " + std::to_string(head.count) + ",\n";
     text += "  \"formats\": [" + formats + "],\n";

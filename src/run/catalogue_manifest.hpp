@@ -20,6 +20,9 @@ struct CatalogueManifestHead {
     std::uint64_t shard = 1;   // K
     std::uint64_t shards = 1;  // M
     bool sigma = false;        // --method sigma: "count" is "2n"
+    // --method lov: "method" is "lov", its SMAX's shortest text beside it
+    // (empty: not the line of variations).
+    std::string lovSigma;
     std::int32_t count = 0;
     bool krn = true;           // a clone file per record
     std::vector<ManifestFile> tables;  // the shard's tables: name in OUTDIR, format

@@ -166,6 +166,9 @@ TEST_F(ImpactSamplersTest, TheLineInCatalogueMode) {
         << run.err;
     EXPECT_EQ(run.err.find("2015RN35"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("points of the line of variations draw nothing at random"), std::string::npos) << run.out;
+    EXPECT_NE(File("out/manifest-1-of-1.json").find("\"method\": \"lov\",\n  \"lov_sigma\": 5,"), std::string::npos);
+    const Outcome status = Run({"--catalogue-status", "out"});
+    EXPECT_EQ(status.status, 0) << status.out << status.err;
     ASSERT_EQ(Run({"--method", "lov", "--no-scratch", "2015RN35.eq0", "2015RN35", "12"}).status, 0);
     const std::string alone = File("2015RN35.KRN");
     const std::string listed = File("out/2015RN35.KRN");
