@@ -268,7 +268,8 @@ constexpr Real kLargestDeviate = 151.0L;
  *
  * Returns: true for a Keplerian or cometary fit whose box of elements,
  *          x_i +- bound sum_j |L_ij| (bound kLargestDeviate for Monte
- *          Carlo clones, the sigma points' scale for them), widened by a
+ *          Carlo clones, whose factor carries --widen; the sigma points'
+ *          scale; SMAX for the line of variations), widened by a
  *          thousandth, holds orbits only (e >= 0, q > 0, a of e's sign)
  *          and, with krn, ellipses only; false else (and for a Cartesian
  *          fit, whose energy the box does not bound simply).
@@ -311,7 +312,12 @@ std::string ClonesRefusal(const PreparedOrbit& prepared, const Sampling& samplin
     const std::int32_t n = orbit.n;
     const bool sigma = sampling.method == Method::kSigma;
     const Real scale = sigma ? SigmaPointWeights(n, sampling.sigma).scale : 0.0L;
-    if (EveryCloneHolds(orbit, prepared.factor, sigma ? scale : kLargestDeviate, krn)) {
+    // The line of variations' points lie within SMAX (at most 8) sigma
+    // along a direction no longer than a sigma of each element,
+    // sqrt(C_ii), which the factor's row sum bounds.
+    const bool lov = sampling.method == Method::kLov;
+    const Real bound = sigma ? scale : lov ? std::fabs(sampling.lovSigma) : kLargestDeviate;
+    if (EveryCloneHolds(orbit, prepared.factor, bound, krn)) {
         return std::string();
     }
     Generator g = generator;
