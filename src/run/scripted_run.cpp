@@ -5,6 +5,7 @@
 #include "run/run_flow.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -278,8 +279,28 @@ void CommitRunFiles(LoopEnd& end, const std::string& cloneFileName, OutputFile& 
     return kExitCloneFileWritten;
 }
 
+// The output of the run that has the orbit file's own path (NAME.json
+// for the JSON orbit file NAME.json, say), compared as paths spelt
+// lexically the same; empty when none has.
+std::string OutputNamedAsOrbit(const Arguments& arguments) {
+    const std::filesystem::path orbit = std::filesystem::path(arguments.orbitFileName).lexically_normal();
+    for (const char* extension : {".KRN", ".json", ".cart.csv", ".com.csv", ".kep.csv", ".phys.csv", ".clones.csv"}) {
+        const std::string output = arguments.name + extension;
+        if (std::filesystem::path(output).lexically_normal() == orbit) {
+            return output;
+        }
+    }
+    return std::string();
+}
+
 // RunScripted once the stop watch is on.
 [[nodiscard]] int RunScriptedWatched(const Arguments& arguments) {
+    // An output that would overwrite the orbit file it is made from.
+    if (const std::string clash = OutputNamedAsOrbit(arguments); !clash.empty()) {
+        ErrorLine("orbclone: " + clash + " is the orbit file itself: the run would overwrite it; choose another "
+                  "NAME; " + UsageText());
+        return kExitUsage;
+    }
     // 1 and 2. The orbit file read and its record prepared: one that
     //    cannot be, ends the run at once.
     int status = 0;

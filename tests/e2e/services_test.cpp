@@ -100,12 +100,28 @@ TEST_F(ServicesTest, EverySampleClonesInArgumentMode) {
 // hold it, and nothing written (no temporary either).
 TEST_F(ServicesTest, AHyperbolaRefusesTheCloneFileBeforeAnythingIsWritten) {
     Copy("orbits-services/C_2024_A1.json", "c.json");
-    const Outcome run = Run({"--seed", "11", "--format", "krn,cart,com", "c.json", "c", "100"});
+    const Outcome run = Run({"--seed", "11", "--format", "krn,cart,com", "c.json", "comet", "100"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "c.json: its COM orbit is not an ellipse (e = 1.002094963616055); a clone file holds ellipses only: "
               "use --format com,cart\n");
     EXPECT_EQ(Names(), std::set<std::string>{"c.json"});
+}
+
+// NAME.json of a JSON orbit file NAME.json would be the manifest written
+// over the orbit: refused as a usage error, the file left as it was.
+TEST_F(ServicesTest, AnOutputNamedAsTheOrbitFileIsRefused) {
+    Copy("orbits-services/54509.json", "54509.json");
+    const std::string before = ReadFileBytes(Path("54509.json"));
+    for (const char* name : {"54509", "./54509"}) {
+        const Outcome run = Run({"--seed", "1", "--format", "cart", "54509.json", name, "10"});
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_TRUE(run.err.starts_with("orbclone: " + std::string(name) +
+                                        ".json is the orbit file itself: the run would overwrite it"))
+            << run.err;
+    }
+    EXPECT_EQ(ReadFileBytes(Path("54509.json")), before);
+    EXPECT_EQ(Names(), std::set<std::string>{"54509.json"});
 }
 
 // A comet just inside e = 1 whose clones cross it (C/2024 A1 made
