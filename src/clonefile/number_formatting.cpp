@@ -318,9 +318,6 @@ std::size_t WriteNumberText(const Real& x, char* out) {
 
 namespace {
 
-// A mask field is D + 9 characters at most (four exponent digits).
-constexpr std::size_t kMaskFieldCapacity = 32;
-
 /*
  * WriteMaskField: one value under a mask with D places after the point.
  *
