@@ -288,7 +288,7 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
     }
     const bool sigma = arguments.sampling.method == Method::kSigma;
     CatalogueManifestHead head{.seed = run.seed, .shard = arguments.shard, .shards = arguments.shards,
-                               .sigma = sigma, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
+                               .sigma = sigma, .lovSigma = {}, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
     if (arguments.sampling.method == Method::kLov) {
         AppendShortest(head.lovSigma, arguments.sampling.lovSigma);
     }
