@@ -32,10 +32,10 @@ void Put(unsigned char* row, std::size_t offset, Real value) {
     std::memcpy(row + offset, &rounded, sizeof rounded);
 }
 
-// The six values of a clone in the form asked, as the tables compute them.
+// The six values of a clone in the form asked, as the tables compute
+// them: an equinoctial fit's as they always have been, any other fit's
+// from its own elements.
 SixElements FormValues(CloneForm form, const NominalOrbit& orbit, Real epochMjd, const CloneValues& clone) {
-    // An equinoctial fit's forms as the tables have always computed them;
-    // any other fit's from its own elements, as the tables compute them.
     const bool equinoctial = orbit.set == ElementSet::kEquinoctial;
     switch (form) {
         case CloneForm::kKeplerian: {

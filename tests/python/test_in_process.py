@@ -21,9 +21,14 @@ COUNT = 200
 SEED = 29
 
 # (orbit file, n, method): six and seven parameters, Monte Carlo and sigma
-# points (whose weights the companion table carries).
+# points (whose weights the companion table carries), a fit of every
+# element set (EQU; KEP, COM and CAR from the services' files) and an extra
+# parameter named by the file (yarkovski).
 CASES = [("orbits/433.eq0", 6, "mc"), ("orbits-labelled/99942.eq1", 7, "mc"),
-         ("orbits/433.eq0", 6, "sigma"), ("orbits-labelled/99942.eq1", 7, "sigma")]
+         ("orbits/433.eq0", 6, "sigma"), ("orbits-labelled/99942.eq1", 7, "sigma"),
+         ("orbits-services/2023BU.ke1", 6, "mc"), ("orbits-services/99942.ke1", 7, "sigma"),
+         ("orbits-services/54509.json", 7, "mc"), ("orbits-services/covar.json", 6, "sigma"),
+         ("orbits-services/2012HN13_mpcorb_yarkovski.json", 7, "mc")]
 
 
 def program_run(folder, orbit, method):
@@ -64,17 +69,18 @@ def test_clones_equal_the_programs_tables(case, form, table, columns):
     for column in columns:
         np.testing.assert_array_equal(ours[column], theirs[column], err_msg=column)
     assert ours.attrs["epoch_mjd"] == theirs["epochMJD_TDB"][0]
-    assert ours.attrs["elements"] == form and ours.attrs["element_set"] == "EQU"
+    assert ours.attrs["elements"] == form
+    assert ours.attrs["element_set"] == orbclone.read_orbit(orbit_path).element_set
 
 
 def test_clones_equal_the_companion_table(case):
     orbit_path, n, method = case
     ours = in_process(orbit_path, method)
     companion = orbclone.read_table(orbit_path.parent / "run.clones.csv")
-    extra = ["A2"] if n == 7 else []
-    weights = ["w_mean", "w_cov"] if method == "sigma" else []
-    assert list(ours.dtype.names[7:]) == ["H", "d2", "code"] + extra + weights
-    for column in ["H", "d2", "code"] + extra + weights:
+    # The extra parameters by the companion's own names (A2, yarkovski).
+    columns = list(companion.dtype.names[1:])
+    assert list(ours.dtype.names[7:]) == columns and len(columns) == 3 + (n - 6) + (2 if method == "sigma" else 0)
+    for column in columns:
         np.testing.assert_array_equal(ours[column], companion[column], err_msg=column)
 
 
@@ -82,13 +88,18 @@ def test_kep_elements_equal_the_clone_file_as_read(case):
     """The clone file's 17 digits of an 80-bit value, read as the double
     nearest them, differ from that value rounded once to double by at most
     one unit in its last place (17 digits step 1e-16 where a double of a
-    near 1.5 steps 2.2e-16)."""
+    near 1.5 steps 2.2e-16).  The angles are the Keplerian table's, in
+    [0, 360): the clone file's as written (M -33.5 where the table has
+    326.5) on the circle, within a unit in the last place of 360."""
     orbit_path, _, method = case
     ours = in_process(orbit_path, method)
     krn = orbclone.read_krn(orbit_path.parent / "run.KRN")
-    for mine, its in [("a", "a"), ("e", "e"), ("inc", "i"), ("node", "node"), ("argPeri", "argperi"),
-                      ("ma", "M")]:
+    for mine, its in [("a", "a"), ("e", "e"), ("inc", "i")]:
         np.testing.assert_array_max_ulp(ours[mine], krn[its], maxulp=1)
+    for mine, its in [("node", "node"), ("argPeri", "argperi"), ("ma", "M")]:
+        apart = np.mod(ours[mine] - krn[its] + 180.0, 360.0) - 180.0
+        assert (np.abs(apart) <= np.spacing(360.0)).all(), mine
+        assert ((ours[mine] >= 0) & (ours[mine] < 360)).all(), mine
     np.testing.assert_array_equal(ours["code"], krn["code"])
 
 
@@ -101,18 +112,23 @@ def test_write_krn_writes_the_programs_bytes(case, tmp_path, monkeypatch):
     assert (tmp_path / "run.KRN").read_bytes() == (orbit_path.parent / "run.KRN").read_bytes()
 
 
-def test_fit_elements_are_the_nominal_plus_the_offsets_and_the_dataframe_keeps_the_facts():
-    path = os.path.join(DATA, "orbits", "433.eq0")
+@pytest.mark.parametrize("orbit_file, names", [
+    ("orbits/433.eq0", ["a", "h", "k", "p", "q", "lambda"]),
+    ("orbits-services/2023BU.ke1", ["a", "e", "i", "node", "omega", "M"]),
+    ("orbits-services/covar.json", ["x", "y", "z", "vx", "vy", "vz"]),
+])
+def test_fit_elements_are_the_nominal_plus_the_offsets_and_the_dataframe_keeps_the_facts(orbit_file, names):
+    path = os.path.join(DATA, orbit_file)
     orbit = orbclone.read_orbit(path)
     fit = orbclone.clones(path, 2000, seed=5, elements="fit", dataframe=True)
-    assert list(fit.columns[1:7]) == orbit.names[:6] == ["a", "h", "k", "p", "q", "lambda"]
+    assert list(fit.columns[1:7]) == orbit.names[:6] == names
     # Row 0 is the nominal orbit; the clones' spread is the covariance's.
     np.testing.assert_array_equal(fit.iloc[0, 1:7].to_numpy(dtype=float), orbit.elements)
     offsets = fit.iloc[1:, 1:7].to_numpy(dtype=float) - orbit.elements
     spread = np.sqrt(np.diag(np.cov(offsets.T)))
     np.testing.assert_allclose(spread, np.sqrt(np.diag(orbit.covariance)), rtol=0.1)
     assert fit.attrs["epoch"] == orbit.epoch and fit.attrs["frame"] == orbit.frame
-    assert fit.attrs["seed"] == 5 and fit.attrs["designation"] == orbit.designation == "433"
+    assert fit.attrs["seed"] == 5 and fit.attrs["designation"] == orbit.designation
 
 
 def test_read_orbit_gives_the_files_numbers_and_the_named_record():

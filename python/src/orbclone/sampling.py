@@ -194,7 +194,9 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
         The six element columns: the Keplerian table's (a, e, inc, node,
         argPeri, ma), the Cartesian table's (x, y, z, xdot, ydot, zdot),
         the cometary table's (q, e, inc, node, argPeri, t_p_MJD_TDB), or
-        the fit's own set (EQU: a, h, k, p, q, lambda).
+        the fit's own set, in which the clones are drawn (EQU: a, h, k,
+        p, q, lambda; KEP: a, e, i, node, omega, M; COM: q, e, i, node,
+        omega, tp; CAR: x, y, z, vx, vy, vz).
     sigma : (alpha, beta, kappa), optional
         The sigma points' parameters (the program's --sigma).
     name : str, optional
