@@ -91,22 +91,39 @@ Result<InProcessOrbit> PrepareInProcess(const InProcessRequest& request) {
     InProcessOrbit orbit;
     Result<OrbitRead> read = ReadInProcess(request.path, request.record);
     orbit.origin = read.value.origin;
+    OutputFormats formats;
+    formats.krn = request.krn;
     const PrepareRules rules{.sampling = request.sampling, .count = request.count, .commandLine = true};
-    // Arrays hold any orbit, hyperbolas too: the clone file's own check
-    // is write_krn's (WriteCloneFileInProcess).
-    OutputFormats arrays;
-    arrays.krn = false;
-    const RoomPlan room{.kind = RoomKind::kNothing, .name = {}, .formats = arrays, .designation = {}, .tables = nullptr};
+    // Arrays hold any orbit, hyperbolas too; the clone file's check of
+    // ellipses is asked for write_krn alone (request.krn), in the
+    // program's words, and WriteCloneFileInProcess checks again.
+    const RoomPlan room{.kind = RoomKind::kNothing, .name = {}, .formats = formats, .designation = {},
+                        .tables = nullptr};
     Result<PreparedOrbit> prepared = PrepareOrbit(request.path, std::move(read), rules, room);
     orbit.prepared = std::move(prepared.value);
     std::string failure = std::move(prepared.failure);
-    // The reader's failures name the file; the checks after it are named
-    // after the file, as catalogue mode names them after the record.
+    // The reader's failures and the orbit's name the file; the checks
+    // after them are named after the file, as catalogue mode names them
+    // after the record.
     const PrepareStep refused = orbit.prepared.refused;
-    if (!failure.empty() && refused != PrepareStep::kRead && refused != PrepareStep::kFields) {
+    if (!failure.empty() && refused != PrepareStep::kRead && refused != PrepareStep::kFields &&
+        refused != PrepareStep::kOrbit && refused != PrepareStep::kEllipse) {
         failure = EscapedText(request.path) + ": " + failure;
         if (!orbit.prepared.hint.empty()) {
             failure += "; " + orbit.prepared.hint;
+        }
+    }
+    // Every clone an orbit (and an ellipse for the clone file), as a run
+    // from the command line checks before it writes.
+    if (failure.empty()) {
+        Generator generator{};
+        ClockReading reading;
+        const Seeding seeding{.kind = SeedKind::kNumber, .reading = {}, .number = request.seed};
+        SeedGenerator(generator, seeding, orbit.prepared.orbit.designation,
+                      request.sampling.method != Method::kSigma && orbit.prepared.count > 0, reading);
+        if (const std::string refusal = ClonesRefusal(orbit.prepared, request.sampling, generator, request.krn);
+            !refusal.empty()) {
+            failure = EscapedText(request.path) + ": " + refusal;
         }
     }
     return {std::move(orbit), std::move(failure)};

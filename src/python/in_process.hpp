@@ -30,6 +30,7 @@ struct InProcessRequest {
     Sampling sampling;         // the sampler and the factorization
     std::int32_t count = 0;    // Monte Carlo: the clones after the nominal orbit
     std::uint64_t seed = 0;    // Monte Carlo: the seed, 1 to 2^64 - 1
+    bool krn = false;          // the clone file is written: every clone an ellipse
 };
 
 // An orbit read and prepared: what the file says of it, and the record
@@ -57,8 +58,9 @@ struct InProcessOrbit {
  * Given:   request  as above (the count is checked: 0 to 2^31 - 1)
  * Returns: the orbit ready for SampleInto, or the message the program
  *          shows for the check that refused it: the reader's, a header
- *          field's, the factorization's (with the hint of --factor eigen
- *          when it applies), the sigma points'.
+ *          field's, the orbit's (one that is not an ellipse, with krn),
+ *          the factorization's (with the hint of --factor eigen when it
+ *          applies), the sigma points', a clone's (ClonesRefusal).
  * Notes:   no room is checked and nothing is written.
  */
 [[nodiscard]] Result<InProcessOrbit> PrepareInProcess(const InProcessRequest& request);

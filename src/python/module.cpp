@@ -92,7 +92,8 @@ py::dict ReadOrbit(const std::string& path, const std::string& record) {
 }
 
 Prepared Prepare(const std::string& path, const std::string& record, const std::string& method,
-                 const std::string& factor, const std::string& sigma, std::int32_t count, std::uint64_t seed) {
+                 const std::string& factor, const std::string& sigma, std::int32_t count, std::uint64_t seed,
+                 bool krn) {
     Prepared prepared;
     InProcessRequest& request = prepared.request;
     request.path = path;
@@ -110,6 +111,7 @@ Prepared Prepare(const std::string& path, const std::string& record, const std::
     }
     request.count = count;
     request.seed = seed;
+    request.krn = krn;
     Result<InProcessOrbit> orbit;
     {
         py::gil_scoped_release released;
@@ -222,5 +224,5 @@ PYBIND11_MODULE(_core, m) {
     m.def("usable_processors", &UsableProcessors);
     m.def("read_orbit", &ReadOrbit, py::arg("path"), py::arg("record"));
     m.def("prepare", &Prepare, py::arg("path"), py::arg("record"), py::arg("method"), py::arg("factor"),
-          py::arg("sigma"), py::arg("count"), py::arg("seed"));
+          py::arg("sigma"), py::arg("count"), py::arg("seed"), py::arg("krn"));
 }

@@ -243,3 +243,24 @@ def test_rows_spread_over_threads_are_the_programs(tmp_path):
             np.testing.assert_array_equal(ours[column], table[column], err_msg=column)
         for column in ("d2", "code", "A2"):
             np.testing.assert_array_equal(ours[column], companion[column], err_msg=column)
+
+
+def test_a_hyperbola_gives_its_tables_clones_and_no_clone_file(tmp_path):
+    """C/2024 A1 (e = 1.002): the Cartesian table's rows in process, and
+    write_krn refused with the program's words, nothing left behind."""
+    shutil.copy(os.path.join(DATA, "orbits-services", "C_2024_A1.json"), tmp_path)
+    subprocess.run([EXE, "--seed", "2", "--format", "cart", "C_2024_A1.json", "run", "100"], cwd=tmp_path,
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ours = orbclone.clones(tmp_path / "C_2024_A1.json", 100, seed=2, elements="cart")
+    theirs = orbclone.read_table(tmp_path / "run.cart.csv")
+    for column in ("x", "y", "z", "xdot", "ydot", "zdot"):
+        np.testing.assert_array_equal(ours[column], theirs[column], err_msg=column)
+    refused = subprocess.run([EXE, "--seed", "2", "--no-scratch", "C_2024_A1.json", "out", "100"], cwd=tmp_path,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    assert refused.returncode == 1
+    before = sorted(os.listdir(tmp_path))
+    with pytest.raises(orbclone.OrbcloneError) as raised:
+        orbclone.write_krn(tmp_path / "C_2024_A1.json", tmp_path / "out.KRN", 100, seed=2)
+    assert str(raised.value) == refused.stderr.splitlines()[-1].replace("C_2024_A1.json",
+                                                                      str(tmp_path / "C_2024_A1.json"), 1)
+    assert sorted(os.listdir(tmp_path)) == before

@@ -148,7 +148,7 @@ def _sigma_text(sigma: Optional[Sequence[float]]) -> str:
 
 
 def _prepare(orbit_path: PathLike, count: Optional[int], seed: Optional[int], method: str, factor: str,
-             record: Optional[str], sigma: Optional[Sequence[float]]):
+             record: Optional[str], sigma: Optional[Sequence[float]], krn: bool = False):
     if method not in ("mc", "sigma"):
         raise ValueError("method needs 'mc' or 'sigma', not %r" % (method,))
     if factor not in ("cholesky", "eigen"):
@@ -161,7 +161,7 @@ def _prepare(orbit_path: PathLike, count: Optional[int], seed: Optional[int], me
     elif count is not None:
         raise ValueError("method='sigma' writes the 2n sigma points: give no count")
     return _the_core().prepare(_text(orbit_path), record or "", method, factor, _sigma_text(sigma),
-                               int(count or 0), int(seed or 0))
+                               int(count or 0), int(seed or 0), krn)
 
 
 def _object_id_prefix(name: str) -> str:
@@ -222,7 +222,10 @@ def clones(orbit_path: PathLike, count: Optional[int] = None, *, seed: Optional[
     ------
     OrbcloneError
         With the program's message: a file it cannot read, a covariance
-        it cannot factor, sigma points the texts cannot carry.
+        it cannot factor, sigma points the texts cannot carry, a clone
+        that describes no orbit.  Clones in other sets than the
+        equinoctial one may be hyperbolas here (as in the Cartesian and
+        cometary tables); write_krn refuses them, as the clone file does.
     ValueError
         For a count, seed, method, factor or elements out of range.
     """
@@ -281,5 +284,5 @@ def write_krn(orbit_path: PathLike, path: PathLike, count: Optional[int] = None,
     OrbcloneError
         With the program's message; nothing is left at `path` then.
     """
-    prepared = _prepare(orbit_path, count, seed, method, factor, record, sigma)
+    prepared = _prepare(orbit_path, count, seed, method, factor, record, sigma, krn=True)
     prepared.write_krn(_text(path))
