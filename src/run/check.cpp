@@ -284,6 +284,7 @@ std::string NotFiniteEntry(const ParamVector& v, const std::vector<std::string>&
 struct CheckInput {
     CheckPlan plan;
     std::string name;
+    bool equinoctialRecords = false;  // an equinoctial orbit's clone file, read back as it always was
     CloneFileReader clone;   // the clone file, when plan.table is kNone
     TableRows table;         // else the table
     CompanionRows companion;
@@ -330,9 +331,15 @@ std::string RowName(std::int64_t k, const CheckInput& input) {
         }
         more = taken.value == RecordRead::kRecord;
         const CloneRecordRead& r = row.record;
-        row.values = {r.a.value, r.e.value, r.i.value, r.node.value, r.omega.value, r.M.value};
-        row.halfUnits = {HalfUnit(r.a), HalfUnit(r.e), HalfUnit(r.i), HalfUnit(r.node), HalfUnit(r.omega), HalfUnit(r.M)};
         row.code = r.code;
+        if (!input.equinoctialRecords) {
+            row.values = {r.a.value, r.e.value, r.i.value, r.node.value, r.omega.value, r.M.value};
+            row.halfUnits = {HalfUnit(r.a), HalfUnit(r.e),     HalfUnit(r.i),
+                             HalfUnit(r.node), HalfUnit(r.omega), HalfUnit(r.M)};
+        }
+        if (!input.plan.companionRows) {
+            return {more, {}};
+        }
     } else {
         Result<bool> taken = NextTableRow(input.table, row.tableRow);
         if (!taken.failure.empty()) {
@@ -372,7 +379,10 @@ std::string RowName(std::int64_t k, const CheckInput& input) {
                            " is the row of " + besideId + ", where the row of clone " + std::to_string(k) +
                            (objId.empty() ? "" : " (" + objId + ")") + " stands"};
     }
-    row.code = row.companionRow.code;
+    // A table's codes are the companion's; a clone file holds its own.
+    if (input.plan.table != TableKind::kNone) {
+        row.code = row.companionRow.code;
+    }
     return {more, {}};
 }
 
@@ -838,6 +848,7 @@ Result<CheckFound> CheckAgainstOrbit(const OrbitRead& read, const std::string& o
     CheckInput input;
     input.name = cloneFileName;
     input.plan = PlanOf(orbit, kind, FileExists(companionName));
+    input.equinoctialRecords = kind == TableKind::kNone && orbit.set == ElementSet::kEquinoctial;
     const std::vector<std::string> names = ParameterNames(orbit, input.plan);
     CloneCheck check;
     if (Result<> started = StartCheck(orbitFileName, read, input.plan, check); !started.failure.empty()) {
