@@ -1,0 +1,81 @@
+// orbclone --check on the runs of the services' orbit files
+// (tests/data/orbits-services): the clone file and both tables of each
+// sample pass, read back into the sample's own element set; the clone
+// file of the hyperbolic comet, and an orbit file a run refuses, are
+// refused by the check with the same reason.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_run_test.hpp"
+#include "support/whole_file.hpp"
+
+namespace {
+
+class CheckServicesTest : public ProgramRunTest {};
+
+// The table's line for a quantity, from its first words.
+std::string RowOf(const std::string& table, const std::string& quantity) {
+    for (std::size_t start = 0; start < table.size();) {
+        const std::size_t end = table.find('\n', start);
+        const std::string line = table.substr(start, end - start);
+        if (line.starts_with(quantity)) return line;
+        start = end == std::string::npos ? table.size() : end + 1;
+    }
+    return "";
+}
+
+TEST_F(CheckServicesTest, EverySamplesClonesPassTheirCheck) {
+    const struct {
+        std::string file;
+        bool ellipse;  // the clone file can hold its clones
+    } samples[] = {{"54509.json", true},          {"54509_n10.json", true}, {"C_2024_A1.json", false},
+                   {"2012HN13_mpcorb_yarkovski.json", true}, {"covar.json", true}, {"99942.ke1", true},
+                   {"2023BU.ke1", true}};
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.file);
+        Copy("orbits-services/" + s.file, s.file);
+        const Outcome run =
+            Run({"--seed", "7", "--format", s.ellipse ? "krn,cart,com" : "cart,com", s.file, "out", "2000"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> outputs = {"out.cart.csv", "out.com.csv"};
+        if (s.ellipse) outputs.push_back("out.KRN");
+        for (const std::string& output : outputs) {
+            SCOPED_TRACE(output);
+            const Outcome check = Run({"--check", s.file, output});
+            EXPECT_EQ(check.status, 0) << check.out << check.err;
+            EXPECT_EQ(check.err, "");
+            EXPECT_EQ(check.out.find("FAILS"), std::string::npos) << check.out;
+            EXPECT_TRUE(RowOf(check.out, "distance codes differing").ends_with("holds")) << check.out;
+        }
+        if (!s.ellipse) {
+            WriteFileBytes(Path("out.KRN"), "-2460792.5 \r\n");
+            const Outcome krn = Run({"--check", s.file, "out.KRN"});
+            EXPECT_EQ(krn.status, 1);
+            EXPECT_EQ(krn.err, "orbclone: the orbit of " + s.file +
+                                   " is not an ellipse: no clone file holds its clones (--format com,cart writes "
+                                   "the tables that do; check those)\n");
+        }
+    }
+}
+
+// An SBDB answer without its covariance is refused by the check as by a
+// run, with the reader's reason.
+TEST_F(CheckServicesTest, AnOrbitARunRefusesIsRefusedByTheCheck) {
+    std::string answer = ReadFileBytes(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits-services/54509.json");
+    const std::size_t at = answer.find("\"covariance\"");
+    ASSERT_NE(at, std::string::npos);
+    answer.replace(at, 12, "\"no_covariance\"");
+    WriteFileBytes(Path("nocov.json"), answer);
+    WriteFileBytes(Path("any.KRN"), "-2452655.5 \r\n");
+    const Outcome run = Run({"nocov.json", "x", "3"});
+    const Outcome check = Run({"--check", "nocov.json", "any.KRN"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(check.err, "Cannot read nocov.json: its SBDB answer holds no orbit.covariance: ask the API for one "
+                         "with cov=mat\n");
+    EXPECT_EQ(check.err, run.err);
+}
+
+}  // namespace
