@@ -47,7 +47,13 @@ std::string TextOf(const json* value) {
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-std::string Quoted(std::string_view text) { return "\"" + EscapedText(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    // Appended in turn (see json_numbers.cpp's Quoted).
+    std::string quoted = "\"";
+    quoted += EscapedText(text);
+    quoted += '"';
+    return quoted;
+}
 
 // "cov" and the two digits of a slot, 0-based.
 std::string SlotName(std::int32_t r, std::int32_t c) { return "cov" + std::to_string(r) + std::to_string(c); }
