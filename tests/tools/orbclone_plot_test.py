@@ -370,6 +370,17 @@ def test_installed_by_cmake_runs_from_another_folder(tmp_path, eros20):
                        "print(orbclone.__file__)" % (program, str(prefix / "bin"))],
         cwd=tmp_path, env=environment, stdout=subprocess.PIPE, check=True, timeout=300)
     assert found.stdout.decode().startswith(str(prefix)), found.stdout
+    # The package installed beside it samples in process where the build
+    # made its compiled module.
+    if os.path.isdir(os.path.join(BUILD_DIR, "python", "orbclone")) and any(
+            name.startswith("_core") for name in os.listdir(os.path.join(BUILD_DIR, "python", "orbclone"))):
+        drawn = subprocess.run(
+            [python, "-c", "import os, runpy, sys; parent = runpy.run_path(%r)['PACKAGE_PARENT']; "
+                           "sys.path.insert(0, os.path.join(%r, parent)); import orbclone; "
+                           "print(len(orbclone.clones(%r, 10, seed=1)))"
+                           % (program, str(prefix / "bin"), os.path.join(ORBITS, "433.eq0"))],
+            cwd=tmp_path, env=environment, stdout=subprocess.PIPE, check=True, timeout=300)
+        assert drawn.stdout == b"11\n"
 
 
 def test_a_copy_without_the_package_says_so(tmp_path, eros20):
