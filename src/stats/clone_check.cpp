@@ -322,6 +322,63 @@ Real WhitenedMeanBound(std::int32_t rank) {
     return (below + above) / 2.0L;
 }
 
+namespace {
+
+/*
+ * ScaledWhitening: the whitening from the correlation matrix, where it
+ * resolves more directions than the covariance's own eigendecomposition.
+ *
+ * Given:    c      the covariance, from index 0
+ * Returned: check  its rank and whitening, replaced when the correlation
+ *                  matrix R = D^-1 C D^-1 (D the standard deviations) has
+ *                  more eigenvalues above n eps lambda_max(R):
+ *                  y = Lambda^-1/2 V^T D^-1 d over those
+ * Notes:    an eigenvalue of C is known only to about eps lambda_max(C),
+ *           so parameters of far smaller units (a fit's non-gravitational
+ *           A1 to A3, 10^-12 to 10^-15 in au/day^2, beside angles in
+ *           degrees) would fall out of the whitened rows; the correlation
+ *           matrix has no units.  A covariance of full rank keeps the
+ *           whitening of its own eigenvectors.
+ */
+void ScaledWhitening(CloneCheck& check, const Matrix& c) {
+    const std::int32_t n = check.n;
+    Matrix r(n, n);
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (!(check.sigma(i + 1) > 0.0L)) {
+            return;
+        }
+        for (std::int32_t j = 0; j < n; ++j) {
+            r(i, j) = c(i, j) / (check.sigma(i + 1) * check.sigma(j + 1));
+        }
+    }
+    const Eigen::SelfAdjointEigenSolver<Matrix> solver(r);
+    if (solver.info() != Eigen::Success) {
+        return;
+    }
+    const auto& values = solver.eigenvalues();
+    const Real t = static_cast<Real>(n) * kEps * values(n - 1);
+    std::int32_t rank = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        rank += values(j) > t ? 1 : 0;
+    }
+    if (rank <= check.rank) {
+        return;
+    }
+    check.rank = 0;
+    check.whitening = MakeParamMatrix(n);
+    for (std::int32_t j = n - 1; j >= 0; --j) {
+        if (values(j) > t) {
+            ++check.rank;
+            const Real scale = 1.0L / std::sqrt(values(j));
+            for (std::int32_t col = 1; col <= n; ++col) {
+                check.whitening(check.rank, col) = solver.eigenvectors()(col - 1, j) * scale / check.sigma(col);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, const ParamMatrix& normal,
                               CloneCheck& check) {
     check = CloneCheck{};
@@ -377,6 +434,9 @@ CovarianceFit CloneCheckStart(std::int32_t n, const ParamMatrix& covariance, con
                 check.whitening(check.rank, col) = solver.eigenvectors()(col - 1, j) * scale;
             }
         }
+    }
+    if (check.rank < n) {
+        ScaledWhitening(check, c);
     }
     return CovarianceFit::kFits;
 }

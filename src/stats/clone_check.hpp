@@ -89,7 +89,10 @@ enum class CovarianceFit {
  *           normal      the orbit's normal matrix
  * Returned: check       empty sums, the standard deviations, and the
  *                       whitening from C's eigendecomposition (over the
- *                       eigenvalues above t = n eps lambda_max)
+ *                       eigenvalues above t = n eps lambda_max), or, when
+ *                       that leaves a direction out, from the correlation
+ *                       matrix's where it resolves more (parameters of far
+ *                       smaller units than the rest)
  * Returns:  kFits, or why C is no covariance that anything can be
  *           checked against: an entry that is not finite, a largest
  *           eigenvalue that is not above 0, an eigenvalue below -t.

@@ -27,12 +27,16 @@ std::string RowOf(const std::string& table, const std::string& quantity) {
 }
 
 TEST_F(CheckServicesTest, EverySamplesClonesPassTheirCheck) {
+    // n: the parameters, each a degree of freedom of the whitened rows
+    // (the non-gravitational ones too, whose variances lie 20 orders of
+    // magnitude below the elements').
     const struct {
         std::string file;
         bool ellipse;  // the clone file can hold its clones
-    } samples[] = {{"54509.json", true},          {"54509_n10.json", true}, {"C_2024_A1.json", false},
-                   {"2012HN13_mpcorb_yarkovski.json", true}, {"covar.json", true}, {"99942.ke1", true},
-                   {"2023BU.ke1", true}};
+        int n;
+    } samples[] = {{"54509.json", true, 7},         {"54509_n10.json", true, 10}, {"C_2024_A1.json", false, 6},
+                   {"2012HN13_mpcorb_yarkovski.json", true, 7}, {"covar.json", true, 6}, {"99942.ke1", true, 7},
+                   {"2023BU.ke1", true, 6}};
     for (const auto& s : samples) {
         SCOPED_TRACE(s.file);
         Copy("orbits-services/" + s.file, s.file);
@@ -48,6 +52,9 @@ TEST_F(CheckServicesTest, EverySamplesClonesPassTheirCheck) {
             EXPECT_EQ(check.err, "");
             EXPECT_EQ(check.out.find("FAILS"), std::string::npos) << check.out;
             EXPECT_TRUE(RowOf(check.out, "distance codes differing").ends_with("holds")) << check.out;
+            EXPECT_NE(RowOf(check.out, "Kolmogorov-Smirnov distance, chi-square " + std::to_string(s.n) + " degrees"),
+                      "")
+                << check.out;
         }
         if (!s.ellipse) {
             WriteFileBytes(Path("out.KRN"), "-2460792.5 \r\n");
