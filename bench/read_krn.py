@@ -11,7 +11,7 @@ import resource
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "python"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "python", "src"))
 import orbclone  # noqa: E402
 
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
