@@ -264,3 +264,20 @@ def test_a_hyperbola_gives_its_tables_clones_and_no_clone_file(tmp_path):
     assert str(raised.value) == refused.stderr.splitlines()[-1].replace("C_2024_A1.json",
                                                                       str(tmp_path / "C_2024_A1.json"), 1)
     assert sorted(os.listdir(tmp_path)) == before
+
+
+def test_sigma_parameters_as_the_command_line_reads_them(tmp_path):
+    """sigma=(1e-3, 2, 0) is --sigma 1e-3,2,0: its numbers read from their
+    text in 80 bits, so the points and weights are the program's."""
+    shutil.copy(os.path.join(DATA, "orbits", "433.eq0"), tmp_path)
+    subprocess.run([EXE, "--method", "sigma", "--sigma", "1e-3,2,0", "--format", "cart", "433.eq0", "run"],
+                   cwd=tmp_path, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ours = orbclone.clones(tmp_path / "433.eq0", method="sigma", sigma=(1e-3, 2, 0), elements="cart", name="run")
+    table = orbclone.read_table(tmp_path / "run.cart.csv")
+    companion = orbclone.read_table(tmp_path / "run.clones.csv")
+    for column in ("x", "y", "z", "xdot", "ydot", "zdot"):
+        np.testing.assert_array_equal(ours[column], table[column], err_msg=column)
+    for column in ("w_mean", "w_cov"):
+        np.testing.assert_array_equal(ours[column], companion[column], err_msg=column)
+    # lambda = alpha^2 (n + kappa) - n: the centre's mean weight lambda / (n + lambda).
+    assert ours["w_mean"][0] == pytest.approx(1 - 1 / 1e-6, rel=1e-12)
