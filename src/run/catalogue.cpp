@@ -91,10 +91,10 @@ ShardNames ShardNamesOf(const CatalogueArguments& arguments) {
 
 /*
  * OpenShardTables: the shard's tables: every record's rows in one file per
- * format, and with them the physical table (ObjID, H).  The companion of
- * argument mode is not written: its columns depend on each record's
- * parameters.  The headers are written at once, so a record's rows start
- * on disk.
+ * format, and with them the physical table (ObjID, H).  No companion is
+ * among them: its columns depend on each record's parameters (the line of
+ * variations and a widened cloud write one for each record).  The headers
+ * are written at once, so a record's rows start on disk.
  *
  * Returned: head.tables  the tables opened, named as in OUTDIR
  * Returns:  true, or false after removing the manifest begun and naming
@@ -292,6 +292,10 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
     if (arguments.sampling.method == Method::kLov) {
         AppendShortest(head.lovSigma, arguments.sampling.lovSigma);
     }
+    run.tables.lovColumns = arguments.sampling.method == Method::kLov;
+    run.tables.widenColumns = arguments.sampling.widened;
+    AppendShortest(run.tables.widenText, arguments.sampling.widen);
+    run.recordCompanion = CompanionAlways(run.tables);
     run.withTables = arguments.formats.cart || arguments.formats.com || arguments.formats.kep;
     if (run.withTables && !OpenShardTables(run, head, names)) {
         return kExitNoCloneFile;

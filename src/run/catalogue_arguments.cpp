@@ -95,9 +95,8 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
         error = "--lov-sigma needs --method lov";
         return parsed;
     }
-    if (Gives(line, "--widen")) {
-        error = "--widen writes each clone's weight in NAME.clones.csv, which catalogue mode does not write: "
-                "widen each orbit from the command line";
+    if (Gives(line, "--widen") && arguments.sampling.method != Method::kMonteCarlo) {
+        error = "--widen needs --method mc: it widens the Monte Carlo cloud";
         return parsed;
     }
     if (lov && arguments.seedGiven) {
@@ -144,7 +143,7 @@ Result<CatalogueArguments> ParseCatalogueArguments(const std::vector<std::string
 
 std::string CatalogueUsageText() {
     return "usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] [--threads N] "
-           "[--block CAR|COM|KEP] [--method lov [--lov-sigma SMAX]] SOURCE... OUTDIR COUNT | "
+           "[--block CAR|COM|KEP] [--widen K | --method lov [--lov-sigma SMAX]] SOURCE... OUTDIR COUNT | "
            "--catalogue --method sigma [--sigma ALPHA,BETA,KAPPA] "
            "[--shard K/M] [--factor cholesky|eigen] [--threads N] [--block CAR|COM|KEP] SOURCE... OUTDIR";
 }

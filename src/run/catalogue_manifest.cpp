@@ -29,7 +29,7 @@ std::string CatalogueManifestHeadText(const CatalogueManifestHead& head) {
 
 std::string CatalogueWrittenText(bool first, std::string_view source, std::uint64_t r, std::string_view designation,
                                  const NominalOrbit& orbit, std::int32_t count, std::string_view file,
-                                 const OrbitOrigin& origin) {
+                                 const OrbitOrigin& origin, const ManifestFile* companion) {
     std::string epoch;
     AppendShortest(epoch, orbit.epoch - kMjdZero);
     const std::string sampled = ManifestSourceText(origin, orbit);
@@ -37,6 +37,9 @@ std::string CatalogueWrittenText(bool first, std::string_view source, std::uint6
            JsonMember("source", source) + ", " + JsonMember("designation", designation) + ", \"n\": " +
            std::to_string(orbit.n) + ", \"epoch_mjd\": " + epoch + ", \"clones\": " + std::to_string(count) +
            (file.empty() ? std::string() : ", " + JsonMember("file", file)) +
+           (companion == nullptr ? std::string()
+                                 : ", \"companion\": {" + JsonMember("path", companion->path) + ", " +
+                                       JsonMember("sha256", companion->sha256) + "}") +
            (sampled.empty() ? std::string() : ", \"sampled\": " + sampled) + "}";
 }
 

@@ -41,13 +41,16 @@ std::string CatalogueManifestHeadText(const CatalogueManifestHead& head);
  *          count        the clones written (2n for sigma points)
  *          file         its clone file's name in OUTDIR, "" without krn
  *          origin       the record's format and what was sampled
+ *          companion    its companion's name in OUTDIR and SHA-256
+ *                       (the line of variations, a widened cloud), or
+ *                       nullptr
  * Returns: the entry's text, the line end and indent before it included;
  *          for an orbit of another format than OEF, "sampled" after the
  *          rest: ManifestSourceText.
  */
 std::string CatalogueWrittenText(bool first, std::string_view source, std::uint64_t r, std::string_view designation,
                                  const NominalOrbit& orbit, std::int32_t count, std::string_view file,
-                                 const OrbitOrigin& origin);
+                                 const OrbitOrigin& origin, const ManifestFile* companion = nullptr);
 
 /*
  * CatalogueManifestEndText: the manifest's end, after the last entry.

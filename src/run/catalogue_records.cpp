@@ -98,6 +98,7 @@ struct RecordEnd {
     bool written = false;
     std::string reason;  // why it failed, when not written
     StopCause stop = StopCause::kNone;
+    std::string companionSha256;  // the record's companion's digest, when written
 };
 
 }  // namespace
@@ -155,10 +156,12 @@ void RecordFailed(CatalogueRun& run, std::string_view source, std::uint64_t r, s
 
 // A record written: its entry in the manifest, with its n and epoch.
 void RecordWritten(CatalogueRun& run, std::string_view source, std::uint64_t r, std::string_view designation,
-                   const PreparedOrbit& prepared, std::string_view file) {
+                   const PreparedOrbit& prepared, std::string_view file, const std::string& companionSha256) {
     ++run.written;
+    const ManifestFile companion{std::string(designation) + ".clones.csv", "clones", companionSha256};
     ShardManifestWrite(run, CatalogueWrittenText(run.firstEntry, source, r, designation, prepared.orbit,
-                                                 prepared.count, file, prepared.origin));
+                                                 prepared.count, file, prepared.origin,
+                                                 run.recordCompanion ? &companion : nullptr));
     run.firstEntry = false;
 }
 
@@ -202,6 +205,12 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     }
 }
 
+// OUTDIR/DESIGNATION.clones.csv: a record's companion, beside its clone
+// file, where --check looks for it.
+std::string RecordCompanionPath(const CatalogueRun& run, const std::string& designation) {
+    return run.arguments->outDir + "/" + designation + ".clones.csv";
+}
+
 /*
  * WriteRecordClones: the sink of catalogue mode for one prepared record:
  * OUTDIR/DESIGNATION.KRN, the generator keyed on the designation's
@@ -239,14 +248,25 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     }
     // The tables' rows of this record: ObjID DESIGNATION_k, the record's epoch.
     const TableSizes tableSizes = TableEnds(run.tables);
-    if (run.withTables) {
+    if (run.withTables || run.recordCompanion) {
         TablesForOrbit(run.tables, designation + "_", prepared.orbit);
+    }
+    TableFile& companion = run.tables.companion;
+    if (run.recordCompanion) {
+        if (Result<> opened = OpenCompanion(run.tables, RecordCompanionPath(run, designation), prepared.orbit);
+            !opened.failure.empty()) {
+            DiscardOutput(companion.output);
+            companion.writer.file = nullptr;
+            DiscardOutput(output);
+            end.reason = std::move(opened.failure);
+            return end;
+        }
     }
     CloneSink sink;
     sink.path = WritePath::kBlocks;
     sink.cloneFile = krn ? &output.file : nullptr;
     sink.cloneName = path;
-    sink.tables = run.withTables ? &run.tables : nullptr;
+    sink.tables = run.withTables || run.recordCompanion ? &run.tables : nullptr;
     sink.cutBack = false;
     sink.threads = run.threads;
     sink.formed = formed;
@@ -259,6 +279,24 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
     end.stop = loop.stop;
     LoopFault fault = loop.fault;
     end.reason = loop.failure;
+    // The record's companion is named before its clone file, and goes
+    // again if the clone file cannot take its name.
+    bool companionNamed = false;
+    if (companion.writer.file != nullptr && fault == LoopFault::kNone && end.stop == StopCause::kNone) {
+        int error = BlockFlush(companion.writer);
+        if (error == 0) {
+            error = CommitOutput(companion.output);
+        }
+        companion.writer.file = nullptr;
+        companionNamed = error == 0;
+        if (error != 0) {
+            fault = LoopFault::kCloneFile;
+            end.reason = CannotText("write", companion.name, ErrorText(error));
+        } else if (error = Sha256OfFile(companion.name, end.companionSha256); error != 0) {
+            fault = LoopFault::kCloneFile;
+            end.reason = CannotText("read", companion.name, ErrorText(error));
+        }
+    }
     if (krn && fault == LoopFault::kNone && end.stop == StopCause::kNone) {
         if (const int error = CommitOutput(output); error != 0) {
             fault = LoopFault::kCloneFile;
@@ -270,6 +308,12 @@ void CutTablesBack(CatalogueRun& run, const TableSizes& sizes) {
         return end;
     }
     DiscardOutput(output);
+    if (companionNamed) {
+        static_cast<void>(RemoveFile(companion.name));  // the clone file's failure is the one told
+    } else if (companion.writer.file != nullptr) {
+        DiscardOutput(companion.output);
+        companion.writer.file = nullptr;
+    }
     // A clone the KEP table cannot hold fails its record only; a table
     // that cannot be written ends the run.
     // The record's entry gives the refusal's reason alone, its table
@@ -378,7 +422,7 @@ void WriteJob(CatalogueRun& run, RecordJob& job, bool roomDone) {
         return;
     }
     RecordWritten(run, job.source, job.r, job.designation, prepared.value,
-                  run.arguments->formats.krn ? job.designation + ".KRN" : "");
+                  run.arguments->formats.krn ? job.designation + ".KRN" : "", end.companionSha256);
     ShowProgress(run, false);
 }
 
@@ -406,6 +450,11 @@ void FormJob(const CatalogueRun& run, const TablesShape& shape, RecordJob& job) 
                        .krn = run.arguments->formats.krn, .cloneName = job.path, .tables = shape,
                        .controlWord = 0};
     inputs.tables.idPrefix = job.designation + "_";
+    if (run.recordCompanion) {
+        // The record's own companion, opened when its turn comes.
+        inputs.tables.names[4] = RecordCompanionPath(run, job.designation);
+        inputs.tables.open = true;
+    }
     FormRecordBlocks(inputs, generator, job.blocks);
     job.formed = true;
 }

@@ -79,6 +79,10 @@ struct CatalogueRun {
     std::string tableCutFailed;       // a table that could not be cut back: not whole
     Tables tables;                    // the shard's tables (cart, com, kep, phys), when asked
     bool withTables = false;
+    // The line of variations and a widened cloud: each record's weights in
+    // its own companion, OUTDIR/DESIGNATION.clones.csv, as argument mode
+    // writes it (its columns are the record's parameters).
+    bool recordCompanion = false;
     RecordProgress status;            // the status line on standard error
 };
 

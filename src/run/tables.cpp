@@ -182,13 +182,17 @@ Result<> OpenTables(Tables& tables, const std::string& name, const OutputFormats
         opened = OpenTable(tables.phys, name + ".phys.csv", kPhysHeader);
     }
     if (opened.failure.empty() && tables.withCompanion && (orbitTables || CompanionAlways(tables))) {
-        opened = OpenTable(tables.companion, name + ".clones.csv",
-                           CompanionHeader(orbit) + (tables.sigmaWeights  ? ",w_mean,w_cov"
-                                                     : tables.lovColumns  ? ",sigma_lov,weight"
-                                                     : tables.widenColumns ? ",weight,widen"
-                                                                           : ""));
+        opened = OpenCompanion(tables, name + ".clones.csv", orbit);
     }
     return opened;
+}
+
+Result<> OpenCompanion(Tables& tables, const std::string& path, const NominalOrbit& orbit) {
+    return OpenTable(tables.companion, path,
+                     CompanionHeader(orbit) + (tables.sigmaWeights   ? ",w_mean,w_cov"
+                                               : tables.lovColumns   ? ",sigma_lov,weight"
+                                               : tables.widenColumns ? ",weight,widen"
+                                                                     : ""));
 }
 
 void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& orbit) {

@@ -131,6 +131,11 @@ std::array<TableFile*, 5> TableList(Tables& tables);
 // the epoch (MJD) and its text, the text of H.
 void TablesForOrbit(Tables& tables, std::string idPrefix, const NominalOrbit& orbit);
 
+// OpenCompanion: the companion table alone, at path, with the header
+// OpenTables gives it (catalogue mode writes one for each record of a
+// sampler with weights).  Returns the failure of its open or header.
+[[nodiscard]] Result<> OpenCompanion(Tables& tables, const std::string& path, const NominalOrbit& orbit);
+
 /*
  * OpenTables: create the tables the formats ask for and write their
  * headers.

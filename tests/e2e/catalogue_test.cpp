@@ -256,7 +256,7 @@ TEST_F(CatalogueTest, CommandLinesThatCannotBeUsedAreRefused) {
         EXPECT_TRUE(run.error.starts_with("orbclone: ")) << run.error;
         EXPECT_TRUE(run.error.ends_with(
             "; usage: orbclone --catalogue [--seed N] [--shard K/M] [--format LIST] [--factor cholesky|eigen] "
-            "[--threads N] [--block CAR|COM|KEP] [--method lov [--lov-sigma SMAX]] SOURCE... OUTDIR "
+            "[--threads N] [--block CAR|COM|KEP] [--widen K | --method lov [--lov-sigma SMAX]] SOURCE... OUTDIR "
             "COUNT | --catalogue --method sigma "
             "[--sigma ALPHA,BETA,KAPPA] [--shard K/M] [--factor cholesky|eigen] [--threads N] [--block CAR|COM|KEP] "
             "SOURCE... OUTDIR\n"))

@@ -3,6 +3,7 @@
 // weights, and --check of both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/program_run_test.hpp"
+#include "support/sha256.hpp"
 
 namespace {
 
@@ -155,8 +157,8 @@ TEST_F(ImpactSamplersTest, EveryServicesOrbit) {
 }
 
 // Catalogue mode: each record's points of the line, the same records as
-// argument mode writes; the warning named by its record; --widen, whose
-// weights need the companion catalogue mode does not write, refused.
+// argument mode writes; the warning named by its record; --widen beside
+// the line refused, as argument mode refuses it.
 TEST_F(ImpactSamplersTest, TheLineInCatalogueMode) {
     Copy("orbits/433.eq0", "433.eq0");
     Copy("orbits/2015RN35.eq0", "2015RN35.eq0");
@@ -181,10 +183,90 @@ TEST_F(ImpactSamplersTest, TheLineInCatalogueMode) {
         return lines;
     };
     EXPECT_EQ(numbers(listed), numbers(alone));
-    const Outcome widened = Run({"--catalogue", "--widen", "2", "433.eq0", "wide", "12"});
+    const Outcome widened = Run({"--catalogue", "--method", "lov", "--widen", "2", "433.eq0", "wide", "12"});
     EXPECT_EQ(widened.status, 2);
-    EXPECT_NE(widened.err.find("--widen writes each clone's weight in NAME.clones.csv"), std::string::npos)
-        << widened.err;
+    EXPECT_NE(widened.err.find("--widen needs --method mc"), std::string::npos) << widened.err;
+}
+
+// Catalogue mode's weights: each record's companion beside its clone file,
+// the same bytes as argument mode writes for the record and seed (the
+// line's 40 points, formed whole on a worker of the records; a widened
+// cloud of 3000, through the clone loop's threads), the same files for one
+// thread and three, listed in the manifest with its digest, and --check
+// passing each record's clone file against its companion.  (2000 PH5)'s
+// fit has four extra parameters: its companion has their columns, 433's
+// none.
+TEST_F(ImpactSamplersTest, WeightsInCatalogueMode) {
+    Copy("orbits/433.eq0", "433.eq0");
+    Copy("orbits-services/54509_n10.json", "54509_n10.json");
+    const struct {
+        std::string file, designation, header;
+    } records[] = {
+        {"433.eq0", "433", "ObjID,H,d2,code,"},
+        {"54509_n10.json", "54509 YORP (2000 PH5)", "ObjID,H,d2,code,A2,DT,A1,A3,"},
+    };
+    const struct {
+        std::vector<std::string> sampler;
+        std::string count, columns, checked;
+    } samplers[] = {
+        {{"--method", "lov"}, "40", "sigma_lov,weight", "LOV points off the line"},
+        {{"--widen", "2", "--seed", "7"}, "3000", "weight,widen", "widened: weighted covariance against C"},
+    };
+    for (const auto& sampler : samplers) {
+        SCOPED_TRACE(sampler.sampler[0]);
+        const auto catalogue = [&](const std::string& threads, const std::string& outDir) {
+            std::vector<std::string> line = {"--catalogue", "--threads", threads};
+            line.insert(line.end(), sampler.sampler.begin(), sampler.sampler.end());
+            line.insert(line.end(), {"433.eq0", "54509_n10.json", outDir, sampler.count});
+            return Run(line);
+        };
+        const Outcome one = catalogue("1", "one");
+        ASSERT_EQ(one.status, 0) << one.err;
+        ASSERT_EQ(catalogue("3", "three").status, 0);
+        const std::string manifest = File("one/manifest-1-of-1.json");
+        EXPECT_EQ(File("three/manifest-1-of-1.json"), manifest);
+        for (const auto& record : records) {
+            SCOPED_TRACE(record.designation);
+            const std::string companion = File("one/" + record.designation + ".clones.csv");
+            ASSERT_EQ(Lines(companion).at(0), record.header + sampler.columns);
+            EXPECT_EQ(File("three/" + record.designation + ".clones.csv"), companion);
+            EXPECT_EQ(File("three/" + record.designation + ".KRN"), File("one/" + record.designation + ".KRN"));
+            EXPECT_NE(manifest.find("\"companion\": {\"path\": \"" + record.designation +
+                                    ".clones.csv\", \"sha256\": \"" + Sha256(companion) + "\"}"),
+                      std::string::npos)
+                << manifest;
+            std::vector<std::string> alone = sampler.sampler;
+            alone.insert(alone.end(), {"--no-scratch", "--record", record.designation, record.file,
+                                       record.designation, sampler.count});
+            ASSERT_EQ(Run(alone).status, 0);
+            EXPECT_EQ(File(record.designation + ".clones.csv"), companion);
+            EXPECT_EQ(File(record.designation + ".KRN"), File("one/" + record.designation + ".KRN"));
+            const Outcome check = Run({"--check", record.file, "one/" + record.designation + ".KRN"});
+            EXPECT_EQ(check.status, 0) << check.out << check.err;
+            EXPECT_NE(check.out.find(sampler.checked), std::string::npos) << check.out;
+        }
+        EXPECT_EQ(Run({"--catalogue-status", "one"}).status, 0);
+    }
+}
+
+// A record that fails inside its clone loop (the KEP table refuses the
+// hyperbolic C/2024 A1) leaves no companion, and the next record's is
+// written whole.
+TEST_F(ImpactSamplersTest, AFailedRecordLeavesNoCompanion) {
+    Copy("orbits-services/C_2024_A1.json", "C_2024_A1.json");
+    Copy("orbits/433.eq0", "433.eq0");
+    const Outcome run = Run({"--catalogue", "--method", "lov", "--format", "kep", "C_2024_A1.json", "433.eq0",
+                             "out", "20"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the KEP table holds ellipses only"), std::string::npos) << run.err;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.dir / "out")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"433.clones.csv", "catalogue-1-of-1.kep.csv", "catalogue-1-of-1.phys.csv",
+                                               "manifest-1-of-1.json"}));
+    EXPECT_EQ(Lines(File("out/433.clones.csv")).size(), 22U);
 }
 
 }  // namespace
