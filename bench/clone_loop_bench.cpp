@@ -16,11 +16,15 @@
 //   BM_ProgressTick         the status line's check alone, as the loop makes
 //                           it after each clone on a terminal;
 //   BM_ArithmeticFloor      the floor of a clone: only the x87 work it cannot
-//                           do without, written here for the purpose: its n
-//                           deviates by the polar method from the same
-//                           uniform source, the triangular product with
-//                           the factor, the conversion to Keplerian
-//                           elements, and six 17-digit texts made the
+//                           do without, written here for the purpose, all of
+//                           it at the clone's n: its n deviates by the polar
+//                           method from the same uniform source, the
+//                           triangular product with the factor, the squared
+//                           distance under the normal matrix (n * n
+//                           products and n more, as its distance code
+//                           needs), the conversion to Keplerian elements,
+//                           six 17-digit texts and, for n > 6, the n - 6
+//                           15-digit texts of the extra line, each made the
 //                           shortest way (one product by a power of ten,
 //                           one rounding, the digits by pairs).
 //
@@ -342,13 +346,14 @@ std::array<char, 200> DigitPairs() {
 }
 
 /*
- * FloorText: a 17-digit text of x, the least work that gives one.
+ * FloorText: a text of x in `digits` significant digits (15 or 17), the
+ * least work that gives one.
  *
- * Returns: the count written to out: the sign, d.dddddddddddddddd, "E",
- *          the exponent's sign and two digits, a blank.  x finite, not 0,
+ * Returns: the count written to out: the sign, d.ddd..., "E", the
+ *          exponent's sign and two digits, a blank.  x finite, not 0,
  *          within 10^-39 .. 10^39.
  */
-std::size_t FloorText(Real x, const std::array<Real, 2 * kFloorPowers + 1>& powers,
+std::size_t FloorText(Real x, int digits, const std::array<Real, 2 * kFloorPowers + 1>& powers,
                       const std::array<char, 200>& pairs, char* out) {
     out[0] = x < 0 ? '-' : ' ';
     const Real a = std::fabs(x);
@@ -356,27 +361,34 @@ std::size_t FloorText(Real x, const std::array<Real, 2 * kFloorPowers + 1>& powe
     std::uint16_t top = 0;
     std::memcpy(&top, reinterpret_cast<const char*>(&a) + 8, sizeof top);
     int E = ((static_cast<int>(top & 0x7FFF) - 16383) * 19728) >> 16;
-    Real v = a * powers[static_cast<std::size_t>(16 - E + kFloorPowers)];
-    if (v >= 1e17L) {
+    const Real limit = powers[static_cast<std::size_t>(digits + kFloorPowers)];
+    Real v = a * powers[static_cast<std::size_t>(digits - 1 - E + kFloorPowers)];
+    if (v >= limit) {
         v = v / 10;
         ++E;
     }
-    std::uint64_t digits = static_cast<std::uint64_t>(std::llrint(v));
-    // Seventeen digits: the last sixteen by pairs, then the first.
-    char body[17];
-    for (int i = 15; i > 0; i -= 2) {
-        std::memcpy(body + i, pairs.data() + 2 * (digits % 100), 2);
-        digits /= 100;
+    std::uint64_t whole = static_cast<std::uint64_t>(std::llrint(v));
+    // A rounding up to 10^digits carries into the exponent.
+    if (static_cast<Real>(whole) >= limit) {
+        whole /= 10;
+        ++E;
     }
-    body[0] = static_cast<char>('0' + digits);
+    // The digits: the last ones by pairs, then the first.
+    char body[17];
+    for (int i = digits - 2; i > 0; i -= 2) {
+        std::memcpy(body + i, pairs.data() + 2 * (whole % 100), 2);
+        whole /= 100;
+    }
+    body[0] = static_cast<char>('0' + whole);
+    const std::size_t rest = static_cast<std::size_t>(digits - 1);
     out[1] = body[0];
     out[2] = '.';
-    std::memcpy(out + 3, body + 1, 16);
-    out[19] = 'E';
-    out[20] = E < 0 ? '-' : '+';
-    std::memcpy(out + 21, pairs.data() + 2 * (E < 0 ? -E : E), 2);
-    out[23] = ' ';
-    return 24;
+    std::memcpy(out + 3, body + 1, rest);
+    out[3 + rest] = 'E';
+    out[4 + rest] = E < 0 ? '-' : '+';
+    std::memcpy(out + 5 + rest, pairs.data() + 2 * (E < 0 ? -E : E), 2);
+    out[7 + rest] = ' ';
+    return 8 + rest;
 }
 
 void BM_ArithmeticFloor(benchmark::State& state) {
@@ -389,7 +401,14 @@ void BM_ArithmeticFloor(benchmark::State& state) {
     const auto pairs = DigitPairs();
     Real z[10] = {};
     Real d[10] = {};
-    char text[6 * 24];
+    // The normal matrix, in a plain array of its own.
+    Real normal[10][10] = {};
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t j = 0; j < n; ++j) {
+            normal[i][j] = s.normal(i + 1, j + 1);
+        }
+    }
+    char text[6 * 24 + 4 * 22];
     for (auto _ : state) {
         // 1. n deviates by the polar method, two from each accepted point.
         for (std::int32_t i = 0; i < n; i += 2) {
@@ -415,14 +434,28 @@ void BM_ArithmeticFloor(benchmark::State& state) {
             }
             d[i - 1] = sum;
         }
-        // 3. The conversion.
+        // 3. The squared distance under the normal matrix: each row's sum,
+        //    then its product with the offset.
+        Real t = 0.0L;
+        for (std::int32_t i = 0; i < n; ++i) {
+            Real w = 0.0L;
+            for (std::int32_t j = 0; j < n; ++j) {
+                w = normal[i][j] * d[j] + w;
+            }
+            t = w * d[i] + t;
+        }
+        benchmark::DoNotOptimize(t);
+        // 4. The conversion.
         const NominalOrbit& o = s.orbit;
         const KeplerianSet e = EquinoctialToKeplerian(o.a + d[0], o.h + d[1], o.k + d[2], o.p + d[3], o.q + d[4],
                                                       o.lambda + d[5]);
-        // 4. Six 17-digit texts.
+        // 5. Six 17-digit texts, and the extra line's 15-digit ones.
         std::size_t used = 0;
         for (const Real x : {e.e, e.i, e.omega, e.node, e.a, e.M}) {
-            used += FloorText(x, powers, pairs, text + used);
+            used += FloorText(x, 17, powers, pairs, text + used);
+        }
+        for (std::int32_t i = 6; i < n; ++i) {
+            used += FloorText(d[i], 15, powers, pairs, text + used);
         }
         benchmark::DoNotOptimize(text);
         benchmark::DoNotOptimize(used);
