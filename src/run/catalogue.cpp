@@ -288,9 +288,13 @@ std::string NotReachedText(CatalogueRun& run, int listStatus) {
     }
     const bool sigma = arguments.sampling.method == Method::kSigma;
     CatalogueManifestHead head{.seed = run.seed, .shard = arguments.shard, .shards = arguments.shards,
-                               .sigma = sigma, .lovSigma = {}, .count = arguments.count, .krn = arguments.formats.krn, .tables = {}};
+                               .sigma = sigma, .lovSigma = {}, .widen = {}, .count = arguments.count,
+                               .krn = arguments.formats.krn, .tables = {}};
     if (arguments.sampling.method == Method::kLov) {
         AppendShortest(head.lovSigma, arguments.sampling.lovSigma);
+    }
+    if (arguments.sampling.widened) {
+        AppendShortest(head.widen, arguments.sampling.widen);
     }
     run.tables.lovColumns = arguments.sampling.method == Method::kLov;
     run.tables.widenColumns = arguments.sampling.widened;

@@ -20,6 +20,9 @@ std::string CatalogueManifestHeadText(const CatalogueManifestHead& head) {
     if (!head.lovSigma.empty()) {
         text += "  \"method\": \"lov\",\n  \"lov_sigma\": " + head.lovSigma + ",\n";
     }
+    if (!head.widen.empty()) {
+        text += "  \"widen\": " + head.widen + ",\n";
+    }
     text += head.sigma ? "  \"method\": \"sigma\",\n  \"count\": \"2n\",\n"
                        : "  \"count\": " + std::to_string(head.count) + ",\n";
     text += "  \"formats\": [" + formats + "],\n";

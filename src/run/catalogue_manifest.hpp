@@ -23,6 +23,8 @@ struct CatalogueManifestHead {
     // --method lov: "method" is "lov", its SMAX's shortest text beside it
     // (empty: not the line of variations).
     std::string lovSigma;
+    // --widen K: "widen" and K's shortest text (empty: not widened).
+    std::string widen;
     std::int32_t count = 0;
     bool krn = true;           // a clone file per record
     std::vector<ManifestFile> tables;  // the shard's tables: name in OUTDIR, format

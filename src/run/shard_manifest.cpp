@@ -172,6 +172,8 @@ Result<> ReadManifest(const std::string& outDir, const ManifestName& file, std::
     manifest.agreed = {{"shards", root["shards"]},
                        {"seed", root["seed"]},
                        {"method", method == nullptr ? json("mc") : *method},
+                       {"lov_sigma", root.contains("lov_sigma") ? root["lov_sigma"] : json()},
+                       {"widen", root.contains("widen") ? root["widen"] : json()},
                        {"count", *count},
                        {"formats", formatNames}};
     // 2. Each record: r, source and designation, and the clones written
@@ -224,6 +226,30 @@ Result<> ReadManifest(const std::string& outDir, const ManifestName& file, std::
                                 "): its clone file " + EscapedText(*name) + " is missing\n";
                 }
             }
+            // The weights of the line of variations or a widened cloud:
+            // the record's own companion, under its digest.
+            if (const json* companion = Field(record, "companion"); companion != nullptr) {
+                const std::optional<std::string> name =
+                    companion->is_object() ? ExactText(*companion, "path") : std::nullopt;
+                const json* digest = companion->is_object() ? Field(*companion, "sha256") : nullptr;
+                if (!name || digest == nullptr || !digest->is_string()) {
+                    return {{}, at + " has a companion without its path or sha256"};
+                }
+                const std::string companionPath = outDir + "/" + *name;
+                std::string hex;
+                if (!FileExists(companionPath)) {
+                    ++manifest.tablesAmiss;
+                    failures += "record " + std::to_string(entry.r) + " (" + EscapedText(*designation) +
+                                "): its companion " + EscapedText(*name) + " is missing\n";
+                } else if (const int error = Sha256OfFile(companionPath, hex); error != 0) {
+                    ++manifest.tablesAmiss;
+                    failures += EscapedText(CannotText("read", companionPath, ErrorText(error))) + "\n";
+                } else if (hex != digest->get<std::string>()) {
+                    ++manifest.tablesAmiss;
+                    failures += EscapedText(companionPath) + ": its SHA-256 is not the one " +
+                                EscapedText(file.name) + " gives\n";
+                }
+            }
         }
     }
     // 3. The tables under their digests, as they stand in outDir.
@@ -253,7 +279,7 @@ Result<> ReadManifest(const std::string& outDir, const ManifestName& file, std::
 
 // The agreed field in which two manifests differ first, or nothing.
 std::optional<std::string> Disagreement(const json& one, const json& other) {
-    for (const char* key : {"shards", "seed", "method", "count", "formats"}) {
+    for (const char* key : {"shards", "seed", "method", "lov_sigma", "widen", "count", "formats"}) {
         if (one.at(key) != other.at(key)) {
             return std::string(key);
         }

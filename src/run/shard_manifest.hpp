@@ -39,7 +39,7 @@ struct ShardManifest {
     std::uint64_t written = 0;
     std::uint64_t failed = 0;
     std::uint64_t filesMissing = 0;  // records written whose clone file is gone
-    std::uint64_t tablesAmiss = 0;   // tables gone, or not of the digest the manifest gives
+    std::uint64_t tablesAmiss = 0;   // tables (records' companions too) gone, or not of the digest the manifest gives
 };
 
 /*

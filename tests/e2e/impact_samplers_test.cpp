@@ -247,6 +247,19 @@ TEST_F(ImpactSamplersTest, WeightsInCatalogueMode) {
         }
         EXPECT_EQ(Run({"--catalogue-status", "one"}).status, 0);
     }
+    // --catalogue-status holds each companion to its digest.
+    Write("one/433.clones.csv", File("one/433.clones.csv") + "433_3001,10.853,0,009900,1,2\n");
+    fs::remove(scratch_.dir / "one" / "54509 YORP (2000 PH5).clones.csv");
+    const Outcome amiss = Run({"--catalogue-status", "one"});
+    EXPECT_EQ(amiss.status, 1);
+    EXPECT_NE(amiss.err.find("one/433.clones.csv: its SHA-256 is not the one manifest-1-of-1.json gives"),
+              std::string::npos)
+        << amiss.err;
+    EXPECT_NE(amiss.err.find("record 2 (54509 YORP (2000 PH5)): its companion 54509 YORP (2000 PH5).clones.csv is "
+                             "missing"),
+              std::string::npos)
+        << amiss.err;
+    EXPECT_NE(amiss.out.find("2 tables not as the manifests give; not whole"), std::string::npos) << amiss.out;
 }
 
 // A record that fails inside its clone loop (the KEP table refuses the
@@ -264,9 +277,40 @@ TEST_F(ImpactSamplersTest, AFailedRecordLeavesNoCompanion) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"433.clones.csv", "catalogue-1-of-1.kep.csv", "catalogue-1-of-1.phys.csv",
-                                               "manifest-1-of-1.json"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"433.clones.csv", "catalogue-1-of-1.kep.csv",
+                                               "catalogue-1-of-1.phys.csv", "manifest-1-of-1.json"}));
     EXPECT_EQ(Lines(File("out/433.clones.csv")).size(), 22U);
+}
+
+// Two shards of one catalogue widened by other K, or with the line over
+// other SMAX, are of two runs: --catalogue-status names the field.
+TEST_F(ImpactSamplersTest, ShardsOfAnotherSamplerAreAnotherRun) {
+    Copy("orbits/433.eq0", "433.eq0");
+    Copy("orbits/2015RN35.eq0", "2015RN35.eq0");
+    const struct {
+        std::vector<std::string> first, second;
+        std::string said;
+    } cases[] = {
+        {{"--seed", "3", "--widen", "2"},
+         {"--seed", "3", "--widen", "3"},
+         "its widen is 3, where manifest-1-of-2.json has 2"},
+        {{"--method", "lov"},
+         {"--method", "lov", "--lov-sigma", "3"},
+         "its lov_sigma is 3, where manifest-1-of-2.json has 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove_all(scratch_.dir / "out");
+        for (const auto* options : {&c.first, &c.second}) {
+            std::vector<std::string> line = {"--catalogue", "--shard", options == &c.first ? "1/2" : "2/2"};
+            line.insert(line.end(), options->begin(), options->end());
+            line.insert(line.end(), {"433.eq0", "2015RN35.eq0", "out", "20"});
+            ASSERT_EQ(Run(line).status, 0);
+        }
+        const Outcome status = Run({"--catalogue-status", "out"});
+        EXPECT_EQ(status.status, 1);
+        EXPECT_NE(status.err.find("manifest-2-of-2.json: another run's: " + c.said), std::string::npos) << status.err;
+    }
 }
 
 }  // namespace
