@@ -448,10 +448,12 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
         return UsageError(std::move(taken.failure));
     }
 
-    // --check: the two files and nothing else but the block checked.
+    // --check: the two files and nothing else but the block and the
+    // record checked.
     if (Gives(line, kCheckOption)) {
-        if (line.options.size() > (Gives(line, kBlockOption) ? 2u : 1u)) {
-            return UsageError("--check takes no other option but --block");
+        const std::size_t allowed = 1u + (Gives(line, kBlockOption) ? 1u : 0u) + (Gives(line, kRecordOption) ? 1u : 0u);
+        if (line.options.size() > allowed) {
+            return UsageError("--check takes no other option but --block and --record");
         }
         if (plain.size() != 2) {
             return UsageError("expected ORBIT_FILE CLONE_FILE after --check, got " + std::to_string(plain.size()) +
@@ -493,7 +495,7 @@ std::string UsageText() {
            "[--no-scratch] [--factor cholesky|eigen] [--format LIST] [--threads N] "
            "[[--widen K] ORBIT_FILE NAME COUNT | --method lov [--lov-sigma SMAX] ORBIT_FILE NAME COUNT | "
            "--method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
-           "orbclone --check [--block CAR|COM|KEP] ORBIT_FILE CLONE_FILE";
+           "orbclone --check [--block CAR|COM|KEP] [--record DESIGNATION] ORBIT_FILE CLONE_FILE";
 }
 
 std::string HelpText() {

@@ -142,9 +142,14 @@ ParamMatrix Kept(const ParamMatrix& m, const CheckPlan& plan) {
     return kept;
 }
 
-// The orbit file's first record, read without scratch files; of a file
-// of several blocks, the block given or chosen.
-[[nodiscard]] Result<OrbitRead> ReadFirstOrbit(const std::string& path, std::string_view block) {
+// The orbit file's first record (or the record of the designation given),
+// read without scratch files; of a file of several blocks, the block given
+// or chosen.
+[[nodiscard]] Result<OrbitRead> ReadFirstOrbit(const std::string& path, std::string_view block,
+                                               std::string_view designation) {
+    if (!designation.empty()) {
+        return RefusingFaultyFields(path, ChooseBlock(path, ReadNamedOrbitRecord(path, designation, false), block));
+    }
     Result<OrbitRecords> open = OpenOrbitRecords(path);
     if (!open.failure.empty()) {
         return {{}, open.failure};
@@ -820,9 +825,9 @@ CheckFound CheckTable(const CheckRow& epochRow, std::int64_t k, const Companion&
 }  // namespace
 
 Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName,
-                                  std::string_view block) {
+                                  std::string_view block, std::string_view designation) {
     // The orbit, its header fields refused as every mode refuses them.
-    const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName, block);
+    const Result<OrbitRead> read = ReadFirstOrbit(orbitFileName, block, designation);
     if (!read.failure.empty()) {
         return Stopped(read.failure);
     }
@@ -957,7 +962,8 @@ Result<CheckFound> CheckAgainstOrbit(const OrbitRead& read, const std::string& o
 }
 
 int RunCheck(const Arguments& arguments) {
-    const Result<CheckFound> outcome = CheckCloneFile(arguments.orbitFileName, arguments.name, arguments.block);
+    const Result<CheckFound> outcome =
+        CheckCloneFile(arguments.orbitFileName, arguments.name, arguments.block, arguments.record);
     if (!outcome.failure.empty()) {
         StandardErrorMessage(outcome.failure + "\n");
         return kExitNoCloneFile;

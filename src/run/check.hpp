@@ -32,12 +32,13 @@ struct CheckFound {
  *          or a clone file not drawn from the orbit (its epoch or its
  *          nominal record not the orbit's).
  * Notes:
- *  1. The orbit file's first record is read without scratch files, its
+ *  1. The orbit file's first record (or, with designation, its record of
+ *     that name, as --record finds it) is read without scratch files, its
  *     header fields refused as every mode refuses them
  *     (RefusingFaultyFields); then CheckAgainstOrbit.
  */
 [[nodiscard]] Result<CheckFound> CheckCloneFile(const std::string& orbitFileName, const std::string& cloneFileName,
-                                                std::string_view block = {});
+                                                std::string_view block = {}, std::string_view designation = {});
 
 /*
  * CheckAgainstOrbit: a clone file or a table against an orbit read.

@@ -30,7 +30,7 @@ const std::string kUsage = "usage: orbclone [--clock HH:MM:SS.mmm | --seed N] [-
                            "[--block CAR|COM|KEP] [--no-scratch] [--factor cholesky|eigen] [--format LIST] [--threads N] "
                            "[[--widen K] ORBIT_FILE NAME COUNT | --method lov [--lov-sigma SMAX] ORBIT_FILE NAME "
                            "COUNT | --method sigma [--sigma ALPHA,BETA,KAPPA] ORBIT_FILE NAME] | "
-                           "orbclone --check [--block CAR|COM|KEP] ORBIT_FILE CLONE_FILE\n";
+                           "orbclone --check [--block CAR|COM|KEP] [--record DESIGNATION] ORBIT_FILE CLONE_FILE\n";
 
 // The real orbit files of the test data.
 const std::vector<std::string> kOrbitFiles = {

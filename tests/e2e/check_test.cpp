@@ -444,7 +444,7 @@ TEST_F(CheckTest, UnreadableFilesAndCommandLinesAreRefused) {
         {{"--check", "433.eq0", "crlater.KRN"}, 1,
          "Cannot read crlater.KRN: line 2 ends in CR alone: the file's lines end in CR, not in CR LF\n"},
         {{"--check", "433.eq0"}, 2, "orbclone: expected ORBIT_FILE CLONE_FILE after --check, got 1 argument; usage:"},
-        {{"--check", "--seed", "4", "433.eq0", "mc.KRN"}, 2, "orbclone: --check takes no other option but --block; usage:"},
+        {{"--check", "--seed", "4", "433.eq0", "mc.KRN"}, 2, "orbclone: --check takes no other option but --block and --record; usage:"},
         {{"--check=yes", "433.eq0", "mc.KRN"}, 2, "orbclone: --check takes no value; usage:"},
     };
     for (const auto& c : cases) {

@@ -282,6 +282,34 @@ TEST_F(ImpactSamplersTest, AFailedRecordLeavesNoCompanion) {
     EXPECT_EQ(Lines(File("out/433.clones.csv")).size(), 22U);
 }
 
+// A record after the first of a file of several: --check --record
+// DESIGNATION checks its clone file against that record (without it, the
+// first record's orbit is not the one the file was drawn from).
+TEST_F(ImpactSamplersTest, CheckingALaterRecordOfAFile) {
+    Copy("orbits-labelled/three-records.oel", "three.oel");
+    for (const std::vector<std::string>& sampler :
+         {std::vector<std::string>{"--method", "lov"}, std::vector<std::string>{"--widen", "2", "--seed", "5"}}) {
+        SCOPED_TRACE(sampler[0]);
+        fs::remove_all(scratch_.dir / "out");
+        std::vector<std::string> line = {"--catalogue"};
+        line.insert(line.end(), sampler.begin(), sampler.end());
+        line.insert(line.end(), {"three.oel", "out", "3000"});
+        ASSERT_EQ(Run(line).status, 0);
+        const std::string clones = "out/2015TF202_3=K15T02Z.KRN";
+        const Outcome first = Run({"--check", "three.oel", clones});
+        EXPECT_EQ(first.status, 1);
+        EXPECT_NE(first.err.find("was not drawn from"), std::string::npos) << first.err;
+        const Outcome named = Run({"--check", "--record", "2015TF202_3=K15T02Z", "three.oel", clones});
+        EXPECT_EQ(named.status, 0) << named.out << named.err;
+        const Outcome absent = Run({"--check", "--record", "2015TF202_4", "three.oel", clones});
+        EXPECT_EQ(absent.status, 1);
+        EXPECT_NE(absent.err.find("no record 2015TF202_4; it holds 2015TF202, 2015TF202_2=K15T02Z, "
+                                  "2015TF202_3=K15T02Z"),
+                  std::string::npos)
+            << absent.err;
+    }
+}
+
 // Two shards of one catalogue widened by other K, or with the line over
 // other SMAX, are of two runs: --catalogue-status names the field.
 TEST_F(ImpactSamplersTest, ShardsOfAnotherSamplerAreAnotherRun) {

@@ -153,7 +153,7 @@ TEST(ArgumentsTest, RefusedCommandLinesNameWhatIsWrong) {
         {{"--block", "com", "a", "b", "1"}, "--block needs CAR, COM or KEP, not com"},
         {{"--block", "EQU", "a", "b", "1"}, "not EQU"},
         {{"--block", "CAR"}, "--block needs ORBIT_FILE NAME COUNT"},
-        {{"--check", "--block", "CAR", "--seed", "4", "a", "b"}, "--check takes no other option but --block"},
+        {{"--check", "--block", "CAR", "--seed", "4", "a", "b"}, "--check takes no other option but --block and --record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
