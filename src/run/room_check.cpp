@@ -119,6 +119,13 @@ Result<> RecordFilesFit(const std::string& path, const std::string& designation,
         files.push_back({path, SmallestCloneFileSize(orbit.epoch, orbit.H, orbit.n, count), 0, true});
     }
     const TableRowsSize rows = SmallestTableRows(designation.size() + 1, orbit, count, 0);
+    // The record's own companion of the line of variations or a widened
+    // cloud, OUTDIR/DESIGNATION.clones.csv beside its clone file.
+    if (CompanionAlways(tables)) {
+        const std::string stem = path.ends_with(".KRN") ? path.substr(0, path.size() - 4) : path;
+        const std::uint64_t companion = SmallestTableRows(designation.size() + 1, orbit, count, 2).companion;
+        files.push_back({stem + ".clones.csv", CompanionHeader(orbit).size() + 1 + companion, 0, true});
+    }
     for (const auto& [table, bytes] :
          {std::pair{&tables.cart, rows.cart}, std::pair{&tables.com, rows.com}, std::pair{&tables.kep, rows.kep},
           std::pair{&tables.phys, rows.phys}}) {

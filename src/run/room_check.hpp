@@ -102,7 +102,8 @@ TableRowsSize SmallestTableRows(std::size_t idPrefix, const NominalOrbit& orbit,
  * RecordFilesFit: FilesFit for one record of catalogue mode: its clone
  * file path when krn, and its rows (ObjID DESIGNATION_k) in each of the
  * shard's open tables, which keep the rows written so far and what waits
- * in their blocks.
+ * in their blocks; with the line of variations or a widened cloud
+ * (CompanionAlways) its own companion DESIGNATION.clones.csv beside path.
  */
 [[nodiscard]] Result<> RecordFilesFit(const std::string& path, const std::string& designation, bool krn,
                                       const Tables& tables, const NominalOrbit& orbit, std::int32_t count);

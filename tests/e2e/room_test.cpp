@@ -90,4 +90,31 @@ TEST(CloneFileRoom, TablesTooLargeAreRefusedByTheirOwnNames) {
     RemoveTree(dir);
 }
 
+// A catalogue record of a widened cloud has its own companion, whose room
+// is weighed before the shard's tables: 2^31 rows take more than
+// 2^31 * 25 bytes, 50 GiB ("433_" and nine or ten digits for most, H's
+// six, ",0" for d2, the code's seven, two weights of two bytes at least,
+// the line end).
+TEST(CloneFileRoom, ARecordsCompanionTooLargeIsRefusedByItsName) {
+    const std::string dir = MakeTempDirectory();
+    std::filesystem::copy_file(std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits/433.eq0", dir + "/433.eq0");
+    unsigned long long room = 0;
+    ASSERT_NO_FATAL_FAILURE(FreeBytes(dir, room));
+    if (room > (2147483648ull * 25)) {
+        RemoveTree(dir);
+        GTEST_SKIP() << "the temporary folder's file system has room for 2^31 companion rows";
+    }
+    ProcessOptions options;
+    options.directory = dir;
+    options.captureError = true;
+    const ProcessResult run = RunCommandWithoutTerminal(
+        {ORBCLONE_EXE, "--catalogue", "--seed", "1", "--widen", "2", "--format", "cart", "433.eq0", "out", "2147483647"},
+        options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.error.starts_with("433.eq0: record 1 (433): Cannot write out/433.clones.csv: needs at least "))
+        << run.error;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/433.clones.csv"));
+    RemoveTree(dir);
+}
+
 }  // namespace
