@@ -15,21 +15,6 @@ constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 // conversion does.
 Real Radians(Real degrees) { return degrees / kDegreesPerRadian; }
 
-// x reduced to (-pi, pi] radians, by fmodl, which is exact.  fmodl gives
-// x itself when |x| is under a turn, as the elements' angles almost always
-// are, and is called only beyond that: the call is the dearer part of the
-// reduction.
-Real Turn(Real x) {
-    const Real twoPi = 2.0L * kPi;
-    Real r = fabsl(x) < twoPi ? x : fmodl(x, twoPi);
-    if (r > kPi) {
-        r -= twoPi;
-    } else if (r <= -kPi) {
-        r += twoPi;
-    }
-    return r;
-}
-
 bool IsEllipse(const KeplerianSet& set) {
     return set.e >= 0.0L && set.e < 1.0L && set.a > 0.0L;
 }
@@ -46,7 +31,18 @@ void SinCos(Real x, Real& sine, Real& cosine) {
     __asm__("fsincos" : "=t"(cosine), "=u"(sine) : "0"(x));
 }
 
-// fmodl only beyond a turn, as in Turn.
+Real HalfTurnRadians(Real x) {
+    const Real twoPi = 2.0L * kPi;
+    Real r = fabsl(x) < twoPi ? x : fmodl(x, twoPi);
+    if (r > kPi) {
+        r -= twoPi;
+    } else if (r <= -kPi) {
+        r += twoPi;
+    }
+    return r;
+}
+
+// fmodl only beyond a turn, as in HalfTurnRadians.
 Real Degrees0To360(Real x) {
     Real r = fabsl(x) < 360.0L ? x : fmodl(x, 360.0L);
     if (r < 0.0L) {
@@ -64,7 +60,7 @@ Real EccentricLongitude(Real lambda, Real h, Real k, Real& sinF, Real& cosF) {
     }
     // 1. lambda in (-pi, pi].  With F = E + varpi the equation is Kepler's
     //    E - e sin E = M for M = lambda - varpi.
-    const Real l = Turn(lambda);
+    const Real l = HalfTurnRadians(lambda);
     // 2. The start E0 = M + 0.85 e sign(M), M taken in (-pi, pi], lies
     //    beyond the root on the side Newton's steps come down from.  The
     //    sign of M there is that of e sin M = k sin lambda - h cos lambda.

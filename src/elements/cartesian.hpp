@@ -37,6 +37,12 @@ void SinCos(Real x, Real& sine, Real& cosine);
 // x in degrees reduced to [0, 360); NaN stays NaN.
 Real Degrees0To360(Real x);
 
+// x in radians reduced to (-pi, pi] by whole turns, by fmodl, which is
+// exact.  fmodl gives x itself under a turn, as the elements' angles
+// almost always are, and is called only beyond that: the call is the
+// dearer part of the reduction.
+Real HalfTurnRadians(Real x);
+
 /*
  * EccentricLongitude: the root F of Kepler's equation in equinoctial form,
  * F - k sin F + h cos F = lambda (F = E + varpi, E the eccentric anomaly).

@@ -31,18 +31,6 @@ Real Radians(Real degrees) { return degrees / kDegreesPerRadian; }
 
 Real Degrees(Real radians) { return radians * kDegreesPerRadian; }
 
-// x reduced to (-pi, pi] radians by whole turns (fmodl is exact).
-Real Turn(Real x) {
-    const Real twoPi = 2.0L * kPi;
-    Real r = fabsl(x) < twoPi ? x : fmodl(x, twoPi);
-    if (r > kPi) {
-        r -= twoPi;
-    } else if (r <= -kPi) {
-        r += twoPi;
-    }
-    return r;
-}
-
 // The cube root of x > 0, as an upper start for Newton's steps (a few eps
 // above the root, never below it).
 Real CubeRootAbove(Real x) { return ExtendedExp(logl(x) / 3.0L) * (1.0L + 0x1p-50L); }
@@ -259,7 +247,7 @@ void ConicOfState(const StateVector &s, Real gm, Conic &c, Real &chi) {
     c.argPeri = en == 0.0L && em == 0.0L ? 0.0L : atan2l(em, en);
     const Real rn = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
     const Real rm = r[0] * m[0] + r[1] * m[1] + r[2] * m[2];
-    chi = AnomalyOfTrue(c, Turn(atan2l(rm, rn) - c.argPeri));
+    chi = AnomalyOfTrue(c, HalfTurnRadians(atan2l(rm, rn) - c.argPeri));
 }
 
 // tau of an ellipse moved by whole periods into half a period of the
@@ -271,7 +259,7 @@ Real NearestPassage(const Conic &c, Real tau) {
     const Real root = sqrtl(c.alpha),
                scale = root * root * root;  // M = tau alpha^(3/2)
     const Real M = tau * scale;
-    return fabsl(M) <= kPi ? tau : Turn(M) / scale;
+    return fabsl(M) <= kPi ? tau : HalfTurnRadians(M) / scale;
 }
 
 // The conic of a cometary or Keplerian set, and its tau at the epoch; false
