@@ -63,13 +63,7 @@ Result<OrbitRead> ReadFindOrbJson(std::string_view path, std::span<const std::st
         return read;
     };
 
-    // The lines a file lacks are read as empty text: they are no part of
-    // its JSON, whose faults are then told at their own lines.
-    std::size_t count = lines.size();
-    while (count > 0 && lines[count - 1].empty()) {
-        --count;
-    }
-    const Result<json> parsed = ParseJsonKeepingNumbers(JoinedLines(lines.first(count)));
+    const Result<json> parsed = ParseJsonLines(lines);
     if (!parsed.failure.empty()) {
         return refuse(parsed.failure);
     }

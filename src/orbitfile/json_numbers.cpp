@@ -236,6 +236,10 @@ std::string JoinedLines(std::span<const std::string> lines) {
     return text;
 }
 
+Result<json> ParseJsonLines(std::span<const std::string> lines) {
+    return ParseJsonKeepingNumbers(JoinedLines(lines));
+}
+
 bool OpensJsonObject(std::span<const std::string> lines) {
     bool first = true;
     for (const std::string& line : lines) {
@@ -258,6 +262,11 @@ const json* JsonMember(const json& value, std::string_view key) {
     }
     const auto found = value.find(key);
     return found == value.end() ? nullptr : &*found;
+}
+
+const json* JsonObjectMember(const json& value, std::string_view key) {
+    const json* member = JsonMember(value, key);
+    return member != nullptr && member->is_object() ? member : nullptr;
 }
 
 bool IsNumberText(std::string_view text) {

@@ -34,6 +34,10 @@
 // lacks) are left out, so that a file cut inside a string ends inside it.
 [[nodiscard]] std::string JoinedLines(std::span<const std::string> lines);
 
+// The lines of a JSON file parsed as ParseJsonKeepingNumbers parses their
+// joined text (JoinedLines).
+[[nodiscard]] Result<nlohmann::json> ParseJsonLines(std::span<const std::string> lines);
+
 // Whether the first byte of the lines that is not white space (a UTF-8
 // byte-order mark passed over) opens a JSON object: the look that tells a
 // JSON orbit file from an orbit file of lines.
@@ -42,6 +46,10 @@
 // The member key of a JSON object, or nullptr when value is no object or
 // has no such member.
 [[nodiscard]] const nlohmann::json* JsonMember(const nlohmann::json& value, std::string_view key);
+
+// The member key of a JSON object when that member is itself an object,
+// or nullptr (no such member, or one of another kind).
+[[nodiscard]] const nlohmann::json* JsonObjectMember(const nlohmann::json& value, std::string_view key);
 
 /*
  * IsNumberText: whether a text is a decimal number and nothing else.

@@ -137,8 +137,8 @@ std::string ReadBlock(const BlockKind& kind, const json& block, Real epoch, Orbi
 
     // 3. The covariance: the upper triangle of the slots within n, every
     //    slot beyond n null (or absent).
-    const json* grid = JsonMember(block, "covariance");
-    if (grid == nullptr || !grid->is_object()) {
+    const json* grid = JsonObjectMember(block, "covariance");
+    if (grid == nullptr) {
         return label + ".covariance is missing";
     }
     read.covariance = MakeParamMatrix(n);
@@ -172,12 +172,12 @@ std::string ReadBlock(const BlockKind& kind, const json& block, Real epoch, Orbi
 }  // namespace
 
 bool IsMpcOrbJson(const json& document) {
-    const json* epoch = JsonMember(document, "epoch_data");
-    if (epoch == nullptr || !epoch->is_object()) {
+    const json* epoch = JsonObjectMember(document, "epoch_data");
+    if (epoch == nullptr) {
         return false;
     }
     for (const BlockKind& kind : kBlockKinds) {
-        if (const json* block = JsonMember(document, kind.label); block != nullptr && block->is_object()) {
+        if (const json* block = JsonObjectMember(document, kind.label); block != nullptr) {
             return true;
         }
     }
@@ -195,13 +195,13 @@ Result<OrbitRead> ReadMpcOrbJson(std::string_view path, std::span<const std::str
     };
 
     // 1. The JSON, its epoch and its reference system.
-    Result<json> parsed = ParseJsonKeepingNumbers(JoinedLines(lines));
+    Result<json> parsed = ParseJsonLines(lines);
     if (!parsed.failure.empty()) {
         return refused(parsed.failure);
     }
     const json& document = parsed.value;
-    const json* epochData = JsonMember(document, "epoch_data");
-    if (epochData == nullptr || !epochData->is_object()) {
+    const json* epochData = JsonObjectMember(document, "epoch_data");
+    if (epochData == nullptr) {
         return refused("epoch_data is missing");
     }
     if (const std::string form = TextOf(JsonMember(*epochData, "timeform")); form != "MJD") {

@@ -150,11 +150,10 @@ std::string ReadMatrix(const json* data, const std::vector<std::int32_t>& order,
 }  // namespace
 
 bool IsSbdbJson(const json& document) {
-    const json* orbit = JsonMember(document, "orbit");
-    const json* object = JsonMember(document, "object");
-    const json* signature = JsonMember(document, "signature");
-    return orbit != nullptr && orbit->is_object() &&
-           ((object != nullptr && object->is_object()) || (signature != nullptr && signature->is_object()));
+    const json* orbit = JsonObjectMember(document, "orbit");
+    const json* object = JsonObjectMember(document, "object");
+    const json* signature = JsonObjectMember(document, "signature");
+    return orbit != nullptr && (object != nullptr || signature != nullptr);
 }
 
 Result<OrbitRead> ReadSbdbJson(std::string_view path, std::span<const std::string> lines,
@@ -170,21 +169,21 @@ Result<OrbitRead> ReadSbdbJson(std::string_view path, std::span<const std::strin
     };
 
     // 1. The JSON, its orbit and the orbit's covariance.
-    Result<json> parsed = ParseJsonKeepingNumbers(JoinedLines(lines));
+    Result<json> parsed = ParseJsonLines(lines);
     if (!parsed.failure.empty()) {
         return refused(parsed.failure);
     }
     const json& document = parsed.value;
-    const json* sbdbOrbit = JsonMember(document, "orbit");
-    if (sbdbOrbit == nullptr || !sbdbOrbit->is_object()) {
+    const json* sbdbOrbit = JsonObjectMember(document, "orbit");
+    if (sbdbOrbit == nullptr) {
         return refused("its SBDB answer holds no orbit");
     }
     if (const json* equinox = JsonMember(*sbdbOrbit, "equinox");
         equinox != nullptr && TextOf(equinox) != "J2000") {
         return refused("its orbit.equinox is " + Quoted(TextOf(equinox)) + ", not J2000");
     }
-    const json* covarianceBlock = JsonMember(*sbdbOrbit, "covariance");
-    if (covarianceBlock == nullptr || !covarianceBlock->is_object()) {
+    const json* covarianceBlock = JsonObjectMember(*sbdbOrbit, "covariance");
+    if (covarianceBlock == nullptr) {
         return refused("its SBDB answer holds no orbit.covariance: ask the API for one with cov=mat");
     }
 

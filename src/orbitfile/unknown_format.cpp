@@ -73,11 +73,7 @@ std::string_view BinaryKind(std::string_view opening) {
 // What JSON of no known kind holds: its top object's members, or why it
 // does not parse.
 std::string JsonDescription(std::span<const std::string> lines) {
-    std::size_t count = lines.size();
-    while (count > 0 && lines[count - 1].empty()) {
-        --count;
-    }
-    const Result<nlohmann::json> parsed = ParseJsonKeepingNumbers(JoinedLines(lines.first(count)));
+    const Result<nlohmann::json> parsed = ParseJsonLines(lines);
     std::string text = "it looks like JSON of no known kind";
     if (!parsed.failure.empty()) {
         return text + ", and " + parsed.failure;
