@@ -51,6 +51,32 @@ bool NextLine(TextFile& file, std::string& line, std::int64_t& count, int& error
     return true;
 }
 
+// The file at path opened and its first line read into header.
+// Returns: 0, or the error of the read (ENODATA for an empty file); when
+// the file does not open, -1 with failure saying why.
+int OpenWithHeader(const std::string& path, TextFile& file, std::string& header, std::string& failure) {
+    OpenResult opened = OpenForReading(path);
+    if (opened.error != 0) {
+        failure = CannotText("read", path, ErrorText(opened.error));
+        return -1;
+    }
+    file = std::move(opened.file);
+    return ReadLine(file, header);
+}
+
+// The next line of a table split into its cells (views into line); false
+// at the end of the file or on a read error, which failure then tells.
+bool NextCells(TextFile& file, const std::string& name, std::int64_t& count, std::string& line,
+               std::vector<std::string_view>& cells, std::string& failure) {
+    int error = 0;
+    if (!NextLine(file, line, count, error)) {
+        failure = error == 0 ? std::string() : CannotText("read", name, ErrorText(error));
+        return false;
+    }
+    SplitCells(line, cells);
+    return true;
+}
+
 }  // namespace
 
 ElementSet TableSet(TableKind kind) {
@@ -63,14 +89,10 @@ Real TableTextMargin(Real value) {
 
 Result<TableRows> OpenTableRows(const std::string& path) {
     Result<TableRows> rows;
-    OpenResult opened = OpenForReading(path);
-    if (opened.error != 0) {
-        rows.failure = CannotText("read", path, ErrorText(opened.error));
-        return rows;
-    }
+    TextFile file;
     std::string header;
-    if (const int error = ReadLine(opened.file, header); error != 0) {
-        if (error != ENODATA) {
+    if (const int error = OpenWithHeader(path, file, header, rows.failure); error != 0) {
+        if (error > 0 && error != ENODATA) {
             rows.failure = CannotText("read", path, ErrorText(error));
         }
         return rows;
@@ -79,7 +101,7 @@ Result<TableRows> OpenTableRows(const std::string& path) {
                       : header == kComHeader ? TableKind::kCom
                                              : TableKind::kNone;
     if (rows.value.kind != TableKind::kNone) {
-        rows.value.file = std::move(opened.file);
+        rows.value.file = std::move(file);
         rows.value.name = path;
     }
     return rows;
@@ -87,12 +109,10 @@ Result<TableRows> OpenTableRows(const std::string& path) {
 
 Result<bool> NextTableRow(TableRows& rows, TableRow& row) {
     std::string line;
-    int error = 0;
-    if (!NextLine(rows.file, line, rows.line, error)) {
-        return {false, error == 0 ? std::string() : CannotText("read", rows.name, ErrorText(error))};
-    }
     std::vector<std::string_view> cells;
-    SplitCells(line, cells);
+    if (std::string failure; !NextCells(rows.file, rows.name, rows.line, line, cells, failure)) {
+        return {false, failure};
+    }
     const std::string_view tag = rows.kind == TableKind::kCart ? "CART" : "COM";
     bool formed = cells.size() == 9 && !cells[0].empty() && cells[1] == tag;
     for (std::size_t c = 0; formed && c < 6; ++c) {
@@ -109,14 +129,12 @@ Result<bool> NextTableRow(TableRows& rows, TableRow& row) {
 
 Result<CompanionRows> OpenCompanionRows(const std::string& path, std::int32_t extras) {
     Result<CompanionRows> rows;
-    OpenResult opened = OpenForReading(path);
-    if (opened.error != 0) {
-        rows.failure = CannotText("read", path, ErrorText(opened.error));
-        return rows;
-    }
+    TextFile file;
     std::string header;
-    if (const int error = ReadLine(opened.file, header); error != 0) {
-        rows.failure = CannotText("read", path, error == ENODATA ? "the file is empty" : ErrorText(error));
+    if (const int error = OpenWithHeader(path, file, header, rows.failure); error != 0) {
+        if (error > 0) {
+            rows.failure = CannotText("read", path, error == ENODATA ? "the file is empty" : ErrorText(error));
+        }
         return rows;
     }
     std::vector<std::string_view> cells;
@@ -133,7 +151,7 @@ Result<CompanionRows> OpenCompanionRows(const std::string& path, std::int32_t ex
                                       std::to_string(extras) + " parameters after the six");
         return rows;
     }
-    rows.value.file = std::move(opened.file);
+    rows.value.file = std::move(file);
     rows.value.name = path;
     rows.value.extras = extras;
     return rows;
@@ -141,12 +159,10 @@ Result<CompanionRows> OpenCompanionRows(const std::string& path, std::int32_t ex
 
 Result<bool> NextCompanionRow(CompanionRows& rows, CompanionRowRead& row) {
     std::string line;
-    int error = 0;
-    if (!NextLine(rows.file, line, rows.line, error)) {
-        return {false, error == 0 ? std::string() : CannotText("read", rows.name, ErrorText(error))};
-    }
     std::vector<std::string_view> cells;
-    SplitCells(line, cells);
+    if (std::string failure; !NextCells(rows.file, rows.name, rows.line, line, cells, failure)) {
+        return {false, failure};
+    }
     const auto columns = static_cast<std::size_t>(4 + rows.extras);
     bool formed = cells.size() >= columns && !cells[0].empty() && cells[3].size() == 6;
     row.code = 0;
