@@ -38,11 +38,40 @@ void MakeWorkerTables(WorkerTables& own, const TablesShape& shape, const Nominal
     }
 }
 
+// What a former of blocks keeps from one block to the next: its vectors,
+// its record texts and its own tables.  Made in place and never moved
+// (the tables' writers point at own.unopened).
+struct BlockScratch {
+    ParamVector z;
+    ParamVector d;
+    RecordCommon common;
+    RecordTexts texts;
+    ParamVector line;
+    WorkerTables own;
+};
+
+void MakeBlockScratch(BlockScratch& scratch, const BlockInputs& in) {
+    const NominalOrbit& orbit = in.prepared->orbit;
+    scratch.z = MakeParamVector(orbit.n);
+    scratch.d = MakeParamVector(orbit.n);
+    // A fit that names its extra parameters writes them by place.
+    scratch.common = RecordCommonOf(in.cloneName, orbit.H, CloneFileParameterCount(orbit));
+    scratch.line = MakeParamVector(10);
+    if (in.tables.open) {
+        MakeWorkerTables(scratch.own, in.tables, orbit);
+    }
+}
+
 // Forms the records of block into its slot, from g at its first clone.
-void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, WorkerTables* own, const RecordCommon& common,
-               RecordTexts& texts, ParamVector& z, ParamVector& d, ParamVector& line) {
+void FormBlock(const BlockInputs& in, RecordBlock& block, Generator& g, BlockScratch& scratch) {
     const PreparedOrbit& prepared = *in.prepared;
     const NominalOrbit& orbit = prepared.orbit;
+    WorkerTables* own = in.tables.open ? &scratch.own : nullptr;
+    const RecordCommon& common = scratch.common;
+    RecordTexts& texts = scratch.texts;
+    ParamVector& z = scratch.z;
+    ParamVector& d = scratch.d;
+    ParamVector& line = scratch.line;
     BlockWriter krn{nullptr, {}};
     krn.ownerFlushes = true;
     krn.block.swap(block.krn);
@@ -96,16 +125,8 @@ void Work(BlockWorkers& workers) {
     const NominalOrbit& orbit = in.prepared->orbit;
     const std::int64_t records = static_cast<std::int64_t>(in.prepared->count) + 1;
     const bool draws = in.sampling->method == Method::kMonteCarlo;
-    ParamVector z = MakeParamVector(orbit.n);
-    ParamVector d = MakeParamVector(orbit.n);
-    // A fit that names its extra parameters writes them by place.
-    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, CloneFileParameterCount(orbit));
-    RecordTexts texts;
-    ParamVector line = MakeParamVector(10);
-    WorkerTables own;
-    if (in.tables.open) {
-        MakeWorkerTables(own, in.tables, orbit);
-    }
+    BlockScratch scratch;
+    MakeBlockScratch(scratch, in);
     const std::size_t slotCount = workers.slots.size();
     while (true) {
         std::unique_lock order(workers.sequence);
@@ -133,7 +154,7 @@ void Work(BlockWorkers& workers) {
         lock.unlock();
         block.first = first;
         block.end = end;
-        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d, line);
+        FormBlock(in, block, g, scratch);
         lock.lock();
         block.ready = b;
         workers.changed.notify_all();
@@ -162,24 +183,16 @@ TablesShape ShapeOf(Tables& tables) {
 }
 
 void FormRecordBlocks(const BlockInputs& in, const Generator& generator, std::vector<RecordBlock>& blocks) {
-    const NominalOrbit& orbit = in.prepared->orbit;
     const std::int64_t records = static_cast<std::int64_t>(in.prepared->count) + 1;
-    ParamVector z = MakeParamVector(orbit.n);
-    ParamVector d = MakeParamVector(orbit.n);
-    const RecordCommon common = RecordCommonOf(in.cloneName, orbit.H, CloneFileParameterCount(orbit));
-    RecordTexts texts;
-    ParamVector line = MakeParamVector(10);
-    WorkerTables own;
-    if (in.tables.open) {
-        MakeWorkerTables(own, in.tables, orbit);
-    }
+    BlockScratch scratch;
+    MakeBlockScratch(scratch, in);
     Generator g = generator;
     blocks.clear();
     for (std::int64_t first = 0; first < records; first += kRecordsPerBlock) {
         RecordBlock& block = blocks.emplace_back();
         block.first = first;
         block.end = std::min(first + kRecordsPerBlock, records);
-        FormBlock(in, block, g, in.tables.open ? &own : nullptr, common, texts, z, d, line);
+        FormBlock(in, block, g, scratch);
         if (block.refused >= 0) {
             break;
         }
