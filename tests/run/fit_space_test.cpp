@@ -114,6 +114,16 @@ Matrix JacobianOf(ElementSet set, const Six& k, const Six& step) {
     return j;
 }
 
+// The spread in a set of independent Keplerian sigmas through its
+// Jacobian j: the factor f = j diag(sigma) and the covariance c = f f^T.
+void SpreadIn(const Matrix& j, const Six& sigma, Matrix& f, Matrix& c) {
+    for (std::size_t r = 0; r < 6; ++r)
+        for (std::size_t q = 0; q < 6; ++q) f[r][q] = j[r][q] * sigma[q];
+    for (std::size_t r = 0; r < 6; ++r)
+        for (std::size_t q = 0; q < 6; ++q)
+            for (std::size_t m = 0; m < 6; ++m) c[r][q] += f[r][m] * f[q][m];
+}
+
 // The inverse of a symmetric positive definite 6 x 6 matrix, Gauss-Jordan.
 Matrix Inverse(Matrix m) {
     Matrix inv{};
@@ -234,13 +244,8 @@ TEST_F(FitSpace, AnOrbitClonesToTheSameOrbitsInEverySet) {
     for (const ElementSet set : sets) {
         const std::string label(ElementSetLabel(set));
         SCOPED_TRACE(label);
-        const Matrix j = JacobianOf(set, kep, step);
         Matrix f{}, c{};
-        for (std::size_t r = 0; r < 6; ++r)
-            for (std::size_t q = 0; q < 6; ++q) f[r][q] = j[r][q] * sigma[q];
-        for (std::size_t r = 0; r < 6; ++r)
-            for (std::size_t q = 0; q < 6; ++q)
-                for (std::size_t m = 0; m < 6; ++m) c[r][q] += f[r][m] * f[q][m];
+        SpreadIn(JacobianOf(set, kep, step), sigma, f, c);
         PreparedOrbit prepared;
         prepared.orbit = OrbitIn(set, kep);
         prepared.covariance = ToParam(c);
@@ -424,13 +429,8 @@ TEST(FitSpaceSigma, TheSigmaTextsAreReadBackInTheFitsOwnSet) {
     const Six step = {1e-7L, 1e-7L, 1e-5L, 1e-5L, 1e-5L, 1e-5L};
     for (const ElementSet set : {ElementSet::kKeplerian, ElementSet::kCometary, ElementSet::kCartesian}) {
         SCOPED_TRACE(std::string(ElementSetLabel(set)));
-        const Matrix j = JacobianOf(set, kep, step);
         Matrix f{}, c{};
-        for (std::size_t r = 0; r < 6; ++r)
-            for (std::size_t q = 0; q < 6; ++q) f[r][q] = j[r][q] * sigma[q];
-        for (std::size_t r = 0; r < 6; ++r)
-            for (std::size_t q = 0; q < 6; ++q)
-                for (std::size_t m = 0; m < 6; ++m) c[r][q] += f[r][m] * f[q][m];
+        SpreadIn(JacobianOf(set, kep, step), sigma, f, c);
         const NominalOrbit orbit = OrbitIn(set, kep);
         SigmaParameters parameters;
         parameters.beta = 2.0L;
