@@ -299,22 +299,27 @@ TEST(WineSameBytes, FormatsWriteTheSameTables) {
 // A catalogue whose records run on three threads in the Windows build
 // (its workers of the records and of a larger record's clones, each
 // taking the x87 control word) writes the files, tables and manifest the
-// Linux build writes on one.
+// Linux build writes on one; so do the line of variations and a widened
+// cloud, with each record's companion.
 TEST(WineSameBytes, ACatalogueOnThreadsWritesTheSameFiles) {
     const std::string windowsProgram = WindowsProgram("orbclone");
     ASSERT_TRUE(WindowsProgramReady(windowsProgram));
     const fs::path data = fs::path(ORBCLONE_TEST_DATA_DIR);
-    for (const char* count : {"600", "2500"}) {
-        SCOPED_TRACE(count);
-        const std::vector<std::string> arguments = {"--catalogue", "--seed",    "9",          "--format",
-                                                    "krn,cart",    "433.eq0",   "three.oel",  "219071.eq1",
-                                                    "out",         count};
-        const std::string linuxDir = MakeTempDirectory();
-        const std::string windowsDir = MakeTempDirectory();
-        for (const std::string& dir : {linuxDir, windowsDir}) {
-            fs::copy_file(data / "orbits/433.eq0", fs::path(dir) / "433.eq0");
-            fs::copy_file(data / "orbits/219071.eq1", fs::path(dir) / "219071.eq1");
-            fs::copy_file(data / "orbits-labelled/three-records.oel", fs::path(dir) / "three.oel");
+    const std::vector<std::vector<std::string>> samplers = {
+        {"--seed", "9"}, {"--seed", "9", "--widen", "2"}, {"--method", "lov"}};
+    for (const std::vector<std::string>& sampler : samplers) {
+        for (const char* count : {"600", "2500"}) {
+            SCOPED_TRACE(testing::PrintToString(sampler) + " " + count);
+            std::vector<std::string> arguments = {"--catalogue"};
+            arguments.insert(arguments.end(), sampler.begin(), sampler.end());
+            arguments.insert(arguments.end(),
+                             {"--format", "krn,cart", "433.eq0", "three.oel", "219071.eq1", "out", count});
+            const std::string linuxDir = MakeTempDirectory();
+            const std::string windowsDir = MakeTempDirectory();
+            for (const std::string& dir : {linuxDir, windowsDir}) {
+                fs::copy_file(data / "orbits/433.eq0", fs::path(dir) / "433.eq0");
+                fs::copy_file(data / "orbits/219071.eq1", fs::path(dir) / "219071.eq1");
+                fs::copy_file(data / "orbits-labelled/three-records.oel", fs::path(dir) / "three.oel");
         }
         std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE, "--threads", "1"};
         onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
@@ -338,8 +343,10 @@ TEST(WineSameBytes, ACatalogueOnThreadsWritesTheSameFiles) {
             EXPECT_TRUE(other->second == bytes) << fileName << " differs";
         }
         EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+        EXPECT_EQ(linuxFiles.count("433.clones.csv"), &sampler == &samplers.front() ? 0u : 1u);
         RemoveTree(linuxDir);
         RemoveTree(windowsDir);
+        }
     }
 }
 
