@@ -242,7 +242,8 @@ Result<OrbitRead> ReadSbdbJson(std::string_view path, std::span<const std::strin
             return refused(read6.failure);
         }
         orbit.fit[k] = read6.value;
-        shownElements += " " + EscapedText(TextOf(element));
+        shownElements += ' ';
+        shownElements += EscapedText(TextOf(element));
     }
 
     // 4. The extra parameters' nominal values, H and the designation.
