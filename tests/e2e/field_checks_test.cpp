@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_directory_test.hpp"
 #include "support/run_process.hpp"
 #include "support/whole_file.hpp"
 
@@ -15,21 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kExe = ORBCLONE_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
 
-struct FieldChecksTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override { dir = MakeTempDirectory(); }
-    void TearDown() override { RemoveTree(dir); }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    ProcessResult Run(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv = {kExe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunCommandWithoutTerminal(argv, {.directory = dir, .captureError = true});
-    }
-};
+struct FieldChecksTest : ProgramDirectoryTest {};
 
 // text with the first occurrence of from replaced by to.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {

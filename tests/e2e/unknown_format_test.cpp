@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_directory_test.hpp"
 #include "support/run_process.hpp"
 #include "support/whole_file.hpp"
 
@@ -18,21 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kExe = ORBCLONE_EXE;
 const std::string kTestData = ORBCLONE_TEST_DATA_DIR;
 
-struct UnknownFormatTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override { dir = MakeTempDirectory(); }
-    void TearDown() override { RemoveTree(dir); }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    ProcessResult Run(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv = {kExe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunCommandWithoutTerminal(argv, {.directory = dir, .captureError = true});
-    }
-};
+struct UnknownFormatTest : ProgramDirectoryTest {};
 
 TEST_F(UnknownFormatTest, EveryModeSaysWhatTheFileLooksLike) {
     const std::string tail =
