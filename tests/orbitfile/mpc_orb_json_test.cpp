@@ -14,11 +14,6 @@ const std::string kDir = std::string(ORBCLONE_TEST_DATA_DIR) + "/orbits-services
 
 using MpcOrbJsonTest = OrbitScratchTest;
 
-// A value the parser may round twice: within 1e-18 of the literal.
-void ExpectValue(Real got, Real want, const std::string& what) {
-    EXPECT_LE(std::fabs(got - want), 1e-18L * std::fabs(want)) << what;
-}
-
 // 2012 HN13: CAR and COM with yarkovski; COM is the default.  Expected
 // values are the file's texts (peri_time as MJD + 2400000.5).
 TEST_F(MpcOrbJsonTest, ReadsEveryBlockAndDefaultsToCom) {

@@ -3,6 +3,7 @@
 // checks made after it.
 #pragma once
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@
 
 // Each orbit file test runs in a fresh scratch directory of its own.
 using OrbitScratchTest = ScratchDirectoryTest;
+
+// A value read from a number's text, which the parser may round twice (a
+// power of ten beyond 10^27): within 1e-18 of the literal, relatively.
+inline void ExpectValue(Real got, Real want, const std::string& what) {
+    EXPECT_LE(std::fabs(got - want), 1e-18L * std::fabs(want)) << what;
+}
 
 // The lines, each followed by the line end.
 inline std::string Join(const std::vector<std::string>& lines, const std::string& end) {

@@ -36,12 +36,6 @@ Real InverseError(const ParamMatrix& normal, const ParamMatrix& covariance) {
     return worst;
 }
 
-// A value the parser rounds twice (a power of ten beyond 10^27): within
-// two units of the last bit of the correctly rounded literal.
-void ExpectValue(Real got, Real want, const std::string& what) {
-    EXPECT_LE(std::fabs(got - want), 1e-18L * std::fabs(want)) << what;
-}
-
 // 54509: the covariance is at JD 2452655.5 with its own elements, twenty
 // years before orbit.epoch; SBDB's order e, q, tp, node, peri, i, A2 goes
 // to q, e, i, node, omega, tp, A2.  Expected values are the file's texts.
