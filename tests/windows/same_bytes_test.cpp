@@ -50,6 +50,19 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
     return files;
 }
 
+// Every file of the Linux run is a file of the Windows run with the same
+// bytes, and the Windows run has no other.
+void ExpectSameFiles(const std::map<std::string, std::string>& linuxFiles,
+                     const std::map<std::string, std::string>& windowsFiles) {
+    for (const auto& [name, bytes] : linuxFiles) {
+        const auto other = windowsFiles.find(name);
+        ASSERT_NE(other, windowsFiles.end()) << name << " is missing from the Windows run";
+        EXPECT_TRUE(other->second == bytes) << name << " differs (" << bytes.size() << " bytes on Linux, "
+                                            << other->second.size() << " under Wine)";
+    }
+    EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+}
+
 // The console text with the folder's name in the closing message put as
 // <dir>.
 std::string WithoutDirectory(std::string text, const std::string& dir) {
@@ -203,13 +216,7 @@ TEST(WineSameBytes, BothBuildsWriteTheSameFilesAndText) {
                   WithoutDirectory(onLinux.output, linuxDir));
         const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir);
         const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir);
-        for (const auto& [name, bytes] : linuxFiles) {
-            const auto other = windowsFiles.find(name);
-            ASSERT_NE(other, windowsFiles.end()) << name << " is missing from the Windows run";
-            EXPECT_TRUE(other->second == bytes) << name << " differs (" << bytes.size() << " bytes on Linux, "
-                                                << other->second.size() << " under Wine)";
-        }
-        EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+        ExpectSameFiles(linuxFiles, windowsFiles);
         RemoveTree(linuxDir);
         RemoveTree(windowsDir);
     }
@@ -284,12 +291,7 @@ TEST(WineSameBytes, FormatsWriteTheSameTables) {
             const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir);
             const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir);
             EXPECT_EQ(linuxFiles.count("clones.json"), 1u);
-            for (const auto& [fileName, bytes] : linuxFiles) {
-                const auto other = windowsFiles.find(fileName);
-                ASSERT_NE(other, windowsFiles.end()) << fileName << " is missing from the Windows run";
-                EXPECT_TRUE(other->second == bytes) << fileName << " differs";
-            }
-            EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+            ExpectSameFiles(linuxFiles, windowsFiles);
             RemoveTree(linuxDir);
             RemoveTree(windowsDir);
         }
@@ -337,12 +339,7 @@ TEST(WineSameBytes, ACatalogueOnThreadsWritesTheSameFiles) {
         const std::map<std::string, std::string> linuxFiles = FilesIn(linuxDir + "/out");
         const std::map<std::string, std::string> windowsFiles = FilesIn(windowsDir + "/out");
         EXPECT_EQ(linuxFiles.count("manifest-1-of-1.json"), 1u);
-        for (const auto& [fileName, bytes] : linuxFiles) {
-            const auto other = windowsFiles.find(fileName);
-            ASSERT_NE(other, windowsFiles.end()) << fileName << " is missing from the Windows run";
-            EXPECT_TRUE(other->second == bytes) << fileName << " differs";
-        }
-        EXPECT_EQ(windowsFiles.size(), linuxFiles.size());
+        ExpectSameFiles(linuxFiles, windowsFiles);
         EXPECT_EQ(linuxFiles.count("433.clones.csv"), &sampler == &samplers.front() ? 0u : 1u);
         RemoveTree(linuxDir);
         RemoveTree(windowsDir);
