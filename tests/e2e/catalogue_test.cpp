@@ -558,7 +558,9 @@ TEST_F(CatalogueTest, ARunThatEndsEarlySaysHowManyRecordsItDidNotReach) {
     // those tried and the records of the shard never reached, 20 in all.
     std::string bytes;
     for (int i = 1; i <= 20; ++i) {
-        bytes += RenamedOrbit("m" + std::to_string(i));
+        std::string name = "m";
+        name += std::to_string(i);
+        bytes += RenamedOrbit(name);
     }
     WriteFileBytes(Path("many.eq0"), bytes);
     std::vector<std::string> argv = {kExe, "--catalogue", "--seed", "1", "--format", "cart", "many.eq0", "out", "300"};

@@ -278,7 +278,10 @@ TEST(CloneCheckRows, TenParametersAreSummedWhole) {
         CloneCheckSample(check, clones[k]);
     }
     std::vector<std::string> names = {""};
-    for (int i = 1; i <= 10; ++i) names.push_back("p" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) {
+        names.emplace_back("p");
+        names.back() += std::to_string(i);
+    }
     const std::vector<CheckRow> rows = CloneCheckRows(check, names);
     for (int i = 1; i <= 10; ++i) {
         Real sum = 0.0L;
