@@ -21,6 +21,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,21 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
         files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
     }
     return files;
+}
+
+// The Linux build run with linuxArguments in linuxDir, and the Windows
+// program under Wine with windowsArguments in windowsDir.
+std::pair<ProcessResult, ProcessResult> RunBoth(const std::string& linuxDir,
+                                                const std::vector<std::string>& linuxArguments,
+                                                const std::string& windowsDir, const std::string& windowsProgram,
+                                                const std::vector<std::string>& windowsArguments) {
+    std::vector<std::string> argv = {ORBCLONE_EXE};
+    argv.insert(argv.end(), linuxArguments.begin(), linuxArguments.end());
+    ProcessOptions options;
+    options.directory = linuxDir;
+    ProcessResult onLinux = RunCommandWithoutTerminal(argv, options);
+    options.directory = windowsDir;
+    return {std::move(onLinux), RunCommandWithoutTerminal(UnderWine(windowsProgram, windowsArguments), options)};
 }
 
 // Every file of the Linux run is a file of the Windows run with the same
@@ -275,14 +291,8 @@ TEST(WineSameBytes, FormatsWriteTheSameTables) {
             for (const std::string& dir : {linuxDir, windowsDir}) {
                 fs::copy_file(data / file, fs::path(dir) / name);
             }
-            ProcessOptions options;
-            options.directory = linuxDir;
-            std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE};
-            onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
-            const ProcessResult onLinux = RunCommandWithoutTerminal(onLinuxArgv, options);
-            options.directory = windowsDir;
-            const ProcessResult onWindows =
-                RunCommandWithoutTerminal(UnderWine(windowsProgram, windowsArguments), options);
+            const auto [onLinux, onWindows] =
+                RunBoth(linuxDir, arguments, windowsDir, windowsProgram, windowsArguments);
 
             EXPECT_EQ(onLinux.exitStatus, 0);
             EXPECT_EQ(onWindows.exitStatus, 0);
@@ -323,16 +333,12 @@ TEST(WineSameBytes, ACatalogueOnThreadsWritesTheSameFiles) {
                 fs::copy_file(data / "orbits/219071.eq1", fs::path(dir) / "219071.eq1");
                 fs::copy_file(data / "orbits-labelled/three-records.oel", fs::path(dir) / "three.oel");
         }
-        std::vector<std::string> onLinuxArgv = {ORBCLONE_EXE, "--threads", "1"};
-        onLinuxArgv.insert(onLinuxArgv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> linuxArguments = {"--threads", "1"};
+        linuxArguments.insert(linuxArguments.end(), arguments.begin(), arguments.end());
         std::vector<std::string> windowsArguments = {"--threads", "3"};
         windowsArguments.insert(windowsArguments.end(), arguments.begin(), arguments.end());
-        ProcessOptions options;
-        options.directory = linuxDir;
-        const ProcessResult onLinux = RunCommandWithoutTerminal(onLinuxArgv, options);
-        options.directory = windowsDir;
-        const ProcessResult onWindows =
-            RunCommandWithoutTerminal(UnderWine(windowsProgram, windowsArguments), options);
+        const auto [onLinux, onWindows] =
+            RunBoth(linuxDir, linuxArguments, windowsDir, windowsProgram, windowsArguments);
         EXPECT_EQ(onLinux.exitStatus, 0);
         EXPECT_EQ(onWindows.exitStatus, 0);
         EXPECT_EQ(onWindows.output, onLinux.output);
