@@ -471,34 +471,49 @@ void CancelJobs(RecordQueue& queue) {
     queue.changed.notify_all();
 }
 
+// The first job no thread has taken, formed on this thread; the lock
+// held on entry and on return.
+void FormWaitingJob(const CatalogueRun& run, RecordQueue& queue, std::unique_lock<std::mutex>& lock) {
+    RecordJob* const job = queue.waiting.front();
+    queue.waiting.pop_front();
+    lock.unlock();
+    FormJob(run, queue.tables, *job);
+    lock.lock();
+    job->done = true;
+    queue.changed.notify_all();
+}
+
 // One worker of the records: jobs taken in record order until the run
 // has no more.
 void WorkOnRecords(const CatalogueRun& run, RecordQueue& queue, std::uint16_t controlWord) {
     SetX87ControlWord(controlWord);
+    std::unique_lock lock(queue.mutex);
     while (true) {
-        std::unique_lock lock(queue.mutex);
         queue.changed.wait(lock, [&] { return queue.quit || !queue.waiting.empty(); });
         if (queue.waiting.empty()) {
             return;
         }
-        RecordJob* const job = queue.waiting.front();
-        queue.waiting.pop_front();
-        lock.unlock();
-        FormJob(run, queue.tables, *job);
-        lock.lock();
-        job->done = true;
-        queue.changed.notify_all();
+        FormWaitingJob(run, queue, lock);
     }
 }
 
-// The first record on its way, once its worker is through: written in
-// its turn, or dropped when the run has ended.
+// The first record on its way, once it is formed: written in its turn,
+// or dropped when the run has ended.  While it is not formed the run's
+// thread forms the jobs no worker has taken, the first one first: it is
+// one of the run's threads, and would otherwise wait on a core of its
+// own between its writes.
 void WriteFirstJob(CatalogueRun& run) {
     RecordQueue& queue = *run.queue;
     std::unique_ptr<RecordJob> job;
     {
         std::unique_lock lock(queue.mutex);
-        queue.changed.wait(lock, [&] { return queue.order.front()->done; });
+        while (!queue.order.front()->done) {
+            if (queue.waiting.empty()) {
+                queue.changed.wait(lock);
+            } else {
+                FormWaitingJob(run, queue, lock);
+            }
+        }
         job = std::move(queue.order.front());
         queue.order.pop_front();
     }
@@ -538,7 +553,7 @@ void SubmitJob(CatalogueRun& run, std::unique_ptr<RecordJob> job) {
         queue.order.push_back(std::move(job));
         queue.changed.notify_all();
     }
-    const std::size_t most = queue.threads.size() * kJobsPerWorker;
+    const std::size_t most = static_cast<std::size_t>(run.threads) * kJobsPerWorker;
     while (queue.order.size() >= most) {
         WriteFirstJob(run);
     }
@@ -819,11 +834,13 @@ int CloneSources(CatalogueRun& run, bool countOnly) {
     if (countOnly || run.threads <= 1) {
         return CloneSourcesInOrder(run, countOnly);
     }
-    // The workers of the records, for as long as the sources are read.
+    // The workers of the records, for as long as the sources are read:
+    // one fewer than the run's threads, the run's own thread forming
+    // records between its writes (WriteFirstJob).
     RecordQueue queue;
     queue.tables = ShapeOf(run.tables);
     const std::uint16_t controlWord = X87ControlWord();
-    for (int i = 0; i < run.threads; ++i) {
+    for (int i = 1; i < run.threads; ++i) {
         queue.threads.emplace_back([&run, &queue, controlWord] { WorkOnRecords(run, queue, controlWord); });
     }
     run.queue = &queue;

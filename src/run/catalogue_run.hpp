@@ -44,7 +44,8 @@ struct RecordJob {
 // whole on a worker of the records: some 1.4 MB of texts at the most.
 inline constexpr std::int64_t kFormedRecordClones = 2048;
 
-// The records a run has on their way, at most kJobsPerWorker a worker.
+// The records a run has on their way, at most kJobsPerWorker a thread of
+// the run (its workers and its own thread).
 inline constexpr std::size_t kJobsPerWorker = 2;
 
 // The workers of the records and the records on their way, in order.
