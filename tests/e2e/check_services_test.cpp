@@ -8,23 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/check_table.hpp"
 #include "support/program_run_test.hpp"
 #include "support/whole_file.hpp"
 
 namespace {
 
 class CheckServicesTest : public ProgramRunTest {};
-
-// The table's line for a quantity, from its first words.
-std::string RowOf(const std::string& table, const std::string& quantity) {
-    for (std::size_t start = 0; start < table.size();) {
-        const std::size_t end = table.find('\n', start);
-        const std::string line = table.substr(start, end - start);
-        if (line.starts_with(quantity)) return line;
-        start = end == std::string::npos ? table.size() : end + 1;
-    }
-    return "";
-}
 
 TEST_F(CheckServicesTest, EverySamplesClonesPassTheirCheck) {
     // n: the parameters, each a degree of freedom of the whitened rows

@@ -14,23 +14,13 @@
 #include "elements/element_sets.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "run/check.hpp"
+#include "support/check_table.hpp"
 #include "support/program_run_test.hpp"
 #include "support/whole_file.hpp"
 
 namespace {
 
 class CheckTablesTest : public ProgramRunTest {};
-
-// The table's line for a quantity, from its first words.
-std::string RowOf(const std::string& table, const std::string& quantity) {
-    for (std::size_t start = 0; start < table.size();) {
-        const std::size_t end = table.find('\n', start);
-        const std::string line = table.substr(start, end - start);
-        if (line.starts_with(quantity)) return line;
-        start = end == std::string::npos ? table.size() : end + 1;
-    }
-    return "";
-}
 
 // text with line (from 1) replaced by what change makes of it.
 template <typename Change>

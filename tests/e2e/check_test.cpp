@@ -19,6 +19,7 @@
 #include "elements/equinoctial.hpp"
 #include "orbitfile/orbit_file.hpp"
 #include "stats/clone_offset.hpp"
+#include "support/check_table.hpp"
 #include "support/program_run_test.hpp"
 
 namespace {
@@ -80,17 +81,6 @@ std::string WithNumber(std::string bytes, int line, int place, const std::string
     const std::size_t end = bytes.find(' ', at);
     bytes.replace(at, end - at, text);
     return bytes;
-}
-
-// The table's line for a quantity, from its first words.
-std::string RowOf(const std::string& table, const std::string& quantity) {
-    for (std::size_t start = 0; start < table.size();) {
-        const std::size_t end = table.find('\n', start);
-        const std::string line = table.substr(start, end - start);
-        if (line.starts_with(quantity)) return line;
-        start = end == std::string::npos ? table.size() : end + 1;
-    }
-    return "";
 }
 
 bool Holds(const std::string& row) { return row.ends_with("holds"); }
